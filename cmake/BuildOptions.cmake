@@ -1,0 +1,14 @@
+# One INTERFACE target carries the language level, the warnings and the
+# hardening defines; every target of the project links it.
+add_library(tollmeter_build_options INTERFACE)
+target_compile_features(tollmeter_build_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(tollmeter_build_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+target_compile_definitions(tollmeter_build_options INTERFACE _GLIBCXX_ASSERTIONS)
+if(TOLLMETER_SANITIZE)
+  target_compile_options(tollmeter_build_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(tollmeter_build_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,22 @@
+# Every dependency of the project, with its minimum version, found in one place.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3>=3.31)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
+find_package(ICU 67 REQUIRED COMPONENTS uc i18n)
+find_package(Threads REQUIRED)
+
+# Debian's libphonenumber-dev ships neither a CMake package nor a pkg-config
+# file: find the header and the library directly.
+find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+find_library(PHONENUMBER_LIBRARY NAMES phonenumber REQUIRED)
+add_library(Phonenumber::phonenumber UNKNOWN IMPORTED)
+set_target_properties(Phonenumber::phonenumber PROPERTIES
+  IMPORTED_LOCATION ${PHONENUMBER_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${PHONENUMBER_INCLUDE_DIR})
+
+if(TOLLMETER_BUILD_TESTS)
+  find_package(GTest 1.10 REQUIRED)
+endif()
+if(TOLLMETER_BUILD_BENCH)
+  find_package(benchmark 1.5 REQUIRED)
+endif()

@@ -1,0 +1,311 @@
+#include "CallCounter.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "AddressBook.h"
+#include "CallHelper.h"
+#include "CallerCache.h"
+#include "DevicePaths.h"
+#include "ExclusionMatcher.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+namespace tollmeter {
+
+namespace {
+
+const char* totalQuery(std::int32_t direction) {
+    return direction == CallRecord::kIncoming
+               ? "select duration, date, address from call where flags = 4 and date >= ? and "
+                 "date <= ?"
+               : "select duration, date, address from call where flags = 5 and date >= ? and "
+                 "date <= ?";
+}
+
+const char* groupQuery(std::int32_t direction) {
+    switch (direction) {
+        case CallRecord::kIncoming:
+            return "select address, duration, date from call where flags = 4 and date >= ? and "
+                   "date <= ?";
+        case CallRecord::kOutgoing:
+            return "select address, duration, date from call where flags = 5 and date >= ? and "
+                   "date <= ?";
+        default:
+            return "select address, duration, date from call where date >= ? and date <= ? and "
+                   "(flags = 4 or flags = 5)";
+    }
+}
+
+const char* badgeQuery(std::int32_t badgeType) {
+    switch (badgeType) {
+        case 2:
+        case 6:
+            return "select duration, date, address from call where flags = 5 and date >= ?";
+        case 1:
+        case 5:
+            return "select duration, date, address from call where flags = 4 and date >= ?";
+        default:
+            return "select duration, date, address from call where (flags = 4 OR flags = 5) and "
+                   "date >= ?";
+    }
+}
+
+bool openStore(SqliteDatabase& store) {
+    return store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadWriteCreate);
+}
+
+// The entry test of one call: the plan is worked out once per number.
+bool entryExcludes(ExclusionMatcher& matcher, CallerInfo& info, const Person* contactCaller,
+                   std::string_view number, TimePoint start) {
+    if (!info.plan) {
+        info.plan = contactCaller != nullptr ? matcher.planForContact(*contactCaller)
+                                             : matcher.planForUnknown(number);
+    }
+    return matcher.planExcludes(*info.plan, start);
+}
+
+}  // namespace
+
+std::int64_t CallCounter::saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t CallCounter::total(std::int32_t direction, std::optional<TimePoint> from,
+                                std::optional<TimePoint> to, const Person* forPerson,
+                                std::span<const Period> excludedPeriod,
+                                std::span<const Person> excludedPerson, std::int32_t billingPlan,
+                                std::vector<CallRecord>* records) {
+    if (!from || !to) {
+        return direction == CallRecord::kIncoming ? 0 : -1;
+    }
+    SqliteDatabase store;
+    if (!openStore(store)) {
+        return 0;
+    }
+    AddressBook& book = CallHelper::initAddressBook();
+
+    std::string sql = totalQuery(direction);
+    const std::vector<std::string>* filter =
+        forPerson != nullptr && !forPerson->numSet().empty() ? &forPerson->numSet() : nullptr;
+    if (filter != nullptr) {
+        sql += " and ";
+        sql += CallHelper::generateAddressOrSQL(static_cast<std::int32_t>(filter->size()));
+    }
+    SqliteStatement query(store.get(), sql);
+    if (!query.prepared()) {
+        return 0;
+    }
+    query.bindInt64(1, *from);
+    query.bindInt64(2, *to);
+    if (filter != nullptr) {
+        int index = 3;
+        for (const std::string& number : *filter) {
+            query.bindText(index++, number);
+        }
+    }
+
+    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
+    CallerCache callers(book);
+    std::int64_t sum = 0;
+    while (query.step() == SQLITE_ROW) {
+        bool isNull = false;
+        const std::string_view number = query.columnText(2, &isNull);
+        if (isNull || number.empty()) {
+            continue;
+        }
+        const TimePoint start = query.columnInt64(1);
+        CallerInfo& info = callers.lookup(number);
+        if (info.record != nullptr && !info.name) {
+            continue;  // a contact without any name
+        }
+        const CallParty& party = callers.party(number, info, 0);
+        if (matcher.hasEntries() &&
+            entryExcludes(matcher, info, info.record != nullptr ? &party.person : nullptr, number,
+                          start)) {
+            continue;
+        }
+        if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
+            continue;
+        }
+        const std::int64_t duration = query.columnInt64(0);
+        sum = saturatingAdd(sum, CallHelper::calculateBillingSec(duration, billingPlan));
+        if (records != nullptr && duration > 0) {
+            records->emplace_back(info.party, start, duration, direction);
+        }
+    }
+    return sum;
+}
+
+void CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
+                        std::optional<TimePoint> to, std::vector<Person>& personArray,
+                        std::vector<std::int64_t>& countArray,
+                        std::span<const Period> excludedPeriod,
+                        std::span<const Person> excludedPerson, std::int32_t billingPlan) {
+    if (!from || !to) {
+        return;
+    }
+    SqliteDatabase store;
+    if (!openStore(store)) {
+        return;
+    }
+    SqliteStatement query(store.get(), groupQuery(direction));
+    if (!query.prepared()) {
+        return;
+    }
+    query.bindInt64(1, *from);
+    query.bindInt64(2, *to);
+    groupSelect(query, personArray, countArray, excludedPeriod, excludedPerson, billingPlan);
+}
+
+void CallCounter::groupSelect(SqliteStatement& query, std::vector<Person>& personArray,
+                              std::vector<std::int64_t>& countArray,
+                              std::span<const Period> excludedPeriod,
+                              std::span<const Person> excludedPerson, std::int32_t billingPlan) {
+    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
+    CallerCache callers(CallHelper::initAddressBook());
+    // Entries of the two lists that the caller handed in stay where they are.
+    countArray.resize(std::max(countArray.size(), personArray.size()), 0);
+
+    // Numbers only ever join a person, so an earlier person can start to
+    // match a number that was placed further down; re-place those numbers.
+    auto numberAdded = [&](std::size_t index) {
+        const Person& grown = personArray[index];
+        callers.forEach([&](std::string_view number, CallerInfo& info) {
+            if (info.groupIndex <= static_cast<std::int64_t>(index)) {
+                return;
+            }
+            const bool matches = info.record != nullptr ? info.party->person.isEqual(grown)
+                                                        : grown.containsNumber(number);
+            if (matches) {
+                info.groupIndex = static_cast<std::int64_t>(index);
+            }
+        });
+    };
+
+    while (query.step() == SQLITE_ROW) {
+        const TimePoint start = query.columnInt64(2);
+        if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
+            continue;
+        }
+        bool isNull = false;
+        const std::string_view number = query.columnText(0, &isNull);
+        if (isNull || number.empty()) {
+            continue;
+        }
+        CallerInfo& info = callers.lookup(number);
+        if (info.record != nullptr && !info.name) {
+            continue;
+        }
+        const Person* contactCaller = nullptr;
+        if (info.record != nullptr) {
+            contactCaller = &callers.party(number, info, Person::kNoRecord).person;
+        }
+        if (matcher.hasEntries() && entryExcludes(matcher, info, contactCaller, number, start)) {
+            continue;
+        }
+        const std::int64_t billed =
+            CallHelper::calculateBillingSec(query.columnInt64(1), billingPlan);
+        if (info.groupIndex < 0) {
+            for (std::size_t i = 0; i < personArray.size(); ++i) {
+                if (contactCaller != nullptr ? contactCaller->isEqual(personArray[i])
+                                             : personArray[i].containsNumber(number)) {
+                    info.groupIndex = static_cast<std::int64_t>(i);
+                    break;
+                }
+            }
+            if (info.groupIndex < 0) {
+                Person person = contactCaller != nullptr ? contactCaller->copy() : Person();
+                if (contactCaller == nullptr) {
+                    person.setName(std::string(number));
+                    person.addNumber(number);
+                    person.setRecordID(Person::kNoRecord);
+                }
+                personArray.push_back(std::move(person));
+                countArray.push_back(0);
+                info.groupIndex = static_cast<std::int64_t>(personArray.size() - 1);
+            } else if (contactCaller != nullptr &&
+                       personArray[static_cast<std::size_t>(info.groupIndex)].addNumber(number)) {
+                numberAdded(static_cast<std::size_t>(info.groupIndex));
+            }
+        }
+        auto index = static_cast<std::size_t>(info.groupIndex);
+        countArray[index] = saturatingAdd(countArray[index], billed);
+    }
+}
+
+void CallCounter::uniquePersons(std::vector<Person>& personArray) {
+    SqliteDatabase store;
+    if (!openStore(store)) {
+        return;
+    }
+    SqliteStatement query(store.get(),
+                          "SELECT DISTINCT address FROM call WHERE (flags = 4 OR flags = 5) AND "
+                          "duration > 0 ORDER BY  address");
+    if (query.prepared()) {
+        // The query has no duration or date columns: they read as 0 and the
+        // scratch counts are thrown away.
+        std::vector<std::int64_t> scratch;
+        groupSelect(query, personArray, scratch, {}, {}, 0);
+    }
+    std::stable_sort(personArray.begin(), personArray.end(),
+                     [](const Person& a, const Person& b) { return a.comparePerson(b) < 0; });
+}
+
+std::int64_t CallCounter::badge(std::optional<TimePoint> from,
+                                std::span<const Period> excludedPeriod,
+                                std::span<const Person> excludedPerson, std::int32_t billingPlan,
+                                std::int32_t badgeType, std::int32_t quota) {
+    if (!from) {
+        return 0;
+    }
+    SqliteDatabase store;
+    if (!openStore(store)) {
+        return 0;
+    }
+    AddressBook& book = CallHelper::initAddressBook();
+    SqliteStatement query(store.get(), badgeQuery(badgeType));
+    if (!query.prepared()) {
+        return -1;
+    }
+    query.bindInt64(1, *from);
+
+    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
+    CallerCache callers(book);
+    std::int64_t sum = 0;
+    while (query.step() == SQLITE_ROW) {
+        const TimePoint start = query.columnInt64(1);
+        if (matcher.hasEntries()) {
+            bool isNull = false;
+            const std::string_view number = query.columnText(2, &isNull);
+            if (!isNull && !number.empty()) {
+                CallerInfo& info = callers.lookup(number);
+                if (info.record != nullptr && !info.name) {
+                    continue;
+                }
+                const Person* contactCaller =
+                    info.record != nullptr ? &callers.party(number, info, 0).person : nullptr;
+                if (entryExcludes(matcher, info, contactCaller, number, start)) {
+                    continue;
+                }
+            }
+        }
+        if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
+            continue;
+        }
+        sum = saturatingAdd(sum, CallHelper::calculateBillingSec(query.columnInt64(0), billingPlan));
+    }
+    if (badgeType == 4 || badgeType == 5 || badgeType == 6) {
+        const std::int64_t left = static_cast<std::int64_t>(quota) * 60 - sum;
+        return left < 0 ? 0 : left;
+    }
+    return sum;
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,149 @@
+#include "CallHelper.h"
+
+#include "AddressBook.h"
+#include "BillingPlan.h"
+#include "CallCounter.h"
+#include "CallHistoryStore.h"
+#include "CallStoreSync.h"
+#include "LocalWeekClock.h"
+#include "SystemVersion.h"
+
+namespace tollmeter {
+
+std::filesystem::path CallHelper::getDBPath() {
+    return CallHistoryStore::pathFor(SystemVersion::systemVersion());
+}
+
+int CallHelper::copyRCallFrom(TimePoint received, TimePoint sCallFrom,
+                              std::vector<TimePoint>& returnValue) {
+    return CallStoreSync::copyFrom(received, sCallFrom, returnValue);
+}
+
+int CallHelper::syncCallStore(SettingsFile& settings) {
+    return CallStoreSync::syncWithSettings(settings);
+}
+
+bool CallHelper::clearDB() { return CallStoreSync::clear(); }
+
+std::int64_t CallHelper::calculateBillingSec(std::int64_t length, std::int32_t billingPlan) {
+    return BillingPlan::billedSeconds(length, billingPlan);
+}
+
+bool CallHelper::dateIsWithinPeriod(TimePoint date, const Period& period) {
+    LocalWeekClock clock;
+    return LocalWeekClock::isWithin(clock.positionOf(date), period);
+}
+
+std::int64_t CallHelper::countIncomingFrom(std::optional<TimePoint> from,
+                                           std::optional<TimePoint> to, const Person* forPerson,
+                                           std::span<const Period> excludedPeriod,
+                                           std::span<const Person> excludedPerson,
+                                           std::int32_t billingPlan,
+                                           std::vector<CallRecord>* records) {
+    return CallCounter::total(CallRecord::kIncoming, from, to, forPerson, excludedPeriod,
+                              excludedPerson, billingPlan, records);
+}
+
+std::int64_t CallHelper::countOutgoingFrom(std::optional<TimePoint> from,
+                                           std::optional<TimePoint> to, const Person* forPerson,
+                                           std::span<const Period> excludedPeriod,
+                                           std::span<const Person> excludedPerson,
+                                           std::int32_t billingPlan,
+                                           std::vector<CallRecord>* records) {
+    return CallCounter::total(CallRecord::kOutgoing, from, to, forPerson, excludedPeriod,
+                              excludedPerson, billingPlan, records);
+}
+
+void CallHelper::countIncomingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+                                        std::vector<Person>& personArray,
+                                        std::vector<std::int64_t>& countArray,
+                                        std::span<const Period> excludedPeriod,
+                                        std::span<const Person> excludedPerson,
+                                        std::int32_t billingPlan) {
+    CallCounter::group(CallRecord::kIncoming, from, to, personArray, countArray, excludedPeriod,
+                       excludedPerson, billingPlan);
+}
+
+void CallHelper::countOutgoingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+                                        std::vector<Person>& personArray,
+                                        std::vector<std::int64_t>& countArray,
+                                        std::span<const Period> excludedPeriod,
+                                        std::span<const Person> excludedPerson,
+                                        std::int32_t billingPlan) {
+    CallCounter::group(CallRecord::kOutgoing, from, to, personArray, countArray, excludedPeriod,
+                       excludedPerson, billingPlan);
+}
+
+void CallHelper::countGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+                                std::vector<Person>& personArray,
+                                std::vector<std::int64_t>& countArray,
+                                std::span<const Period> excludedPeriod,
+                                std::span<const Person> excludedPerson, std::int32_t billingPlan) {
+    CallCounter::group(0, from, to, personArray, countArray, excludedPeriod, excludedPerson,
+                       billingPlan);
+}
+
+void CallHelper::countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
+                                  std::vector<std::int64_t>& countArray,
+                                  std::span<const Period> excludedPeriod,
+                                  std::span<const Person> excludedPerson,
+                                  std::int32_t billingPlan) {
+    CallCounter::groupSelect(query, personArray, countArray, excludedPeriod, excludedPerson,
+                             billingPlan);
+}
+
+void CallHelper::getUniquePerson(std::vector<Person>& personArray) {
+    CallCounter::uniquePersons(personArray);
+}
+
+std::string CallHelper::generateAddressOrSQL(std::int32_t count) {
+    if (count <= 0) {
+        return {};
+    }
+    if (count == 1) {
+        return "address = ?";
+    }
+    std::string clause = "(address = ?";
+    for (std::int32_t i = 1; i < count; ++i) {
+        clause += " OR address = ? ";
+    }
+    clause += ")";
+    return clause;
+}
+
+std::int64_t CallHelper::countBadgeFrom(std::optional<TimePoint> from,
+                                        std::span<const Period> excludedPeriod,
+                                        std::span<const Person> excludedPerson,
+                                        std::int32_t billingPlan, std::int32_t badgeType,
+                                        std::int32_t quota) {
+    return CallCounter::badge(from, excludedPeriod, excludedPerson, billingPlan, badgeType, quota);
+}
+
+std::int64_t CallHelper::badgeNumber(std::int64_t seconds, std::int32_t badgeType) {
+    std::int64_t minutes = seconds / 60;
+    if (badgeType != 4 && badgeType != 5 && badgeType != 6 && seconds % 60 > 0) {
+        ++minutes;
+    }
+    return minutes;
+}
+
+AddressBook& CallHelper::initAddressBook() { return AddressBook::shared(); }
+
+std::optional<std::string> CallHelper::contactName(const ABRecord& record, bool withOrganization) {
+    auto usable = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+    if (usable(record.firstName) && usable(record.lastName)) {
+        return *record.firstName + " " + *record.lastName;
+    }
+    if (usable(record.firstName)) {
+        return record.firstName;
+    }
+    if (usable(record.lastName)) {
+        return record.lastName;
+    }
+    if (withOrganization && usable(record.organization)) {
+        return record.organization;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tollmeter

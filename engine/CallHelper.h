@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CallRecord.h"
+#include "Clock.h"
+#include "Period.h"
+#include "Person.h"
+
+namespace tollmeter {
+
+class AddressBook;
+struct ABRecord;
+class SettingsFile;
+class SqliteStatement;
+
+// The operations over the call store, shared by both programs. It has no
+// instances and no state but the process's address book (initAddressBook).
+// Every operation opens the files it needs, works and closes them again.
+// Failures are reported by return values, never by exceptions. Call from one
+// thread (the main thread of the application, the run loop of the daemon).
+class CallHelper {
+public:
+    // Result codes of the sync.
+    static constexpr int kSyncOK = 0;
+    static constexpr int kSyncHistoryUnavailable = 1;  // history cannot be opened
+    static constexpr int kSyncStoreUnavailable = 2;    // call store cannot be opened or locked
+    static constexpr int kSyncQueryFailed = 3;         // history query cannot be prepared
+    static constexpr int kSyncInsertUnprepared = 4;    // call store lacks table `call`
+    static constexpr int kSyncInsertFailed = 5;        // an insert failed: nothing was kept
+
+    // How far before each watermark the sync reads back, so that a call the
+    // phone records after a later-starting one (call waiting), or one that
+    // starts in the second of the last copied call, is still copied. Rows that
+    // are already in the call store are recognised and skipped.
+    static constexpr TimePoint kSyncLookBack = 24 * 60 * 60;
+
+    // --- Data files ---------------------------------------------------------
+
+    // The system call history for the device's operating-system version: the
+    // path below CallHistory/ of /private/var/mobile before 4.0, of
+    // /private/var/wireless from 4.0 on.
+    static std::filesystem::path getDBPath();
+
+    // --- Sync ----------------------------------------------------------------
+
+    // Copies the calls that are new in the system call history into the call
+    // store in one transaction. `received` and `sCallFrom` are the watermarks
+    // of the two directions. On kSyncOK appends to `returnValue` the latest
+    // date of a copied incoming call, then of a copied outgoing call; each is
+    // its argument when no call of its direction was copied, and one less than
+    // its argument when the final commit failed. On any other code appends
+    // nothing and changes nothing.
+    static int copyRCallFrom(TimePoint received, TimePoint sCallFrom,
+                             std::vector<TimePoint>& returnValue);
+
+    // The whole sync cycle of either program: reads both watermarks from the
+    // settings file, syncs, and stores the new watermarks into `settings`
+    // (only those that moved) and writes it, all under the data folder's lock
+    // so that two programs never copy a call twice. Returns the sync's code.
+    static int syncCallStore(SettingsFile& settings);
+
+    // Deletes every call of the store. True when the delete ran to completion.
+    static bool clearDB();
+
+    // --- Billing and exclusions -----------------------------------------------
+
+    // Billed seconds of one call of `length` seconds under plan 0 to 12; any
+    // other code bills the length. A length of 0 or less bills 0; the result
+    // saturates at the largest 64-bit value instead of wrapping.
+    static std::int64_t calculateBillingSec(std::int64_t length, std::int32_t billingPlan);
+
+    // The window test: true when `date` (local time, Gregorian calendar)
+    // lies inside the weekly window.
+    static bool dateIsWithinPeriod(TimePoint date, const Period& period);
+
+    // --- Counting ------------------------------------------------------------
+
+    // Billed seconds of the incoming calls in [from, to] (both inclusive),
+    // optionally of one person's numbers, after exclusions. Appends a
+    // CallRecord for every counted call of positive length. Returns 0 without
+    // a start or end or when the call store cannot be read.
+    static std::int64_t countIncomingFrom(std::optional<TimePoint> from,
+                                          std::optional<TimePoint> to, const Person* forPerson,
+                                          std::span<const Period> excludedPeriod,
+                                          std::span<const Person> excludedPerson,
+                                          std::int32_t billingPlan,
+                                          std::vector<CallRecord>* records);
+    // The same for outgoing calls; −1 without a start or end.
+    static std::int64_t countOutgoingFrom(std::optional<TimePoint> from,
+                                          std::optional<TimePoint> to, const Person* forPerson,
+                                          std::span<const Period> excludedPeriod,
+                                          std::span<const Person> excludedPerson,
+                                          std::int32_t billingPlan,
+                                          std::vector<CallRecord>* records);
+
+    // Per-person totals of [from, to]: append to the parallel lists or add to
+    // their existing entries; never remove or reorder.
+    static void countIncomingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+                                       std::vector<Person>& personArray,
+                                       std::vector<std::int64_t>& countArray,
+                                       std::span<const Period> excludedPeriod,
+                                       std::span<const Person> excludedPerson,
+                                       std::int32_t billingPlan);
+    static void countOutgoingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+                                       std::vector<Person>& personArray,
+                                       std::vector<std::int64_t>& countArray,
+                                       std::span<const Period> excludedPeriod,
+                                       std::span<const Person> excludedPerson,
+                                       std::int32_t billingPlan);
+    static void countGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+                               std::vector<Person>& personArray,
+                               std::vector<std::int64_t>& countArray,
+                               std::span<const Period> excludedPeriod,
+                               std::span<const Person> excludedPerson, std::int32_t billingPlan);
+
+    // The grouping loop over a prepared query whose rows are (address,
+    // duration, date).
+    static void countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
+                                 std::vector<std::int64_t>& countArray,
+                                 std::span<const Period> excludedPeriod,
+                                 std::span<const Person> excludedPerson,
+                                 std::int32_t billingPlan);
+
+    // Appends one Person per contact and number group, and one per number not
+    // in the address book, of every call of positive length; sorts the list
+    // by name.
+    static void getUniquePerson(std::vector<Person>& personArray);
+
+    // The address clause for `count` numbers: "" for 0 or less, "address = ?"
+    // for 1, otherwise "(address = ?" + (count−1) × " OR address = ? " + ")".
+    static std::string generateAddressOrSQL(std::int32_t count);
+
+    // --- Badge ----------------------------------------------------------------
+
+    // Billed seconds since `from` (no end) of the directions of `badgeType`:
+    // used for the "Total" types 0, 1, 2; left of quota × 60 (never below 0)
+    // for the "Min Left" types 4, 5, 6. 0 without a start point or when the
+    // call store cannot be opened; −1 when its query cannot be prepared.
+    static std::int64_t countBadgeFrom(std::optional<TimePoint> from,
+                                       std::span<const Period> excludedPeriod,
+                                       std::span<const Person> excludedPerson,
+                                       std::int32_t billingPlan, std::int32_t badgeType,
+                                       std::int32_t quota);
+
+    // The badge number of a countBadgeFrom result: whole minutes, a part
+    // minute counting as one except for the "Min Left" types 4, 5 and 6.
+    static std::int64_t badgeNumber(std::int64_t seconds, std::int32_t badgeType);
+
+    // --- Contacts -------------------------------------------------------------
+
+    // The process's one address book, read from the device on first use.
+    static AddressBook& initAddressBook();
+
+    // The contact name: "First Last" when both exist, otherwise the one that
+    // exists, otherwise (when `withOrganization`) the organization. nullopt
+    // when none of them is usable.
+    static std::optional<std::string> contactName(const ABRecord& record, bool withOrganization);
+};
+
+}  // namespace tollmeter

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tollmeter {
+
+// The layout of the call store: table `call` with its five columns, and an
+// index on `date` that keeps a count over one billing cycle in proportion to
+// the calls of the cycle.
+class CallStoreSchema {
+public:
+    static constexpr const char* kCreateSql =
+        "CREATE TABLE IF NOT EXISTS call (address TEXT, date INTEGER, duration INTEGER, "
+        "flags INTEGER, id INTEGER);"
+        "CREATE INDEX IF NOT EXISTS call_date ON call (date);";
+
+    // Creates an empty call store at `path` (the seed of the bundle). False
+    // with `error` set when it cannot.
+    static bool createStore(const std::filesystem::path& path, std::string& error);
+};
+
+}  // namespace tollmeter

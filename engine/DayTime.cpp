@@ -1,0 +1,24 @@
+#include "DayTime.h"
+
+#include "Localization.h"
+
+namespace tollmeter {
+
+namespace {
+
+std::string twoDigits(std::int32_t value) {
+    return value > 9 ? std::to_string(value) : "0" + std::to_string(value);
+}
+
+}  // namespace
+
+std::string DayTime::description() const {
+    static const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thur", "Fri", "Sat", "Sun"};
+    std::string day;
+    if (m_day >= 0 && m_day <= 6) {
+        day = Localization::localizedString(kDayNames[m_day]);
+    }
+    return day + " " + twoDigits(m_hour) + twoDigits(m_min) + " hrs";
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,60 @@
+#include "ExclusionMatcher.h"
+
+namespace tollmeter {
+
+ExclusionMatcher::ExclusionMatcher(std::span<const Period> excludedPeriod,
+                                   std::span<const Person> excludedPerson)
+    : m_periods(excludedPeriod), m_entries(excludedPerson) {}
+
+ExclusionMatcher::EntryPlan ExclusionMatcher::planForUnknown(std::string_view number) const {
+    EntryPlan plan;
+    for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_entries[i].containsNumber(number)) {
+            continue;
+        }
+        plan.push_back(i);
+        if (!m_entries[i].period()) {
+            break;  // excludes every call of the number
+        }
+    }
+    return plan;
+}
+
+ExclusionMatcher::EntryPlan ExclusionMatcher::planForContact(const Person& caller) const {
+    for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
+        if (caller.isEqual(m_entries[i])) {
+            return {i};
+        }
+    }
+    return {};
+}
+
+WeekPosition ExclusionMatcher::position(TimePoint start) {
+    if (!m_havePosition || start != m_lastStart) {
+        m_position = m_clock.positionOf(start);
+        m_lastStart = start;
+        m_havePosition = true;
+    }
+    return m_position;
+}
+
+bool ExclusionMatcher::planExcludes(const EntryPlan& plan, TimePoint start) {
+    for (std::uint32_t index : plan) {
+        const std::optional<Period>& window = m_entries[index].period();
+        if (!window || LocalWeekClock::isWithin(position(start), *window)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ExclusionMatcher::periodExcludes(TimePoint start) {
+    for (const Period& period : m_periods) {
+        if (LocalWeekClock::isWithin(position(start), period)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace tollmeter

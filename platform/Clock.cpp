@@ -1,0 +1,21 @@
+#include "Clock.h"
+
+#include <chrono>
+
+namespace tollmeter {
+
+std::optional<TimePoint> Clock::s_fixed;
+
+TimePoint Clock::now() {
+    if (s_fixed) {
+        return *s_fixed;
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void Clock::setNow(TimePoint now) { s_fixed = now; }
+void Clock::reset() { s_fixed.reset(); }
+
+}  // namespace tollmeter

@@ -1,0 +1,144 @@
+#include "PrivateFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tollmeter {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+    int release() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// A temporary sibling of `path`, created with O_EXCL so that two writers never
+// share one.
+std::filesystem::path makeTemporary(const std::filesystem::path& path, Fd& fd) {
+    std::string pattern = path.string() + ".XXXXXX";
+    int raw = ::mkstemp(pattern.data());
+    if (raw < 0) {
+        return {};
+    }
+    ::fchmod(raw, PrivateFile::kMode);
+    fd.reset(raw);
+    return pattern;
+}
+
+}  // namespace
+
+std::optional<std::string> PrivateFile::read(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    return contents;
+}
+
+bool PrivateFile::replaceAtomically(const std::filesystem::path& path, std::string_view contents) {
+    Fd fd(-1);
+    std::filesystem::path temporary = makeTemporary(path, fd);
+    if (temporary.empty()) {
+        return false;
+    }
+    bool ok = writeAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
+    ok = ::close(fd.release()) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PrivateFile::copyIfAbsent(const std::filesystem::path& from, const std::filesystem::path& to,
+                               std::string& error) {
+    std::optional<std::string> contents = read(from);
+    if (!contents) {
+        error = "The file \"" + from.filename().string() + "\" couldn't be opened: " +
+                std::strerror(errno);
+        return false;
+    }
+    Fd fd(-1);
+    std::filesystem::path temporary = makeTemporary(to, fd);
+    if (temporary.empty()) {
+        error = "The file \"" + to.filename().string() + "\" couldn't be created: " +
+                std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd.get(), *contents) && ::fsync(fd.get()) == 0;
+    ok = ::close(fd.release()) == 0 && ok;
+    // link() fails when the target exists: the copy never replaces a file.
+    if (ok && ::link(temporary.c_str(), to.c_str()) != 0) {
+        error = "\"" + to.filename().string() + "\" couldn't be copied: " + std::strerror(errno);
+        ok = false;
+    } else if (!ok) {
+        error = "\"" + to.filename().string() + "\" couldn't be written: " + std::strerror(errno);
+    }
+    ::unlink(temporary.c_str());
+    return ok;
+}
+
+void PrivateFile::createIfAbsent(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMode);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tollmeter {
+
+// File operations of the programs. Every file they create is readable and
+// writable by its owner only (mode 0600).
+class PrivateFile {
+public:
+    static constexpr unsigned kMode = 0600;
+
+    // Reads a whole file; nullopt when it cannot be read.
+    static std::optional<std::string> read(const std::filesystem::path& path);
+
+    // Replaces `path` atomically with `contents`: a reader sees the old file or
+    // the new one, never a part. Returns false (and leaves the old file) on
+    // any failure.
+    static bool replaceAtomically(const std::filesystem::path& path, std::string_view contents);
+
+    // Copies `from` to `to` unless `to` exists. The copy appears whole or not
+    // at all; an existing target is never touched. On failure returns false
+    // and sets `error` to a readable reason.
+    static bool copyIfAbsent(const std::filesystem::path& from, const std::filesystem::path& to,
+                             std::string& error);
+
+    // Creates an empty file with mode 0600 when none exists, so that a
+    // database opened afterwards (and its journals) stay private.
+    static void createIfAbsent(const std::filesystem::path& path);
+};
+
+}  // namespace tollmeter

@@ -1,0 +1,47 @@
+#include "PropertyList.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "PrivateFile.h"
+
+namespace tollmeter {
+
+PlistNode PropertyList::readFile(const std::filesystem::path& path) {
+    std::optional<std::string> contents = PrivateFile::read(path);
+    if (!contents || contents->empty() ||
+        contents->size() > std::numeric_limits<uint32_t>::max()) {
+        return PlistNode();
+    }
+    plist_t root = nullptr;
+    auto length = static_cast<uint32_t>(contents->size());
+    if (plist_is_binary(contents->data(), length)) {
+        plist_from_bin(contents->data(), length, &root);
+    } else {
+        plist_from_xml(contents->data(), length, &root);
+    }
+    return PlistNode(root);
+}
+
+PlistNode PropertyList::readDictionary(const std::filesystem::path& path) {
+    PlistNode root = readFile(path);
+    if (root && plist_get_node_type(static_cast<plist_t>(root.get())) != PLIST_DICT) {
+        return PlistNode();
+    }
+    return root;
+}
+
+bool PropertyList::writeFile(const std::filesystem::path& path, plist_t root) {
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    if (xml == nullptr) {
+        return false;
+    }
+    std::string text(xml, length);
+    plist_to_xml_free(xml);
+    return PrivateFile::replaceAtomically(path, text);
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,38 @@
+#include "DaemonSettings.h"
+
+#include "BillingCycle.h"
+#include "ExclusionSettings.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
+
+namespace tollmeter {
+
+DaemonSettings DaemonSettings::read(SettingsFile& settings, const AddressBook& book,
+                                    TimePoint now) {
+    DaemonSettings result;
+    result.badgeType = settings.int32Value(SettingsKeys::kBadgeType, 0);
+    if (!settings.isIntegerNode(SettingsKeys::kBadgeType) ||
+        settings.integerValue(SettingsKeys::kBadgeType, 0) != result.badgeType) {
+        settings.setInteger(SettingsKeys::kBadgeType, result.badgeType);
+    }
+    result.billingPlan = settings.int32Value(SettingsKeys::kBillingPlan, 0);
+    result.callQuota = settings.int32Value(SettingsKeys::kCallQuota, 0);
+    if (result.badgeType == kBadgeOff) {
+        return result;
+    }
+    result.start = BillingCycle::daemonStart(settings, now);
+
+    std::optional<std::string> nearest = settings.textValue(SettingsKeys::kNearestMin);
+    const char* wanted = !nearest || *nearest == SettingsKeys::kYes ? SettingsKeys::kYes
+                                                                     : SettingsKeys::kNo;
+    if (!nearest || *nearest != wanted || settings.isIntegerNode(SettingsKeys::kNearestMin)) {
+        settings.setText(SettingsKeys::kNearestMin, wanted);
+    }
+
+    result.excludedPeriods = ExclusionSettings::loadPeriods(settings);
+    result.excludedEntries =
+        ExclusionSettings::loadEntries(settings, book, ExclusionSettings::Naming::FirstOrLast);
+    return result;
+}
+
+}  // namespace tollmeter

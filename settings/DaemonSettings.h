@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Clock.h"
+#include "Period.h"
+#include "Person.h"
+
+namespace tollmeter {
+
+class AddressBook;
+class SettingsFile;
+
+// What the daemon's badge refresh reads from the settings file, by the
+// daemon's own rules.
+struct DaemonSettings {
+    static constexpr std::int32_t kBadgeOff = 3;
+
+    std::int32_t badgeType = 0;
+    std::int32_t billingPlan = 0;
+    std::int32_t callQuota = 0;
+    TimePoint start = 0;
+    std::vector<Period> excludedPeriods;
+    std::vector<Person> excludedEntries;
+
+    // Reads the badge settings and puts back what the daemon writes back:
+    // `badgetype` as a number and, unless the badge is off, `nearestmin` as
+    // "YES" or "NO". A value that is already stored that way is left alone.
+    // With the badge off the start point and the lists are not read.
+    static DaemonSettings read(SettingsFile& settings, const AddressBook& book, TimePoint now);
+};
+
+}  // namespace tollmeter
