@@ -9,10 +9,12 @@ find_package(Threads REQUIRED)
 # file: find the header and the library directly.
 find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
 find_library(PHONENUMBER_LIBRARY NAMES phonenumber REQUIRED)
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf>=3.12)
 add_library(Phonenumber::phonenumber UNKNOWN IMPORTED)
 set_target_properties(Phonenumber::phonenumber PROPERTIES
   IMPORTED_LOCATION ${PHONENUMBER_LIBRARY}
-  INTERFACE_INCLUDE_DIRECTORIES ${PHONENUMBER_INCLUDE_DIR})
+  INTERFACE_INCLUDE_DIRECTORIES ${PHONENUMBER_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES PkgConfig::PROTOBUF)
 
 if(TOLLMETER_BUILD_TESTS)
   find_package(GTest 1.10 REQUIRED)

@@ -1,0 +1,53 @@
+// The badge count of the last month over a store of ten years, beside the
+// same count over a store that holds only that month: the cost should follow
+// the calls of the cycle, not the size of the store.
+
+#include <benchmark/benchmark.h>
+
+#include "AddressBook.h"
+#include "BenchDevice.h"
+#include "CallHelper.h"
+
+namespace tollmeter::bench {
+
+namespace {
+
+constexpr std::int32_t kPlan = 1;
+constexpr std::int32_t kBothTotal = 0;
+
+void cycleBadge(benchmark::State& state, const std::filesystem::path& store) {
+    BenchDevice& device = BenchDevice::get();
+    const TimePoint from = device.lastMonthStart();
+    device.installStore(store);
+    AddressBook::resetShared();
+    CallHelper::initAddressBook();
+    std::int64_t billed = CallHelper::countBadgeFrom(
+        from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0);
+    for (auto _ : state) {
+        billed = CallHelper::countBadgeFrom(from, device.excludedPeriods(),
+                                            device.excludedEntries(), kPlan, kBothTotal, 0);
+        benchmark::DoNotOptimize(billed);
+    }
+    state.counters["billed_s"] = static_cast<double>(billed);
+}
+
+void cycleTenYears(benchmark::State& state) {
+    cycleBadge(state, BenchDevice::get().decadeStore());
+}
+
+void cycleLastMonth(benchmark::State& state) {
+    cycleBadge(state, BenchDevice::get().lastMonthStore());
+}
+
+}  // namespace
+
+BENCHMARK(cycleTenYears)
+    ->Name("cycle_badge/ten_years")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(cycleLastMonth)
+    ->Name("cycle_badge/last_month")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace tollmeter::bench

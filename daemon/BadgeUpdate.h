@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tollmeter::tollwatch {
+
+// Sets the icon badge of the application `bundleID` to the decimal text of
+// `badge` (0 is sent as "0" too). A badge that cannot be set stays as it was.
+void updateBadgeForID(const char* bundleID, std::int64_t badge);
+
+}  // namespace tollmeter::tollwatch

@@ -1,0 +1,62 @@
+#include "CallEvent.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "AddressBook.h"
+#include "BadgeStore.h"
+#include "BadgeUpdate.h"
+#include "CallHelper.h"
+#include "Clock.h"
+#include "DaemonSettings.h"
+#include "DataFolder.h"
+#include "SettingsFile.h"
+#include "SystemLog.h"
+
+namespace tollmeter::tollwatch {
+
+namespace {
+
+// Standard output goes to a pipe or a service manager: every text is flushed
+// at once, also those without a line end.
+void print(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void copyIfNeeded() {
+    DataFolder::copyIfNeeded([](bool copied, const std::string& error) {
+        SystemLog::log(copied ? std::string("successful in copying") : "copy error!!! " + error);
+    });
+}
+
+void CTCallEvent() {
+    print("handling call event");
+    SettingsFile settings = SettingsFile::load();
+    CallHelper::syncCallStore(settings);
+
+    AddressBook& book = CallHelper::initAddressBook();
+    const DaemonSettings badge = DaemonSettings::read(settings, book, Clock::now());
+    if (badge.badgeType != DaemonSettings::kBadgeOff) {
+        const std::int64_t seconds =
+            CallHelper::countBadgeFrom(badge.start, badge.excludedPeriods, badge.excludedEntries,
+                                       badge.billingPlan, badge.badgeType, badge.callQuota);
+        updateBadgeForID(BadgeStore::kBundleIdentifier,
+                         CallHelper::badgeNumber(seconds, badge.badgeType));
+    }
+    settings.save();
+    print("done with CTCall Event\n");
+}
+
+void signalHandler(int) {
+    // Only async-signal-safe calls here: the signal may arrive inside stdio.
+    static const char kText[] = "\nInterrupted.\n";
+    [[maybe_unused]] ssize_t written = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
+    ::_exit(0);
+}
+
+}  // namespace tollmeter::tollwatch
