@@ -1,6 +1,7 @@
 // The badge count of the last month over a store of ten years, beside the
 // same count over a store that holds only that month: the cost should follow
-// the calls of the cycle, not the size of the store.
+// the calls of the cycle, not the size of the store. A count takes a few
+// milliseconds, so each figure is the median of five runs.
 
 #include <benchmark/benchmark.h>
 
@@ -43,10 +44,14 @@ void cycleLastMonth(benchmark::State& state) {
 
 BENCHMARK(cycleTenYears)
     ->Name("cycle_badge/ten_years")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(cycleLastMonth)
     ->Name("cycle_badge/last_month")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -57,6 +57,70 @@ bool anchorCopy(const std::string& history) {
     return ok;
 }
 
+// The row-by-row copy that the sync does, without the sync's own work: the
+// same query and insert texts, bind, step and reset per row. Tells the cost
+// of stepping one insert per row from the cost of the sync's code.
+// `openFlags` is added to the flags of both connections.
+bool rowLoopCopy(const std::string& history, int openFlags) {
+    sqlite3* source = nullptr;
+    sqlite3* store = nullptr;
+    bool ok = sqlite3_open_v2(history.c_str(), &source, SQLITE_OPEN_READONLY | openFlags,
+                              nullptr) == SQLITE_OK &&
+              sqlite3_open_v2(DevicePaths::callStore().c_str(), &store,
+                              SQLITE_OPEN_READWRITE | openFlags, nullptr) == SQLITE_OK &&
+              exec(store, "BEGIN IMMEDIATE TRANSACTION");
+    sqlite3_stmt* query = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok &&
+         sqlite3_prepare_v2(source,
+                            "select address, date, duration, flags, id from call where (date >=? "
+                            "AND flags <> 0) OR (date >=? AND flags = 0) AND face_time_data IS "
+                            "NULL order by ROWID asc",
+                            -1, &query, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(
+             store, "insert into call (address, date, duration, flags, id) values (?,?,?,?,?)", -1,
+             &insert, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_int64(query, 1, -BenchDevice::kDay);
+        sqlite3_bind_int64(query, 2, -BenchDevice::kDay);
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            sqlite3_bind_text(insert, 1,
+                              reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
+                              sqlite3_column_bytes(query, 0), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 2, sqlite3_column_int64(query, 1));
+            sqlite3_bind_int64(insert, 3, sqlite3_column_int64(query, 2));
+            sqlite3_bind_int64(insert, 4, sqlite3_column_int64(query, 3) == 0 ? 4 : 5);
+            sqlite3_bind_int64(insert, 5, sqlite3_column_int64(query, 4));
+            ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+        }
+    }
+    sqlite3_finalize(query);
+    sqlite3_finalize(insert);
+    ok = ok && exec(store, "COMMIT");
+    sqlite3_close(store);
+    sqlite3_close(source);
+    return ok;
+}
+
+void syncRowLoop(benchmark::State& state) {
+    BenchDevice& device = BenchDevice::get();
+    const std::string history = device.yearHistory().string();
+    const std::filesystem::path& empty = device.emptyStore();
+    const int openFlags = state.range(0) != 0 ? SQLITE_OPEN_NOMUTEX : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.installStore(empty);
+        state.ResumeTiming();
+        if (!rowLoopCopy(history, openFlags)) {
+            state.SkipWithError("the row loop's copy failed");
+            return;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(storeRowCount());
+}
+
 void syncEngine(benchmark::State& state) {
     BenchDevice& device = BenchDevice::get();
     device.yearHistory();
@@ -110,6 +174,18 @@ BENCHMARK(syncEngine)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(syncAnchor)
     ->Name("sync_1M/anchor")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(syncRowLoop)
+    ->Name("sync_1M/row_loop")
+    ->Arg(0)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(syncRowLoop)
+    ->Name("sync_1M/row_loop_nomutex")
+    ->Arg(1)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

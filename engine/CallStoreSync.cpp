@@ -145,7 +145,7 @@ std::int32_t directionCode(float version, std::int64_t raw) {
 }  // namespace
 
 int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
-                            std::vector<TimePoint>& returnValue) {
+                            std::vector<TimePoint>& returnValue, Copied* copied) {
     const float version = SystemVersion::current();
 
     SqliteDatabase history;
@@ -181,6 +181,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
 
     TimePoint receivedMax = received;
     TimePoint sentMax = sent;
+    Copied directions;
     StoredCall call;
     while (query.step() == SQLITE_ROW) {
         bool isNull = false;
@@ -210,8 +211,10 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
         insert.reset();
         if (call.flags == CallRecord::kOutgoing) {
             sentMax = std::max(sentMax, call.date);
+            directions.sent = std::max(directions.sent.value_or(call.date), call.date);
         } else {
             receivedMax = std::max(receivedMax, call.date);
+            directions.received = std::max(directions.received.value_or(call.date), call.date);
         }
     }
 
@@ -219,6 +222,10 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
         store.exec("ROLLBACK");
         receivedMax = minus(received, 1);
         sentMax = minus(sent, 1);
+        directions = Copied();
+    }
+    if (copied != nullptr) {
+        *copied = directions;
     }
     store.close();
     history.close();
@@ -236,13 +243,17 @@ int CallStoreSync::syncWithSettings(SettingsFile& settings) {
     const TimePoint sent = source.integerValue(SettingsKeys::kLastSyncSDate, 0);
 
     std::vector<TimePoint> latest;
-    const int code = copyFrom(received, sent, latest);
+    Copied copied;
+    const int code = copyFrom(received, sent, latest, &copied);
     if (code == CallHelper::kSyncOK) {
         // A watermark moves only past a call that was copied, so repeated
-        // empty syncs leave it where it is.
-        settings.setInteger(SettingsKeys::kLastSyncRDate,
-                            latest[0] > received ? plusOne(latest[0]) : received);
-        settings.setInteger(SettingsKeys::kLastSyncSDate, latest[1] > sent ? plusOne(latest[1]) : sent);
+        // empty syncs leave it where it is, and a late call copied from
+        // before it does not move it back.
+        auto advanced = [](TimePoint watermark, std::optional<TimePoint> latestCopied) {
+            return latestCopied ? std::max(watermark, plusOne(*latestCopied)) : watermark;
+        };
+        settings.setInteger(SettingsKeys::kLastSyncRDate, advanced(received, copied.received));
+        settings.setInteger(SettingsKeys::kLastSyncSDate, advanced(sent, copied.sent));
     }
     settings.save();
     return code;

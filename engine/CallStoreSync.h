@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "Clock.h"
@@ -12,7 +13,14 @@ class SettingsFile;
 // and the clearing of the store.
 class CallStoreSync {
 public:
-    static int copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue);
+    // The latest date of a call copied by one sync, per direction.
+    struct Copied {
+        std::optional<TimePoint> received;
+        std::optional<TimePoint> sent;
+    };
+
+    static int copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue,
+                        Copied* copied = nullptr);
     static int syncWithSettings(SettingsFile& settings);
     static bool clear();
 };

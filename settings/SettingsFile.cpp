@@ -52,6 +52,24 @@ std::optional<double> parseReal(std::string_view text) {
     return value;
 }
 
+// libplist keeps a negative integer and one above the 64-bit signed range in
+// the same 64 bits; only its XML form tells them apart. Values above the
+// range saturate like decimal texts do.
+std::int64_t signedInteger(plist_t item) {
+    uint64_t value = 0;
+    plist_get_uint_val(item, &value);
+    if (value <= static_cast<uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::int64_t>(value);
+    }
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(item, &xml, &length);
+    const bool negative =
+        xml != nullptr && std::string_view(xml, length).find("<integer>-") != std::string_view::npos;
+    plist_to_xml_free(xml);
+    return negative ? static_cast<std::int64_t>(value) : std::numeric_limits<std::int64_t>::max();
+}
+
 }  // namespace
 
 std::int64_t SettingsFile::parseInteger(std::string_view text) {
@@ -100,12 +118,8 @@ std::optional<std::int64_t> SettingsFile::integerValue(const std::string& key) c
         return std::nullopt;
     }
     switch (plist_get_node_type(item)) {
-        case PLIST_UINT: {
-            uint64_t value = 0;
-            plist_get_uint_val(item, &value);
-            // libplist keeps signed integers in two's complement.
-            return static_cast<std::int64_t>(value);
-        }
+        case PLIST_UINT:
+            return signedInteger(item);
         case PLIST_REAL: {
             double value = 0;
             plist_get_real_val(item, &value);

@@ -256,6 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      seconds(1700000000),
                      midnight(2024, 3, 20)}),
-    [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<SettingsCase>& param) { return param.param.label; });
 
 }  // namespace tollmeter::test

@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BillingRow{60, {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 0, 60, 60}},
                       BillingRow{61, {61, 120, 61, 61, 90, 61, 66, 70, 66, 90, 61, 66, 70}},
                       BillingRow{91, {91, 120, 91, 91, 120, 91, 96, 100, 96, 120, 91, 96, 100}}),
-    [](const ::testing::TestParamInfo<BillingRow>& info) {
-        return "L" + std::to_string(info.param.length);
+    [](const ::testing::TestParamInfo<BillingRow>& param) {
+        return "L" + std::to_string(param.param.length);
     });
 
 // --- Edges -------------------------------------------------------------------------

@@ -110,16 +110,16 @@ const Decoding kDecodings[] = {
      2147483647.0},
     {"Int32MaxText", "<string>2147483647</string>", 2147483647, kInt32Max, "2147483647",
      2147483647.0},
-    {"JustPastInt32Clamps", "<integer>2147483648</integer>", 2147483648LL, kInt32Max,
-     "2147483648", 2147483648.0},
+    {"JustPastInt32Clamps", "<integer>2147483648</integer>", 2147483648LL, kInt32Max, "2147483648",
+     2147483648.0},
     {"JustPastInt32TextClamps", "<string>2147483648</string>", 2147483648LL, kInt32Max,
      "2147483648", 2147483648.0},
-    {"BelowInt32Clamps", "<integer>-2147483649</integer>", -2147483649LL, kInt32Min,
-     "-2147483649", -2147483649.0},
+    {"BelowInt32Clamps", "<integer>-2147483649</integer>", -2147483649LL, kInt32Min, "-2147483649",
+     -2147483649.0},
     {"HugeTextSaturates", "<string>99999999999999999999999</string>", kInt64Max, kInt32Max,
      "99999999999999999999999", 1e23},
-    {"HugeNegativeTextSaturates", "<string>-99999999999999999999999</string>", kInt64Min,
-     kInt32Min, "-99999999999999999999999", -1e23},
+    {"HugeNegativeTextSaturates", "<string>-99999999999999999999999</string>", kInt64Min, kInt32Min,
+     "-99999999999999999999999", -1e23},
     {"HugeRealSaturates", "<real>1e300</real>", kInt64Max, kInt32Max, std::nullopt, 1e300},
     {"HugeNegativeRealSaturates", "<real>-1e300</real>", kInt64Min, kInt32Min, std::nullopt,
      -1e300},
@@ -135,7 +135,9 @@ const Decoding kDecodings[] = {
     {"DictionaryIsNoValue", "<dict/>", std::nullopt, -77, std::nullopt, std::nullopt},
 };
 
-void PrintTo(const Decoding& c, std::ostream* os) { *os << c.name << " " << c.xml; }
+void PrintTo(const Decoding& c, std::ostream* os) {
+    *os << c.name << " " << c.xml;
+}
 
 class SettingsDecodingTest : public ::testing::TestWithParam<Decoding> {};
 
@@ -255,7 +257,9 @@ const Unreadable kUnreadable[] = {
                  "<string>badgetype</string>\n</plist>\n")},
 };
 
-void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Unreadable& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnreadableSettingsTest : public ::testing::TestWithParam<Unreadable> {};
 
@@ -342,8 +346,7 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileInsteadOfRewritingIt) {
     EXPECT_EQ(std::filesystem::hard_link_count(path()), 1u);
     std::filesystem::remove(oldLink);
     // No temporary file is left in the data folder.
-    EXPECT_EQ(filesIn(path().parent_path()),
-              std::vector<std::filesystem::path>{path().filename()});
+    EXPECT_EQ(filesIn(path().parent_path()), std::vector<std::filesystem::path>{path().filename()});
 }
 
 TEST_F(SettingsFileTest, ChangesAreVisibleBeforeSave) {
@@ -450,14 +453,13 @@ TEST_F(SettingsFileTest, SaveRefusesAFileDamagedSinceLoad) {
     settings.setInteger("badgetype", 4);
     EXPECT_FALSE(settings.save());
     EXPECT_EQ(bytesOf(path()), garbage);
-    EXPECT_EQ(filesIn(path().parent_path()),
-              std::vector<std::filesystem::path>{path().filename()});
+    EXPECT_EQ(filesIn(path().parent_path()), std::vector<std::filesystem::path>{path().filename()});
 }
 
 TEST_F(SettingsFileTest, IntegersRoundTripWithTheirSign) {
     device.writeSettings({});
-    const std::int64_t values[] = {-1, -5, -2147483648LL, -2147483649LL, 0, 2147483647,
-                                   4294967296LL, kInt64Min + 1};
+    const std::int64_t values[] = {-1, -5,         -2147483648LL, -2147483649LL,
+                                   0,  2147483647, 4294967296LL,  kInt64Min + 1};
     SettingsFile settings = reload();
     for (size_t i = 0; i < std::size(values); ++i) {
         settings.setInteger("n" + std::to_string(i), values[i]);

@@ -3,6 +3,7 @@
 // and the sync's guarantees that no call is copied twice or lost.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -349,6 +350,7 @@ TEST_F(Sync, NullDurationsAndTextDatesAreNotCopiedTwice) {
 
 TEST_F(Sync, RepeatedSyncWithNothingNewLeavesEverythingAsItIs) {
     device.addCall("+6591234567", 100, 10, false);
+    device.addCall("", 90, 5, false);
     device.addCall("+6598765432", 150, 20, true);
     ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
     const Rows rows = device.storeRows();
@@ -451,6 +453,27 @@ TEST_F(Sync, FailedInsertKeepsNothingOfTheSyncAndTheWatermarks) {
     marks = storedWatermarks();
     EXPECT_EQ(marks.received, 301);
     EXPECT_EQ(marks.sent, 401);
+}
+
+// A reader that holds its read transaction keeps the sync from committing.
+TEST_F(Sync, FailedCommitGivesBackOneLessThanTheArguments) {
+    device.addCall("+6591234567", 100, 10, false);
+    device.addCall("+6598765432", 200, 20, true);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(device.storePath().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM call;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::vector<TimePoint> out;
+    const int code = CallHelper::copyRCallFrom(50, 60, out);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(code, CallHelper::kSyncOK);
+    EXPECT_EQ(out, (std::vector<TimePoint>{49, 59}));
+    EXPECT_TRUE(device.storeRows().empty());
+    // Nothing was lost: the next sync copies both calls.
+    out.clear();
+    ASSERT_EQ(CallHelper::copyRCallFrom(50, 60, out), CallHelper::kSyncOK);
+    EXPECT_EQ(out, (std::vector<TimePoint>{100, 200}));
 }
 
 TEST_F(Sync, DatesAfter2038AreCopiedAndStoredExactly) {

@@ -28,6 +28,7 @@ struct WindowZone {
     int year;
     int month;
     int monday;
+    TimePoint mondayUtc;  // seconds since 1970 of that Monday 00:00 local
 };
 
 void PrintTo(const WindowZone& z, std::ostream* os) {
@@ -162,6 +163,7 @@ class WindowEdges : public ::testing::TestWithParam<WindowZone> {};
 TEST_P(WindowEdges, LocalWeekdayHourAndMinuteDecide) {
     const WindowZone& z = GetParam();
     ScopedTimeZone zone(z.zone);
+    ASSERT_EQ(localTime(z.year, z.month, z.monday), z.mondayUtc) << "zone not in force";
     LocalWeekClock clock;
     for (const WindowCase& c : kCases) {
         const TimePoint t =
@@ -177,12 +179,13 @@ TEST_P(WindowEdges, LocalWeekdayHourAndMinuteDecide) {
 // Zones far from UTC, on both sides of it, with half-hour offsets and with
 // daylight saving time in force or not.
 INSTANTIATE_TEST_SUITE_P(Zones, WindowEdges,
-                         ::testing::Values(WindowZone{"Asia/Singapore", 2024, 3, 4},
-                                           WindowZone{"Europe/Berlin", 2024, 1, 8},
-                                           WindowZone{"Europe/Berlin", 2024, 7, 1},
-                                           WindowZone{"America/St_Johns", 2024, 7, 1},
-                                           WindowZone{"Pacific/Kiritimati", 2024, 3, 4},
-                                           WindowZone{"Pacific/Pago_Pago", 2024, 3, 4}));
+                         ::testing::Values(WindowZone{"Asia/Singapore", 2024, 3, 4, 1709481600},
+                                           WindowZone{"Europe/Berlin", 2024, 1, 8, 1704668400},
+                                           WindowZone{"Europe/Berlin", 2024, 7, 1, 1719784800},
+                                           WindowZone{"America/St_Johns", 2024, 7, 1, 1719801000},
+                                           WindowZone{"Pacific/Kiritimati", 2024, 3, 4, 1709460000},
+                                           WindowZone{"Pacific/Pago_Pago", 2024, 3, 4,
+                                                      1709550000}));
 
 // --- Daylight saving time ---------------------------------------------------------
 
@@ -315,8 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Zones, WindowClockCache,
                          ::testing::Values("Europe/Berlin", "America/New_York", "America/St_Johns",
                                            "Australia/Lord_Howe", "Asia/Singapore",
                                            "Europe/Amsterdam", "UTC"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
                              std::replace(name.begin(), name.end(), '/', '_');
                              return name;
                          });

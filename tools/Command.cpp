@@ -1,0 +1,50 @@
+#include "Command.h"
+
+#include <ostream>
+
+namespace tollmeter::tools {
+
+namespace {
+
+// Keeps a message on one line whatever text it carries.
+std::string oneLine(std::string_view message) {
+    std::string line;
+    line.reserve(message.size());
+    for (char c : message) {
+        line += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return line;
+}
+
+}  // namespace
+
+int Command::fail(std::ostream& err, int status, std::string_view message) {
+    err << "tollphone: " << oneLine(message) << '\n';
+    return status;
+}
+
+std::string Command::quote(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string quoted = "'";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            quoted += "\\x";
+            quoted += kHex[byte >> 4];
+            quoted += kHex[byte & 0xf];
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+int Command::failure(std::ostream& err, int status, std::string_view message) const {
+    err << "tollphone: " << name() << ": " << oneLine(message) << '\n';
+    return status;
+}
+
+void Command::printUsage(std::ostream& out) const { out << usage(); }
+
+}  // namespace tollmeter::tools

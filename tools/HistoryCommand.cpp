@@ -1,0 +1,162 @@
+#include "HistoryCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <ostream>
+
+#include "Device.h"
+#include "OptionParser.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+#include "TimeText.h"
+
+namespace tollmeter::tools {
+
+namespace {
+
+std::string padLeft(const std::string& text, size_t width) {
+    return std::string(width - std::min(width, text.size()), ' ') + text;
+}
+
+std::string padRight(const std::string& text, size_t width) {
+    return text + std::string(width - std::min(width, text.size()), ' ');
+}
+
+int prune(const Device& device, std::int64_t keep, std::ostream& out, std::ostream& err) {
+    SqliteDatabase db;
+    if (!db.open(device.historyPath(), SqliteDatabase::Mode::ReadWriteCreate)) {
+        return Command::fail(err, kExitFailure,
+                             "history: cannot open " + device.historyPath().string());
+    }
+    SqliteStatement remove(db.get(),
+                           "DELETE FROM call WHERE ROWID NOT IN "
+                           "(SELECT ROWID FROM call ORDER BY ROWID DESC LIMIT ?)");
+    if (!remove.prepared()) {
+        return Command::fail(err, kExitFailure,
+                             std::string("history: cannot prune: ") + sqlite3_errmsg(db.get()));
+    }
+    remove.bindInt64(1, keep);
+    if (remove.step() != SQLITE_DONE) {
+        return Command::fail(err, kExitFailure,
+                             std::string("history: cannot prune: ") + sqlite3_errmsg(db.get()));
+    }
+    const std::int64_t removed = sqlite3_changes(db.get());
+    SqliteStatement count(db.get(), "SELECT COUNT(*) FROM call");
+    const std::int64_t kept = count.prepared() && count.step() == SQLITE_ROW ? count.columnInt64(0)
+                                                                            : 0;
+    out << "Removed " << removed << (removed == 1 ? " call" : " calls") << ", kept " << kept
+        << (kept == 1 ? " call" : " calls") << '\n';
+    return kExitOk;
+}
+
+bool hasFaceTimeColumn(const SqliteDatabase& db) {
+    SqliteStatement info(db.get(), "PRAGMA table_info(call)");
+    while (info.prepared() && info.step() == SQLITE_ROW) {
+        if (info.columnText(1) == "face_time_data") {
+            return true;
+        }
+    }
+    return false;
+}
+
+int list(const Device& device, std::ostream& out, std::ostream& err) {
+    SqliteDatabase db;
+    if (!db.open(device.historyPath(), SqliteDatabase::Mode::ReadOnly)) {
+        return Command::fail(err, kExitFailure,
+                             "history: cannot open " + device.historyPath().string());
+    }
+    const char* sql = hasFaceTimeColumn(db)
+                          ? "SELECT ROWID, date, duration, flags, address, "
+                            "face_time_data IS NOT NULL FROM call ORDER BY ROWID"
+                          : "SELECT ROWID, date, duration, flags, address, 0 FROM call "
+                            "ORDER BY ROWID";
+    SqliteStatement rows(db.get(), sql);
+    SqliteStatement widest(db.get(), "SELECT MAX(ROWID) FROM call");
+    if (!rows.prepared() || !widest.prepared() || widest.step() != SQLITE_ROW) {
+        return Command::fail(err, kExitFailure,
+                             std::string("history: cannot read the call history: ") +
+                                 sqlite3_errmsg(db.get()));
+    }
+    if (widest.columnType(0) == SQLITE_NULL) {
+        out << "(no calls)\n";
+        return kExitOk;
+    }
+    const size_t rowidWidth = std::max<size_t>(5, std::to_string(widest.columnInt64(0)).size());
+    constexpr size_t kDateWidth = 19;
+    constexpr size_t kDirectionWidth = 19;  // "incoming (FaceTime)"
+    constexpr size_t kDurationWidth = 8;
+    out << padLeft("ROWID", rowidWidth) << "  " << padRight("DATE", kDateWidth) << "  "
+        << padRight("DIRECTION", kDirectionWidth) << "  " << padLeft("DURATION", kDurationWidth)
+        << "  ADDRESS\n";
+    TimeText::Formatter formatter;
+    int stepped = SQLITE_ROW;
+    while ((stepped = rows.step()) == SQLITE_ROW) {
+        std::string direction = device.isOutgoing(rows.columnInt64(3)) ? "outgoing" : "incoming";
+        if (rows.columnInt64(5) != 0) {
+            direction += " (FaceTime)";
+        }
+        const std::string duration = rows.columnType(2) == SQLITE_NULL
+                                         ? std::string("-")
+                                         : TimeText::formatDuration(rows.columnInt64(2));
+        bool nullAddress = false;
+        const std::string_view address = rows.columnText(4, &nullAddress);
+        out << padLeft(std::to_string(rows.columnInt64(0)), rowidWidth) << "  "
+            << padRight(formatter.format(rows.columnInt64(1)), kDateWidth) << "  "
+            << padRight(direction, kDirectionWidth) << "  " << padLeft(duration, kDurationWidth)
+            << "  " << (nullAddress ? "(none)" : address.empty() ? "(withheld)" : address)
+            << '\n';
+    }
+    if (stepped != SQLITE_DONE) {
+        return Command::fail(err, kExitFailure,
+                             std::string("history: cannot read the call history: ") +
+                                 sqlite3_errmsg(db.get()));
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::string_view HistoryCommand::summary() const {
+    return "list the system call history, or prune it to its newest calls";
+}
+
+std::string_view HistoryCommand::usage() const {
+    return "history [--prune N]\n"
+           "    Lists the system call history in ROWID order: ROWID, start in local time,\n"
+           "    direction, duration, address.\n"
+           "    --prune N   keep only the newest N calls (by ROWID), as the phone does\n";
+}
+
+int HistoryCommand::run(const std::vector<std::string>& args, std::ostream& out,
+                        std::ostream& err) {
+    OptionParser options;
+    options.value("--prune");
+    std::string error;
+    if (!options.parse(args, error)) {
+        return failure(err, kExitUsage, error);
+    }
+    if (options.helpRequested()) {
+        printUsage(out);
+        return kExitOk;
+    }
+    if (!options.positionals().empty()) {
+        return failure(err, kExitUsage,
+                       "unexpected argument " + quote(options.positionals().front()));
+    }
+    std::optional<std::int64_t> keep;
+    if (std::optional<std::string> pruneText = options.value("--prune")) {
+        keep = OptionParser::parseInteger(*pruneText, 0, std::numeric_limits<std::int64_t>::max());
+        if (!keep) {
+            return failure(err, kExitUsage,
+                           "bad count " + quote(*pruneText) + " for --prune (0 or more)");
+        }
+    }
+    std::optional<Device> device = Device::open(name(), Device::Need::History, err);
+    if (!device) {
+        return kExitFailure;
+    }
+    return keep ? prune(*device, *keep, out, err) : list(*device, out, err);
+}
+
+}  // namespace tollmeter::tools

@@ -1,0 +1,123 @@
+#include "OptionParser.h"
+
+#include <charconv>
+
+#include "Command.h"
+
+namespace tollmeter::tools {
+
+OptionParser& OptionParser::flag(std::string name) {
+    m_known[std::move(name)] = Kind::Flag;
+    return *this;
+}
+
+OptionParser& OptionParser::value(std::string name) {
+    m_known[std::move(name)] = Kind::Value;
+    return *this;
+}
+
+OptionParser& OptionParser::repeated(std::string name) {
+    m_known[std::move(name)] = Kind::Repeated;
+    return *this;
+}
+
+bool OptionParser::parse(const std::vector<std::string>& args, std::string& error) {
+    m_given.clear();
+    m_positionals.clear();
+    m_help = false;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            m_positionals.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            m_help = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (const size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            name = arg.substr(0, equals);
+            inlineValue = arg.substr(equals + 1);
+        }
+        auto known = m_known.find(name);
+        if (known == m_known.end()) {
+            error = "unknown option " + Command::quote(name);
+            return false;
+        }
+        if (known->second == Kind::Flag) {
+            if (inlineValue) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            m_given[name];
+            continue;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+        std::vector<std::string>& values = m_given[name];
+        if (known->second == Kind::Value && !values.empty()) {
+            error = "option " + name + " given twice";
+            return false;
+        }
+        values.push_back(std::move(value));
+    }
+    return true;
+}
+
+bool OptionParser::has(std::string_view name) const { return m_given.contains(name); }
+
+std::optional<std::string> OptionParser::value(std::string_view name) const {
+    auto given = m_given.find(name);
+    if (given == m_given.end() || given->second.empty()) {
+        return std::nullopt;
+    }
+    return given->second.back();
+}
+
+std::vector<std::string> OptionParser::values(std::string_view name) const {
+    auto given = m_given.find(name);
+    return given == m_given.end() ? std::vector<std::string>{} : given->second;
+}
+
+std::optional<std::int64_t> OptionParser::parseInteger(std::string_view text, std::int64_t min,
+                                                       std::int64_t max) {
+    if (text.empty() || (text[0] == '-' && min >= 0) || text[0] == '+') {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < min || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::uint64_t> OptionParser::parseUnsigned(std::string_view text) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace tollmeter::tools

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tollmeter::tools {
+
+// Phone numbers as a user types them and as the phone records them.
+class PhoneNumberText {
+public:
+    static constexpr std::size_t kMaxLength = 40;
+
+    // The number without surrounding blanks when it is plausible: digits,
+    // '+' (only at the start), spaces, '-', '(', ')', '*' and '#', with at
+    // least one digit and at most kMaxLength characters. nullopt otherwise.
+    static std::optional<std::string> plausible(std::string_view text);
+};
+
+}  // namespace tollmeter::tools
