@@ -1,6 +1,8 @@
 #include "CallStoreSync.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -20,15 +22,20 @@ namespace tollmeter {
 
 namespace {
 
-constexpr const char* kQueryBefore7 =
-    "select address, date, duration, flags, id from call where (date >=? AND flags = 5) OR "
-    "(date >=? AND flags <> 5) order by ROWID asc";
+#define TOLLMETER_WHERE_BEFORE_7 "(date >=? AND flags = 5) OR (date >=? AND flags <> 5)"
 // AND binds tighter than OR: face_time_data limits only the incoming rows.
+#define TOLLMETER_WHERE_FROM_7 \
+    "(date >=? AND flags <> 0) OR (date >=? AND flags = 0) AND face_time_data IS NULL"
+constexpr const char* kWhereBefore7 = TOLLMETER_WHERE_BEFORE_7;
+constexpr const char* kWhereFrom7 = TOLLMETER_WHERE_FROM_7;
+constexpr const char* kQueryBefore7 =
+    "select address, date, duration, flags, id from call where " TOLLMETER_WHERE_BEFORE_7
+    " order by ROWID asc";
 constexpr const char* kQueryFrom7 =
-    "select address, date, duration, flags, id from call where (date >=? AND flags <> 0) OR "
-    "(date >=? AND flags = 0) AND face_time_data IS NULL order by ROWID asc";
+    "select address, date, duration, flags, id from call where " TOLLMETER_WHERE_FROM_7
+    " order by ROWID asc";
 constexpr const char* kInsert =
-    "insert into call (address, date, duration, flags, id) values (?,?,?,?,?)";
+    "insert into main.call (address, date, duration, flags, id) values (?,?,?,?,?)";
 
 TimePoint minus(TimePoint value, TimePoint amount) {
     return value < std::numeric_limits<TimePoint>::min() + amount
@@ -65,16 +72,15 @@ struct StoredCallHash {
 };
 
 // The calls of the store from a given date on, as a multiset: a history row
-// that finds a copy here was copied by an earlier sync and is skipped. Rows
-// from before that date (a history with text dates) are counted one key at a
-// time.
+// that finds a copy here was copied by an earlier sync and is skipped. Every
+// row the sync reads starts at or after that date.
 class StoredCalls {
 public:
     StoredCalls(sqlite3* store, TimePoint lowBound) : m_db(store), m_lowBound(lowBound) {}
 
     bool load() {
-        SqliteStatement rows(m_db,
-                             "select address, date, duration, flags, id from call where date >= ?");
+        SqliteStatement rows(
+            m_db, "select address, date, duration, flags, id from main.call where date >= ?");
         if (!rows.prepared()) {
             return false;
         }
@@ -87,12 +93,12 @@ public:
         return true;
     }
 
+    bool empty() const { return m_counts.empty(); }
+
     // True when the call has a copy in the store that no earlier row of this
     // sync claimed; claims it.
     bool claim(const StoredCall& call) {
-        if (call.date < m_lowBound) {
-            loadOne(call);
-        } else if (m_counts.empty()) {
+        if (m_counts.empty()) {
             return false;
         }
         auto found = m_counts.find(call);
@@ -104,42 +110,96 @@ public:
     }
 
 private:
-    void loadOne(const StoredCall& call) {
-        if (m_loadedOne.contains(call)) {
-            return;
-        }
-        m_loadedOne[call] = 1;
-        if (!m_countOne.prepared()) {
-            m_countOne = SqliteStatement(m_db,
-                                         "select count(*) from call where date = ? and address = "
-                                         "? and duration = ? and flags = ? and id = ?");
-        }
-        if (!m_countOne.prepared()) {
-            return;
-        }
-        m_countOne.bindInt64(1, call.date);
-        m_countOne.bindText(2, call.address);
-        m_countOne.bindInt64(3, call.duration);
-        m_countOne.bindInt64(4, call.flags);
-        m_countOne.bindInt64(5, call.id);
-        if (m_countOne.step() == SQLITE_ROW && m_countOne.columnInt64(0) > 0) {
-            m_counts[call] = m_countOne.columnInt64(0);
-        }
-        m_countOne.reset();
-    }
-
     sqlite3* m_db;
     TimePoint m_lowBound;
     std::unordered_map<StoredCall, std::int64_t, StoredCallHash> m_counts;
-    std::unordered_map<StoredCall, int, StoredCallHash> m_loadedOne;
-    SqliteStatement m_countOne;
 };
+
+// A date that is a number within the 64-bit range; texts, blobs and
+// absurd reals are damage.
+bool isNumericDate(const SqliteStatement& query) {
+    switch (query.columnType(1)) {
+        case SQLITE_INTEGER:
+            return true;
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(query.get(), 1) <= 9223372036854775807.0;
+        default:
+            return false;
+    }
+}
 
 std::int32_t directionCode(float version, std::int64_t raw) {
     if (version < 7.0f) {
         return raw == 5 ? CallRecord::kOutgoing : CallRecord::kIncoming;
     }
     return raw == 0 ? CallRecord::kIncoming : CallRecord::kOutgoing;
+}
+
+
+// A file name as a read-only SQLite URI.
+std::string readOnlyUri(const std::filesystem::path& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri + "?mode=ro";
+}
+
+// The copy of one sync as a single INSERT ... SELECT from the history
+// attached to the store: the same rows, in the same order, with the same
+// conversions as the row-by-row copy (NULL addresses skipped, an empty one
+// stored as "UNKNOWN", values read as integers, flags turned into direction
+// codes). It is only correct when no history row can already be in the store.
+// Returns false when the insert fails.
+bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
+              CallStoreSync::Copied& copied) {
+    std::string sql =
+        "insert into main.call (address, date, duration, flags, id) select case when "
+        "address = '' then 'UNKNOWN' else address end, cast(date as integer), "
+        "ifnull(cast(duration as integer), 0), ";
+    sql += version < 7.0f ? "case when ifnull(cast(flags as integer), 0) = 5 then 5 else 4 end"
+                          : "case when ifnull(cast(flags as integer), 0) = 0 then 4 else 5 end";
+    // Texts and blobs sort after every number: the bound keeps the numeric
+    // dates, as the row-by-row copy does.
+    sql += ", ifnull(cast(id as integer), 0) from hist.call where address is not null and "
+           "date <= 9223372036854775807 and (";
+    sql += version < 7.0f ? kWhereBefore7 : kWhereFrom7;
+    sql += ") order by ROWID asc";
+    SqliteStatement insert(store, sql);
+    if (!insert.prepared()) {
+        return false;
+    }
+    insert.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
+    insert.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
+    if (insert.step() != SQLITE_DONE) {
+        return false;
+    }
+    // The store held no call from the look-back bound on, so the latest
+    // calls from there on are the ones just copied (found through the date
+    // index, newest first).
+    SqliteStatement latest(store,
+                           "select date from main.call where date >= ? and flags = ? order by "
+                           "date desc limit 1");
+    if (!latest.prepared()) {
+        return false;
+    }
+    for (std::int32_t direction : {CallRecord::kIncoming, CallRecord::kOutgoing}) {
+        latest.bindInt64(1, minus(std::min(received, sent), CallHelper::kSyncLookBack));
+        latest.bindInt64(2, direction);
+        if (latest.step() == SQLITE_ROW) {
+            (direction == CallRecord::kOutgoing ? copied.sent : copied.received) =
+                latest.columnInt64(0);
+        }
+        latest.reset();
+    }
+    return true;
 }
 
 }  // namespace
@@ -155,6 +215,17 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadWriteCreate)) {
         return CallHelper::kSyncStoreUnavailable;
+    }
+    // The history attached to the store lets a sync into a store with
+    // nothing to recognise run as one statement; ATTACH cannot run inside
+    // a transaction.
+    bool attached = false;
+    {
+        SqliteStatement attach(store.get(), "ATTACH DATABASE ? AS hist");
+        if (attach.prepared()) {
+            attach.bindText(1, readOnlyUri(CallHelper::getDBPath()));
+            attached = attach.step() == SQLITE_DONE;
+        }
     }
     // IMMEDIATE takes the write lock at once (waiting for the other program
     // up to the busy timeout) instead of failing on the first insert.
@@ -182,11 +253,22 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
     TimePoint receivedMax = received;
     TimePoint sentMax = sent;
     Copied directions;
+    const bool bulk = attached && stored.empty();
+    if (bulk) {
+        if (!bulkCopy(store.get(), version, received, sent, directions)) {
+            store.exec("ROLLBACK");
+            return CallHelper::kSyncInsertFailed;
+        }
+        receivedMax = std::max(receivedMax, directions.received.value_or(receivedMax));
+        sentMax = std::max(sentMax, directions.sent.value_or(sentMax));
+    }
     StoredCall call;
-    while (query.step() == SQLITE_ROW) {
+    while (!bulk && query.step() == SQLITE_ROW) {
         bool isNull = false;
         std::string_view address = query.columnText(0, &isNull);
-        if (isNull) {
+        // A row without an address, or whose date is no number (a damaged
+        // history), is not a call that can be counted: it is not copied.
+        if (isNull || !isNumericDate(query)) {
             continue;
         }
         call.address.assign(address.empty() ? std::string_view("UNKNOWN") : address);

@@ -7,7 +7,11 @@ namespace tollmeter {
 namespace {
 
 std::string twoDigits(std::int32_t value) {
-    return value > 9 ? std::to_string(value) : "0" + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value <= 9) {
+        text.insert(0, 1, '0');
+    }
+    return text;
 }
 
 }  // namespace

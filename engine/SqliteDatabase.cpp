@@ -8,7 +8,8 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
     close();
     int flags = SQLITE_OPEN_READONLY;
     if (mode == Mode::ReadWriteCreate) {
-        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        // URI names let a read-only database be attached to this one.
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
         // SQLite gives its journals the database file's mode.
         PrivateFile::createIfAbsent(path);
     }

@@ -327,7 +327,9 @@ TEST_F(Sync, TextInIntegerColumnsOfTheStoreDoesNotCrash) {
     CallHelper::countBadgeFrom(0, {}, {}, 0, 0, 0);
 }
 
-TEST_F(Sync, NullDurationsAndTextDatesAreNotCopiedTwice) {
+// A row whose date is no number cannot be placed in any range: it is not
+// copied, and the others are copied once however often the sync runs.
+TEST_F(Sync, NullDurationsAreCopiedOnceAndTextDatesNotAtAll) {
     constexpr std::int64_t kDay = 1'000'000'000;
     device.addCall("+6591234567", kDay, 10, false);
     device.addCall("+6598765432", kDay + 10, 20, true);
@@ -342,7 +344,7 @@ TEST_F(Sync, NullDurationsAndTextDatesAreNotCopiedTwice) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(syncOnce(), CallHelper::kSyncOK);
-        EXPECT_EQ(storeCount(device), 6);
+        EXPECT_EQ(storeCount(device), 3);
     }
 }
 

@@ -315,8 +315,7 @@ TEST_P(SyncStressTest, TwoProgramsSyncWhileThePhoneRecordsCalls) {
 
 TEST_P(SyncStressTest, SyncKilledAtRandomMomentsLosesAndDoublesNothing) {
     constexpr int kRounds = 40;
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> delayMicros(0, 40000);
+    std::mt19937 random(20240611);  // the same kill moments on every run
     const std::filesystem::path never = device->root() / "never-created";
 
     // Where the kills landed, for the log: within a store transaction (a hot
@@ -338,7 +337,8 @@ TEST_P(SyncStressTest, SyncKilledAtRandomMomentsLosesAndDoublesNothing) {
         const auto before = watermarks();
         Driver sync;
         ASSERT_NO_FATAL_FAILURE(start(sync, {"sync", "--until-file", never.string()}));
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        // Up to 40 ms: from before the driver's first sync to deep in its loop.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40001));
         sync.kill(SIGKILL);
         // Anything but SIGKILL means the driver stopped by itself: a failed
         // sync or a crash on what an earlier kill left behind.

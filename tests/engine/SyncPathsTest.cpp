@@ -1,0 +1,76 @@
+// A sync into a store with nothing to recognise runs as one INSERT ... SELECT;
+// any other sync copies row by row. Both must store exactly the same rows
+// from the same history, whatever odd values the history holds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CallHelper.h"
+#include "TestDevice.h"
+
+namespace tollmeter::test {
+
+namespace {
+
+// Far after every history date: a store holding it is never empty from the
+// sync's look-back bound on, so the sync takes the row-by-row copy.
+constexpr const char* kMarkerRow =
+    "insert into call (address, date, duration, flags, id) values ('marker', 9000000000, 1, 4, 0)";
+
+void fillOddHistory(TestDevice& device) {
+    const std::string history = device.historyPath().string();
+    device.addCall("+6591234567", 1000, 61, false);
+    device.addCall("", 1010, 5, true);
+    device.addCall("+6591234567", 1000, 61, false);  // an identical row is its own call
+    TestDevice::exec(history,
+                     "insert into call (address, date, duration, flags, id) values "
+                     "('+6580000001', 1020, NULL, 0, 7),"   // NULL duration
+                     "('+6580000002', 1030.7, 12, 1, 8),"   // real date
+                     "(6580000003, 1040, '33', 1, 9),"      // a number as address, text duration
+                     "(NULL, 1050, 10, 0, 10),"             // no address
+                     "('+6580000004', 1060, 10, 0, NULL),"  // NULL id
+                     "('+6580000005', 1070, -20, 9, 11),"   // negative duration, odd flags
+                     "('+6580000006', 3000000000, 40, 1, 12)");  // after 2038
+}
+
+struct Outcome {
+    int code;
+    std::vector<TimePoint> latest;
+    std::vector<std::string> rows;
+};
+
+Outcome syncFrom(bool rowByRow, const char* version) {
+    TestDevice device(version);
+    device.seed();
+    if (rowByRow) {
+        TestDevice::exec(device.storePath(), kMarkerRow);
+    }
+    fillOddHistory(device);
+    Outcome outcome;
+    outcome.code = CallHelper::copyRCallFrom(0, 0, outcome.latest);
+    for (const std::string& row : device.storeRows()) {
+        if (row.rfind("marker|", 0) != 0) {
+            outcome.rows.push_back(row);
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+
+TEST(SyncPaths, BulkAndRowByRowCopiesStoreTheSameRows) {
+    for (const char* version : {"6.1", "7.1"}) {
+        SCOPED_TRACE(version);
+        const Outcome bulk = syncFrom(false, version);
+        const Outcome rows = syncFrom(true, version);
+        ASSERT_EQ(bulk.code, CallHelper::kSyncOK);
+        ASSERT_EQ(rows.code, CallHelper::kSyncOK);
+        EXPECT_EQ(bulk.rows, rows.rows);
+        EXPECT_EQ(bulk.latest, rows.latest);
+        EXPECT_EQ(bulk.rows.size(), 9u);
+    }
+}
+
+}  // namespace tollmeter::test
