@@ -56,7 +56,7 @@ bool writeAll(int fd, std::string_view data) {
 // A temporary sibling of `path`, created with O_EXCL so that two writers never
 // share one.
 std::filesystem::path makeTemporary(const std::filesystem::path& path, Fd& fd) {
-    std::string pattern = path.string() + ".XXXXXX";
+    std::string pattern = path.string() + PrivateFile::kTemporaryInfix + "XXXXXX";
     int raw = ::mkstemp(pattern.data());
     if (raw < 0) {
         return {};
@@ -132,6 +132,17 @@ bool PrivateFile::copyIfAbsent(const std::filesystem::path& from, const std::fil
     }
     ::unlink(temporary.c_str());
     return ok;
+}
+
+void PrivateFile::removeStaleTemporaries(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + kTemporaryInfix;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            std::filesystem::remove(entry.path(), ec);
+        }
+    }
 }
 
 void PrivateFile::createIfAbsent(const std::filesystem::path& path) {

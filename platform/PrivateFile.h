@@ -27,6 +27,14 @@ public:
     static bool copyIfAbsent(const std::filesystem::path& from, const std::filesystem::path& to,
                              std::string& error);
 
+    // Temporary siblings are named <file>.tmp-XXXXXX.
+    static constexpr const char* kTemporaryInfix = ".tmp-";
+
+    // Removes the temporaries that writers of `path` left when they died
+    // before their rename. Only for a caller that holds the lock that all
+    // writers of `path` take.
+    static void removeStaleTemporaries(const std::filesystem::path& path);
+
     // Creates an empty file with mode 0600 when none exists, so that a
     // database opened afterwards (and its journals) stay private.
     static void createIfAbsent(const std::filesystem::path& path);

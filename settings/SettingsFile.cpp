@@ -8,6 +8,7 @@
 
 #include "DataFolderLock.h"
 #include "DevicePaths.h"
+#include "PrivateFile.h"
 
 namespace tollmeter {
 
@@ -244,6 +245,9 @@ bool SettingsFile::save() {
             plist_dict_remove_item(dict, key.c_str());
         }
     }
+    // Every writer holds the lock: a temporary found now was left by a
+    // writer that died.
+    PrivateFile::removeStaleTemporaries(m_path);
     if (!PropertyList::writeFile(m_path, dict)) {
         return false;
     }

@@ -495,3 +495,25 @@ TEST_F(SettingsFileTest, TextsAndRealsRoundTrip) {
 }  // namespace
 
 }  // namespace tollmeter::test
+
+namespace tollmeter::test {
+
+// A writer killed between writing its temporary and renaming it leaves the
+// temporary behind; the next writer (holding the lock) removes it, and
+// nothing else in the folder.
+TEST_F(SettingsFileTest, SaveRemovesTemporariesOfWritersThatDied) {
+    device.writeSettings({{"billingplan", "<integer>3</integer>"}});
+    const std::filesystem::path folder = path().parent_path();
+    const std::filesystem::path stale = folder / "properties.plist.tmp-Ab12Cd";
+    const std::filesystem::path other = folder / "properties.plist.backup";
+    device.writeFile(stale, "half a plist");
+    device.writeFile(other, "kept");
+
+    SettingsFile settings = reload();
+    settings.setInteger("callquota", 1);
+    ASSERT_TRUE(settings.save());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+}  // namespace tollmeter::test
