@@ -31,8 +31,8 @@ std::string_view CallCommand::usage() const {
 
 int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     OptionParser options;
-    options.value("--duration")
-        .value("--at")
+    options.option("--duration")
+        .option("--at")
         .flag("--incoming")
         .flag("--outgoing")
         .flag("--facetime")
@@ -96,7 +96,7 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
     if (!date) {
         return failure(err, kExitUsage,
                        "bad time " + quote(atText) +
-                           " (now, @SECONDS, or local YYYY-MM-DD HH:MM[:SS] of a valid date)");
+                           " (now, @SECONDS, or a local YYYY-MM-DD HH:MM[:SS] that exists)");
     }
 
     std::optional<Device> device = Device::open(name(), Device::Need::History, err);
@@ -121,7 +121,8 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
     call.flags = CallHistoryStore::rawFlags(device->version(), outgoing);
     call.id = *id;
     call.faceTime = faceTime;
-    std::optional<std::int64_t> rowid = CallHistoryStore::append(device->historyPath(), call, error);
+    std::optional<std::int64_t> rowid =
+        CallHistoryStore::append(device->historyPath(), call, error);
     if (!rowid) {
         return failure(err, kExitFailure, "cannot record the call: " + error);
     }
@@ -129,8 +130,8 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
     out << "Recorded call " << *rowid << ": " << (faceTime ? "FaceTime " : "")
         << (outgoing ? "outgoing to " : "incoming from ")
         << (withheld ? std::string("a withheld number") : address) << " at "
-        << TimeText::format(*date) << ", " << TimeText::formatDuration(*duration)
-        << " (flags " << call.flags << ", id " << call.id << ")\n";
+        << TimeText::format(*date) << ", " << TimeText::formatDuration(*duration) << " (flags "
+        << call.flags << ", id " << call.id << ")\n";
     return kExitOk;
 }
 

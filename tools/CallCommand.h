@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Command.h"
 
 namespace tollmeter::tools {

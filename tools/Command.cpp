@@ -45,6 +45,8 @@ int Command::failure(std::ostream& err, int status, std::string_view message) co
     return status;
 }
 
-void Command::printUsage(std::ostream& out) const { out << usage(); }
+void Command::printUsage(std::ostream& out) const {
+    out << usage();
+}
 
 }  // namespace tollmeter::tools

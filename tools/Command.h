@@ -27,8 +27,7 @@ public:
     // The synopsis lines and the options, as printed by help.
     virtual std::string_view usage() const = 0;
 
-    virtual int run(const std::vector<std::string>& args, std::ostream& out,
-                    std::ostream& err) = 0;
+    virtual int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) = 0;
 
     // Writes "tollphone: <message>" as one line and returns `status`.
     static int fail(std::ostream& err, int status, std::string_view message);

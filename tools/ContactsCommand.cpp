@@ -100,7 +100,7 @@ int ContactsCommand::run(const std::vector<std::string>& args, std::ostream& out
 int ContactsCommand::add(const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err) {
     OptionParser options;
-    options.value("--first").value("--last").value("--org").repeated("--phone");
+    options.option("--first").option("--last").option("--org").repeated("--phone");
     std::string error;
     if (!options.parse(args, error)) {
         return failure(err, kExitUsage, error);
@@ -246,10 +246,9 @@ int ContactsCommand::list(const std::vector<std::string>& args, std::ostream& ou
     }
     auto line = [&](const std::string& id, const std::string& contactName,
                     const std::string& numbers) {
-        out << std::string(idWidth - std::min(idWidth, id.size()), ' ') << id << "  "
-            << contactName
-            << std::string(nameWidth - std::min(nameWidth, displayWidth(contactName)), ' ')
-            << "  " << numbers << '\n';
+        out << std::string(idWidth - std::min(idWidth, id.size()), ' ') << id << "  " << contactName
+            << std::string(nameWidth - std::min(nameWidth, displayWidth(contactName)), ' ') << "  "
+            << numbers << '\n';
     };
     line("ID", "NAME", "NUMBERS");
     for (size_t i = 0; i < names.size(); ++i) {

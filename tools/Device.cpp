@@ -39,7 +39,9 @@ bool Device::exists() {
            std::filesystem::exists(DevicePaths::dataFolder(), ec);
 }
 
-bool Device::hasFaceTime() const { return SystemVersion::leadingNumber(m_version) >= 7.0f; }
+bool Device::hasFaceTime() const {
+    return SystemVersion::leadingNumber(m_version) >= 7.0f;
+}
 
 bool Device::isOutgoing(std::int64_t rawFlags) const {
     // The phone's own meaning of the raw value, as the sync reads it.
@@ -52,7 +54,16 @@ std::optional<std::int64_t> Device::nextCallId(std::string& error) const {
         error = "cannot open " + m_historyPath.string();
         return std::nullopt;
     }
-    SqliteStatement query(db.get(), "SELECT COALESCE(MAX(id), 0) + 1 FROM call");
+    // Past the largest ROWID ever used too, so that ids keep increasing after
+    // the history was pruned (the phone's table counts its rows with
+    // AUTOINCREMENT; a history without that has no sqlite_sequence).
+    SqliteStatement query(
+        db.get(),
+        "SELECT MAX(COALESCE((SELECT MAX(id) FROM call), 0), "
+        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'call'), 0)) + 1");
+    if (!query.prepared()) {
+        query = SqliteStatement(db.get(), "SELECT COALESCE(MAX(id), 0) + 1 FROM call");
+    }
     if (!query.prepared() || query.step() != SQLITE_ROW) {
         error = sqlite3_errmsg(db.get());
         return std::nullopt;

@@ -2,80 +2,166 @@
 
 namespace tollmeter::tools {
 
+namespace {
+
+bool hasColumn(sqlite3* db, std::string_view table, std::string_view column) {
+    const std::string sql = "PRAGMA table_info(" + std::string(table) + ")";
+    sqlite3_stmt* info = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(info, 1);
+            if (name != nullptr &&
+                std::string_view(reinterpret_cast<const char*>(name)) == column) {
+                found = true;
+            }
+        }
+    }
+    sqlite3_finalize(info);
+    return found;
+}
+
+}  // namespace
+
+HistoryBulkWriter::HistoryBulkWriter() = default;
+
+// Statements go before the connection.
+HistoryBulkWriter::~HistoryBulkWriter() {
+    m_batchInsert.reset();
+    m_rowInsert.reset();
+    m_db.reset();
+}
+
 bool HistoryBulkWriter::open(const std::filesystem::path& path, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         error = "no call history at " + path.string();
         return false;
     }
-    if (!m_db.open(path, SqliteDatabase::Mode::ReadWriteCreate)) {
-        error = "cannot open " + path.string();
+    sqlite3* raw = nullptr;
+    // One thread only: no need for SQLite's own locking of the connection.
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    m_db.reset(raw);
+    if (opened != SQLITE_OK) {
+        error = raw != nullptr ? sqlite3_errmsg(raw) : "cannot open " + path.string();
         return false;
     }
-    {
-        SqliteStatement info(m_db.get(), "PRAGMA table_info(call)");
-        while (info.prepared() && info.step() == SQLITE_ROW) {
-            if (info.columnText(1) == "face_time_data") {
-                m_hasFaceTime = true;
-            }
-        }
-    }
-    if (!m_db.exec("BEGIN IMMEDIATE")) {
-        error = sqlite3_errmsg(m_db.get());
+    sqlite3_busy_timeout(raw, 5000);
+    m_hasFaceTime = hasColumn(raw, "call", "face_time_data");
+    if (sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(raw);
         return false;
     }
-    m_insert = SqliteStatement(
-        m_db.get(), m_hasFaceTime ? "INSERT INTO call (address, date, duration, flags, id, "
-                                    "face_time_data) VALUES (?, ?, ?, ?, ?, ?)"
-                                  : "INSERT INTO call (address, date, duration, flags, id) "
-                                    "VALUES (?, ?, ?, ?, ?)");
-    if (!m_insert.prepared()) {
-        error = sqlite3_errmsg(m_db.get());
+    m_batchInsert = prepareInsert(kBatchRows);
+    m_rowInsert = prepareInsert(1);
+    if (!m_batchInsert || !m_rowInsert) {
+        error = sqlite3_errmsg(raw);
         return false;
     }
+    m_pending.reserve(kBatchRows);
     return true;
+}
+
+HistoryBulkWriter::Statement HistoryBulkWriter::prepareInsert(size_t rows) {
+    std::string sql = m_hasFaceTime
+                          ? "INSERT INTO call (address, date, duration, flags, id, face_time_data) "
+                            "VALUES "
+                          : "INSERT INTO call (address, date, duration, flags, id) VALUES ";
+    for (size_t i = 0; i < rows; ++i) {
+        sql += i == 0 ? "" : ",";
+        sql += m_hasFaceTime ? "(?,?,?,?,?,?)" : "(?,?,?,?,?)";
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(m_db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return nullptr;
+    }
+    return Statement(raw);
 }
 
 bool HistoryBulkWriter::append(const CallHistoryStore::Call& call, std::string& error) {
-    sqlite3_stmt* insert = m_insert.get();
-    if (call.address) {
-        m_insert.bindText(1, *call.address);
-    } else {
-        sqlite3_bind_null(insert, 1);
-    }
-    m_insert.bindInt64(2, call.date);
-    if (call.duration) {
-        m_insert.bindInt64(3, *call.duration);
-    } else {
-        sqlite3_bind_null(insert, 3);
-    }
-    m_insert.bindInt64(4, call.flags);
-    m_insert.bindInt64(5, call.id);
-    if (m_hasFaceTime) {
-        // The phone keeps an opaque blob; any non-NULL value marks FaceTime.
-        static const unsigned char kFaceTimeData[] = {1};
-        if (call.faceTime) {
-            sqlite3_bind_blob(insert, 6, kFaceTimeData, sizeof kFaceTimeData, SQLITE_STATIC);
-        } else {
-            sqlite3_bind_null(insert, 6);
-        }
-    }
-    const int done = m_insert.step();
-    sqlite3_reset(insert);
-    if (done != SQLITE_DONE) {
-        error = sqlite3_errmsg(m_db.get());
+    if (!m_db) {
+        error = "the call history is not open";
         return false;
     }
-    return true;
+    m_pending.push_back(call);
+    return m_pending.size() < kBatchRows || flush(error);
+}
+
+bool HistoryBulkWriter::flush(std::string& error) {
+    // The phone keeps an opaque blob; any non-NULL value marks FaceTime.
+    static const unsigned char kFaceTimeData[] = {1};
+    const int columns = m_hasFaceTime ? 6 : 5;
+    auto bind = [&](sqlite3_stmt* insert, int first, const CallHistoryStore::Call& call) {
+        if (call.address) {
+            sqlite3_bind_text(insert, first, call.address->data(),
+                              static_cast<int>(call.address->size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_null(insert, first);
+        }
+        sqlite3_bind_int64(insert, first + 1, call.date);
+        if (call.duration) {
+            sqlite3_bind_int64(insert, first + 2, *call.duration);
+        } else {
+            sqlite3_bind_null(insert, first + 2);
+        }
+        sqlite3_bind_int64(insert, first + 3, call.flags);
+        sqlite3_bind_int64(insert, first + 4, call.id);
+        if (m_hasFaceTime) {
+            if (call.faceTime) {
+                sqlite3_bind_blob(insert, first + 5, kFaceTimeData, sizeof kFaceTimeData,
+                                  SQLITE_STATIC);
+            } else {
+                sqlite3_bind_null(insert, first + 5);
+            }
+        }
+    };
+    auto run = [&](sqlite3_stmt* insert) {
+        const int done = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (done != SQLITE_DONE) {
+            error = sqlite3_errmsg(m_db.get());
+            return false;
+        }
+        return true;
+    };
+    bool ok = true;
+    if (m_pending.size() == kBatchRows) {
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            bind(m_batchInsert.get(), static_cast<int>(i) * columns + 1, m_pending[i]);
+        }
+        ok = run(m_batchInsert.get());
+    } else {
+        for (const CallHistoryStore::Call& call : m_pending) {
+            bind(m_rowInsert.get(), 1, call);
+            if (!(ok = run(m_rowInsert.get()))) {
+                break;
+            }
+        }
+    }
+    // The statements point into the pending rows' texts: let go of them first.
+    sqlite3_clear_bindings(m_batchInsert.get());
+    sqlite3_clear_bindings(m_rowInsert.get());
+    m_pending.clear();
+    return ok;
 }
 
 bool HistoryBulkWriter::commit(std::string& error) {
-    m_insert = SqliteStatement();
-    if (!m_db.exec("COMMIT")) {
+    if (!m_db) {
+        error = "the call history is not open";
+        return false;
+    }
+    if (!flush(error)) {
+        return false;
+    }
+    m_batchInsert.reset();
+    m_rowInsert.reset();
+    if (sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(m_db.get());
         return false;
     }
-    m_db.close();
+    m_db.reset();
     return true;
 }
 

@@ -1,33 +1,59 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "CallHistoryStore.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
 
 namespace tollmeter::tools {
 
-// Appends many calls to an existing system call history in one transaction
-// with one prepared statement, into the table that CallHistoryStore::create
-// makes (face_time_data only where the table has it). Nothing is visible to
-// readers before commit(); a writer destroyed without commit() adds nothing.
+// Appends many calls to an existing system call history in one transaction,
+// into the table that CallHistoryStore::create makes (face_time_data only
+// where the table has it). Rows go in through prepared statements of
+// kBatchRows rows each, which spares the per-statement work (the history's
+// AUTOINCREMENT bookkeeping above all) of one statement per row. Nothing is
+// visible to readers before commit(); a writer destroyed without commit()
+// adds nothing. Use from one thread.
 class HistoryBulkWriter {
 public:
+    static constexpr size_t kBatchRows = 64;
+
+    HistoryBulkWriter();
+    ~HistoryBulkWriter();
+    HistoryBulkWriter(const HistoryBulkWriter&) = delete;
+    HistoryBulkWriter& operator=(const HistoryBulkWriter&) = delete;
+
     // False with `error` set when the history is missing or cannot be
     // written.
     bool open(const std::filesystem::path& path, std::string& error);
 
     bool append(const CallHistoryStore::Call& call, std::string& error);
 
+    // Writes what is pending and commits.
     bool commit(std::string& error);
 
     bool hasFaceTime() const { return m_hasFaceTime; }
 
 private:
-    SqliteDatabase m_db;
-    SqliteStatement m_insert;
+    struct DbCloser {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    struct StmtFinalizer {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+    Statement prepareInsert(size_t rows);
+    bool flush(std::string& error);
+
+    std::unique_ptr<sqlite3, DbCloser> m_db;
+    Statement m_batchInsert;  // kBatchRows rows
+    Statement m_rowInsert;    // one row, for the rest
+    std::vector<CallHistoryStore::Call> m_pending;
     bool m_hasFaceTime = false;
 };
 

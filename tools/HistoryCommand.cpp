@@ -43,8 +43,8 @@ int prune(const Device& device, std::int64_t keep, std::ostream& out, std::ostre
     }
     const std::int64_t removed = sqlite3_changes(db.get());
     SqliteStatement count(db.get(), "SELECT COUNT(*) FROM call");
-    const std::int64_t kept = count.prepared() && count.step() == SQLITE_ROW ? count.columnInt64(0)
-                                                                            : 0;
+    const std::int64_t kept =
+        count.prepared() && count.step() == SQLITE_ROW ? count.columnInt64(0) : 0;
     out << "Removed " << removed << (removed == 1 ? " call" : " calls") << ", kept " << kept
         << (kept == 1 ? " call" : " calls") << '\n';
     return kExitOk;
@@ -74,9 +74,9 @@ int list(const Device& device, std::ostream& out, std::ostream& err) {
     SqliteStatement rows(db.get(), sql);
     SqliteStatement widest(db.get(), "SELECT MAX(ROWID) FROM call");
     if (!rows.prepared() || !widest.prepared() || widest.step() != SQLITE_ROW) {
-        return Command::fail(err, kExitFailure,
-                             std::string("history: cannot read the call history: ") +
-                                 sqlite3_errmsg(db.get()));
+        return Command::fail(
+            err, kExitFailure,
+            std::string("history: cannot read the call history: ") + sqlite3_errmsg(db.get()));
     }
     if (widest.columnType(0) == SQLITE_NULL) {
         out << "(no calls)\n";
@@ -104,13 +104,16 @@ int list(const Device& device, std::ostream& out, std::ostream& err) {
         out << padLeft(std::to_string(rows.columnInt64(0)), rowidWidth) << "  "
             << padRight(formatter.format(rows.columnInt64(1)), kDateWidth) << "  "
             << padRight(direction, kDirectionWidth) << "  " << padLeft(duration, kDurationWidth)
-            << "  " << (nullAddress ? "(none)" : address.empty() ? "(withheld)" : address)
+            << "  "
+            << (nullAddress       ? "(none)"
+                : address.empty() ? "(withheld)"
+                                  : address)
             << '\n';
     }
     if (stepped != SQLITE_DONE) {
-        return Command::fail(err, kExitFailure,
-                             std::string("history: cannot read the call history: ") +
-                                 sqlite3_errmsg(db.get()));
+        return Command::fail(
+            err, kExitFailure,
+            std::string("history: cannot read the call history: ") + sqlite3_errmsg(db.get()));
     }
     return kExitOk;
 }
@@ -131,7 +134,7 @@ std::string_view HistoryCommand::usage() const {
 int HistoryCommand::run(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err) {
     OptionParser options;
-    options.value("--prune");
+    options.option("--prune");
     std::string error;
     if (!options.parse(args, error)) {
         return failure(err, kExitUsage, error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
+#include <vector>
 
 #include "AddressBookWriter.h"
 #include "CallHistoryStore.h"
@@ -61,8 +62,8 @@ bool isProtectedRoot(const std::filesystem::path& root) {
         if (ec) {
             return true;
         }
-        auto [rootEnd, homeEnd] = std::mismatch(canonical.begin(), canonical.end(),
-                                                homePath.begin(), homePath.end());
+        auto [rootEnd, homeEnd] =
+            std::mismatch(canonical.begin(), canonical.end(), homePath.begin(), homePath.end());
         if (rootEnd == canonical.end()) {
             return true;
         }
@@ -74,15 +75,19 @@ bool isProtectedRoot(const std::filesystem::path& root) {
 // never followed, so nothing outside the root is touched.
 bool clearRoot(const std::filesystem::path& root, std::string& error) {
     std::error_code ec;
-    std::filesystem::directory_iterator entries(root, ec);
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        entries.push_back(it->path());
+    }
     if (ec) {
         error = "cannot read " + root.string() + ": " + ec.message();
         return false;
     }
-    for (const std::filesystem::directory_entry& entry : entries) {
-        std::filesystem::remove_all(entry.path(), ec);
+    for (const std::filesystem::path& entry : entries) {
+        std::filesystem::remove_all(entry, ec);
         if (ec) {
-            error = "cannot remove " + entry.path().string() + ": " + ec.message();
+            error = "cannot remove " + entry.string() + ": " + ec.message();
             return false;
         }
     }
@@ -92,7 +97,7 @@ bool clearRoot(const std::filesystem::path& root, std::string& error) {
 }  // namespace
 
 std::string_view InitCommand::summary() const {
-    return "create a device: version, data folder, installed bundle, empty history and book";
+    return "create a device with the application installed";
 }
 
 std::string_view InitCommand::usage() const {
@@ -123,7 +128,7 @@ bool InitCommand::isVersionText(std::string_view text) {
 
 int InitCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     OptionParser options;
-    options.value("--version").flag("--force");
+    options.option("--version").flag("--force");
     std::string error;
     if (!options.parse(args, error)) {
         return failure(err, kExitUsage, error);
@@ -145,9 +150,9 @@ int InitCommand::run(const std::vector<std::string>& args, std::ostream& out, st
     const std::filesystem::path root = DeviceRoot::root();
     if (Device::exists()) {
         if (!options.has("--force")) {
-            return failure(err, kExitFailure,
-                           "a device already exists at " + root.string() +
-                               " (use --force to replace it)");
+            return failure(
+                err, kExitFailure,
+                "a device already exists at " + root.string() + " (use --force to replace it)");
         }
         if (isProtectedRoot(root)) {
             return failure(err, kExitFailure,

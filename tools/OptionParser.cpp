@@ -11,7 +11,7 @@ OptionParser& OptionParser::flag(std::string name) {
     return *this;
 }
 
-OptionParser& OptionParser::value(std::string name) {
+OptionParser& OptionParser::option(std::string name) {
     m_known[std::move(name)] = Kind::Value;
     return *this;
 }
@@ -78,7 +78,9 @@ bool OptionParser::parse(const std::vector<std::string>& args, std::string& erro
     return true;
 }
 
-bool OptionParser::has(std::string_view name) const { return m_given.contains(name); }
+bool OptionParser::has(std::string_view name) const {
+    return m_given.contains(name);
+}
 
 std::optional<std::string> OptionParser::value(std::string_view name) const {
     auto given = m_given.find(name);

@@ -17,7 +17,7 @@ namespace tollmeter::tools {
 class OptionParser {
 public:
     OptionParser& flag(std::string name);
-    OptionParser& value(std::string name);
+    OptionParser& option(std::string name);
     OptionParser& repeated(std::string name);
 
     // False with `error` set to a readable reason ("unknown option '--x'",

@@ -14,7 +14,8 @@ namespace {
 
 std::unique_ptr<icu::Calendar> makeCalendar() {
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
+    auto calendar =
+        std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
     if (U_FAILURE(status)) {
         return nullptr;
     }
@@ -30,7 +31,9 @@ std::optional<TimePoint> secondsOf(const icu::Calendar& calendar) {
     return static_cast<TimePoint>(std::floor(ms / 1000.0));
 }
 
-UDate millisecondsOf(TimePoint time) { return static_cast<UDate>(time) * 1000.0; }
+UDate millisecondsOf(TimePoint time) {
+    return static_cast<UDate>(time) * 1000.0;
+}
 
 // Digits at [pos, pos + count) of `text` as a number, or -1.
 int digitsAt(std::string_view text, size_t pos, size_t count) {
@@ -71,8 +74,10 @@ std::optional<TimePoint> parseLocal(std::string_view text) {
         return std::nullopt;
     }
     // Strict: 30 February or a wall time that the zone skips is an error,
-    // not the next valid moment.
+    // not the next valid moment. A wall time that happens twice (the clocks
+    // go back) is the first of the two.
     calendar->setLenient(false);
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     calendar->clear();
     calendar->set(year, month - 1, day, hour, minute, second);
     return secondsOf(*calendar);

@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include <unicode/uversion.h>
+
 #include "Clock.h"
 
-namespace icu {
+U_NAMESPACE_BEGIN
 class Calendar;
-}
+U_NAMESPACE_END
 
 namespace tollmeter::tools {
 
@@ -27,7 +29,8 @@ public:
     // "now" (gives `now`), "@SECONDS" (seconds since 1970, may be negative),
     // a local "YYYY-MM-DD HH:MM[:SS]" or "YYYY-MM-DDTHH:MM[:SS]". nullopt for
     // anything else, for a date that does not exist ("2023-02-30 10:00") and
-    // for a local time that the zone skips.
+    // for a local time that the zone skips. A local time that happens twice
+    // is the earlier moment.
     static std::optional<TimePoint> parse(std::string_view text, TimePoint now);
 
     // "YYYY-MM-DD HH:MM:SS" in local time.

@@ -1,0 +1,253 @@
+// contacts import: vCard files as phones and address-book programs write
+// them, and what lands in the address book.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AddressBook.h"
+#include "ContactsCommand.h"
+#include "DevicePaths.h"
+#include "InitCommand.h"
+#include "TestDevice.h"
+
+namespace tollmeter::test {
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome contacts(const std::vector<std::string>& args) {
+    tools::ContactsCommand command;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = command.run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A contact of the book as "First|Last|Organization|phone,phone" (NULL as -).
+std::vector<std::string> book() {
+    std::vector<std::string> lines;
+    const std::unique_ptr<AddressBook> loaded = AddressBook::load(DevicePaths::addressBook(), "SG");
+    for (const ABRecord& person : loaded->allPeople()) {
+        std::string line = person.firstName.value_or("-") + "|" + person.lastName.value_or("-") +
+                           "|" + person.organization.value_or("-") + "|";
+        for (size_t i = 0; i < person.phoneNumbers.size(); ++i) {
+            line += (i ? "," : "") + person.phoneNumbers[i];
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ImportDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ostringstream ignored;
+        ASSERT_EQ(tools::InitCommand().run({}, ignored, ignored), tools::kExitOk);
+    }
+    std::filesystem::path write(const std::string& name, const std::string& text) {
+        const std::filesystem::path path = m_device.root() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    TestDevice m_device{"7.1", /*install=*/false};
+};
+
+struct ImportCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> contacts;
+    std::string summary;  // the printed line, after the file name
+};
+
+std::ostream& operator<<(std::ostream& out, const ImportCase& c) {
+    return out << c.name;
+}
+
+const ImportCase kImports[] = {
+    {"Version3WithCrlf",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Tan;Wei Ming;;;\r\nFN:Wei Ming Tan\r\n"
+     "TEL;TYPE=CELL:+65 9123 4567\r\nEND:VCARD\r\n",
+     {"Wei Ming|Tan|-|+65 9123 4567"},
+     ""},
+    {"Version4TelUri",
+     "BEGIN:VCARD\nVERSION:4.0\nFN:Priya Nair\nN:Nair;Priya;;;\n"
+     "TEL;VALUE=uri;TYPE=\"voice,cell\";PREF=1:tel:+65-9876-5432\n"
+     "TEL;VALUE=uri;TYPE=work:tel:+65-6123-4567;ext=89\nEND:VCARD\n",
+     {"Priya|Nair|-|+65-9876-5432,+65-6123-4567"},
+     ""},
+    {"FoldedLines",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Abdullah;Siti Nur\r\n haliza;;;\r\n"
+     "ORG:Harbourfront\r\n\t Dental\r\nTEL;TYPE=WORK,VOICE:+65 6\r\n 234 5678\r\nEND:VCARD\r\n",
+     {"Siti Nurhaliza|Abdullah|Harbourfront Dental|+65 6234 5678"},
+     ""},
+    {"SeveralTelWithGroupsAndTypes",
+     "BEGIN:VCARD\nVERSION:3.0\nN:Lim;Marcus;;;\nitem1.TEL;type=pref:91112222\n"
+     "TEL;TYPE=HOME:6333 4444\ntel;type=cell:+65 8555 6666\nitem1.X-ABLabel:_$!<Mobile>!$_\n"
+     "END:VCARD\n",
+     {"Marcus|Lim|-|91112222,6333 4444,+65 8555 6666"},
+     ""},
+    {"OrganizationOnly",
+     "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Lion City Plumbing\nORG:Lion City Plumbing;Repairs\n"
+     "TEL:6777 8888\nEND:VCARD\n",
+     {"-|-|Lion City Plumbing|6777 8888"},
+     ""},
+    {"FormattedNameOnly",
+     "BEGIN:VCARD\nVERSION:4.0\nFN:Grandma\nTEL:+65 6111 2222\nEND:VCARD\n",
+     {"Grandma|-|-|+65 6111 2222"},
+     ""},
+    {"EscapesInNames",
+     "BEGIN:VCARD\nVERSION:3.0\nN:De Souza\\, Jr;Ryan;;;\nORG:Tan\\; Lee & Co\\\\\n"
+     "TEL:98887777\nEND:VCARD\n",
+     {"Ryan|De Souza, Jr|Tan; Lee & Co\\|98887777"},
+     ""},
+    {"SeveralCardsMixedVersions",
+     "BEGIN:VCARD\nVERSION:3.0\nN:Ng;Chloe;;;\nTEL:91234567\nEND:VCARD\n"
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Office\r\nTEL;VALUE=uri:tel:+6562223333\r\nEND:VCARD\r\n"
+     "begin:vcard\nversion:3.0\nn:Koh;Ethan;;;\ntel:8000 1111\nend:vcard\n",
+     {"Chloe|Ng|-|91234567", "Office|-|-|+6562223333", "Ethan|Koh|-|8000 1111"},
+     ""},
+    {"CardsWithoutPhoneOrNameAreSkipped",
+     "BEGIN:VCARD\nVERSION:3.0\nN:Ho;Grace;;;\nEMAIL:grace@example.com\nEND:VCARD\n"
+     "BEGIN:VCARD\nVERSION:3.0\nTEL:91230000\nEND:VCARD\n"
+     "BEGIN:VCARD\nVERSION:3.0\nN:Ho;Isaac;;;\nTEL:call me\nTEL:90001111\nEND:VCARD\n",
+     {"Isaac|Ho|-|90001111"},
+     " (2 cards without a name or a phone number skipped)"},
+    {"ByteOrderMarkAndTrailingOpenCard",
+     "\xEF\xBB\xBF"
+     "BEGIN:VCARD\nVERSION:3.0\nN:Yeo;Amanda;;;\nTEL:93334444\n",
+     {"Amanda|Yeo|-|93334444"},
+     ""},
+    {"UnicodeNames",
+     "BEGIN:VCARD\nVERSION:4.0\nN:陈;伟明;;;\nFN:陈伟明\nTEL:+65 9000 1234\nEND:VCARD\n",
+     {"伟明|陈|-|+65 9000 1234"},
+     ""},
+};
+
+class VCardImportTest : public ImportDevice, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(VCardImportTest, AddsTheCardsToTheBook) {
+    const ImportCase& param = GetParam();
+    const std::filesystem::path file = write("cards.vcf", param.text);
+
+    const Outcome result = contacts({"import", file.string()});
+
+    ASSERT_EQ(result.status, tools::kExitOk) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(book(), param.contacts);
+    const size_t count = param.contacts.size();
+    EXPECT_EQ(result.out, "Imported " + std::to_string(count) +
+                              (count == 1 ? " contact" : " contacts") + " from " + file.string() +
+                              param.summary + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VCardImportTest, ::testing::ValuesIn(kImports),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ImportDevice, ImportedNumbersFindTheirContacts) {
+    const std::filesystem::path file =
+        write("cards.vcf",
+              "BEGIN:VCARD\nVERSION:4.0\nN:Wong;Hannah;;;\nTEL;VALUE=uri:tel:+65-9123-4567\n"
+              "END:VCARD\n");
+    ASSERT_EQ(contacts({"import", file.string()}).status, tools::kExitOk);
+
+    std::unique_ptr<AddressBook> loaded = AddressBook::load(DevicePaths::addressBook(), "SG");
+    const ABRecord* found = loaded->findPersonMatchingPhoneNumber("91234567");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->firstName, "Hannah");
+}
+
+TEST_F(ImportDevice, ImportAddsToTheContactsAlreadyThere) {
+    ASSERT_EQ(contacts({"add", "--first", "Ann", "--phone", "91110000"}).status, tools::kExitOk);
+    const std::filesystem::path file =
+        write("one.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Ben\nTEL:92220000\nEND:VCARD\n");
+    ASSERT_EQ(contacts({"import", file.string()}).status, tools::kExitOk);
+    EXPECT_EQ(book(), (std::vector<std::string>{"Ann|-|-|91110000", "Ben|-|-|92220000"}));
+}
+
+struct BadFileCase {
+    const char* name;
+    std::string text;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadFileCase& c) {
+    return out << c.name;
+}
+
+class VCardBadFileTest : public ImportDevice, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(VCardBadFileTest, FailsWithoutTouchingTheBook) {
+    const BadFileCase& param = GetParam();
+    ASSERT_EQ(contacts({"add", "--first", "Ann", "--phone", "91110000"}).status, tools::kExitOk);
+    const std::filesystem::path file = write("bad.vcf", param.text);
+
+    const Outcome result = contacts({"import", file.string()});
+
+    EXPECT_EQ(result.status, tools::kExitFailure);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tollphone: contacts: " + param.message + " " + file.string() +
+                  (param.message.starts_with("no card") ? " has a name and a phone number" : "") +
+                  "\n");
+    EXPECT_EQ(book(), (std::vector<std::string>{"Ann|-|-|91110000"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VCardBadFileTest,
+    ::testing::Values(BadFileCase{"Empty", "", "no vCard in"},
+                      BadFileCase{"Garbage",
+                                  std::string("\x00\x01garbage\xff\xfe", 11) + "\nnot: a card\n",
+                                  "no vCard in"},
+                      BadFileCase{"CsvInstead", "name,phone\nAnn,91234567\n", "no vCard in"},
+                      BadFileCase{"EndWithoutBegin", "END:VCARD\nTEL:91234567\n", "no vCard in"},
+                      BadFileCase{"NoUsableCard",
+                                  "BEGIN:VCARD\nVERSION:3.0\nFN:Nobody\nEND:VCARD\n",
+                                  "no card of"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ImportDevice, AFolderIsNotAFile) {
+    const Outcome result = contacts({"import", m_device.root().string()});
+    EXPECT_EQ(result.status, tools::kExitFailure);
+    EXPECT_EQ(result.err, "tollphone: contacts: cannot read " + m_device.root().string() + "\n");
+}
+
+TEST_F(ImportDevice, ListShowsIdNameAndNumbers) {
+    ASSERT_EQ(contacts({"add", "--first", "Ann", "--last", "Lee", "--phone", "+65 9111 0000",
+                        "--phone", "61110000"})
+                  .status,
+              tools::kExitOk);
+    ASSERT_EQ(contacts({"add", "--org", "Lion City Plumbing", "--phone", "67778888"}).status,
+              tools::kExitOk);
+    ASSERT_EQ(contacts({"add", "--first", "Ben", "--org", "Acme", "--phone", "92220000"}).status,
+              tools::kExitOk);
+
+    const Outcome result = contacts({"list"});
+
+    ASSERT_EQ(result.status, tools::kExitOk) << result.err;
+    EXPECT_EQ(result.out,
+              "ID  NAME                NUMBERS\n"
+              " 1  Ann Lee             +65 9111 0000, 61110000\n"
+              " 2  Lion City Plumbing  67778888\n"
+              " 3  Ben (Acme)          92220000\n");
+}
+
+TEST_F(ImportDevice, ListOfAnEmptyBook) {
+    const Outcome result = contacts({"list"});
+    EXPECT_EQ(result.status, tools::kExitOk);
+    EXPECT_EQ(result.out, "(no contacts)\n");
+}
+
+}  // namespace
+
+}  // namespace tollmeter::test

@@ -1,0 +1,43 @@
+#include "BadgeCommand.h"
+
+#include <ostream>
+
+#include "BadgeStore.h"
+#include "Device.h"
+#include "OptionParser.h"
+
+namespace tollmeter::tools {
+
+std::string_view BadgeCommand::summary() const {
+    return "print the application's icon badge";
+}
+
+std::string_view BadgeCommand::usage() const {
+    return "badge\n"
+           "    Prints the badge text of the application (com.quillfen.voxtally), or\n"
+           "    \"(no badge)\" when none was set.\n";
+}
+
+int BadgeCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    OptionParser options;
+    std::string error;
+    if (!options.parse(args, error)) {
+        return failure(err, kExitUsage, error);
+    }
+    if (options.helpRequested()) {
+        printUsage(out);
+        return kExitOk;
+    }
+    if (!options.positionals().empty()) {
+        return failure(err, kExitUsage,
+                       "unexpected argument " + quote(options.positionals().front()));
+    }
+    if (!Device::open(name(), Device::Need::Version, err)) {
+        return kExitFailure;
+    }
+    const std::optional<std::string> badge = BadgeStore::badge(BadgeStore::kBundleIdentifier);
+    out << (badge ? *badge : std::string(kNoBadge)) << '\n';
+    return kExitOk;
+}
+
+}  // namespace tollmeter::tools
