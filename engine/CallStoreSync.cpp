@@ -115,6 +115,37 @@ private:
     std::unordered_map<StoredCall, std::int64_t, StoredCallHash> m_counts;
 };
 
+// True when the store holds a call from `date` on (through the date index).
+bool storeHasCallsFrom(sqlite3* store, TimePoint date) {
+    SqliteStatement any(store, "select 1 from main.call where date >= ? limit 1");
+    if (!any.prepared()) {
+        return true;
+    }
+    any.bindInt64(1, date);
+    return any.step() == SQLITE_ROW;
+}
+
+// The earliest date of the history rows that the sync reads, or the largest
+// date when it reads none.
+TimePoint earliestToCopy(sqlite3* history, float version, TimePoint received, TimePoint sent) {
+    std::string sql =
+        "select min(cast(date as integer)) from call where address is not null and date <= "
+        "9223372036854775807 and (";
+    sql += version < 7.0f ? kWhereBefore7 : kWhereFrom7;
+    sql += ")";
+    SqliteStatement earliest(history, sql);
+    if (!earliest.prepared()) {
+        return std::numeric_limits<TimePoint>::min();
+    }
+    earliest.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
+    earliest.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
+    if (earliest.step() != SQLITE_ROW) {
+        return std::numeric_limits<TimePoint>::min();
+    }
+    return earliest.columnType(0) == SQLITE_NULL ? std::numeric_limits<TimePoint>::max()
+                                                  : earliest.columnInt64(0);
+}
+
 // A date that is a number within the 64-bit range; texts, blobs and
 // absurd reals are damage.
 bool isNumericDate(const SqliteStatement& query) {
@@ -159,7 +190,7 @@ std::string readOnlyUri(const std::filesystem::path& path) {
 // codes). It is only correct when no history row can already be in the store.
 // Returns false when the insert fails.
 bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
-              CallStoreSync::Copied& copied) {
+              TimePoint lowBound, CallStoreSync::Copied& copied) {
     std::string sql =
         "insert into main.call (address, date, duration, flags, id) select case when "
         "address = '' then 'UNKNOWN' else address end, cast(date as integer), "
@@ -181,9 +212,9 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
     if (insert.step() != SQLITE_DONE) {
         return false;
     }
-    // The store held no call from the look-back bound on, so the latest
-    // calls from there on are the ones just copied (found through the date
-    // index, newest first).
+    // The store held no call from `lowBound` on, and every copied call starts
+    // there or later: the latest calls from there on are the ones just copied
+    // (found through the date index, newest first).
     SqliteStatement latest(store,
                            "select date from main.call where date >= ? and flags = ? order by "
                            "date desc limit 1");
@@ -191,7 +222,7 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
         return false;
     }
     for (std::int32_t direction : {CallRecord::kIncoming, CallRecord::kOutgoing}) {
-        latest.bindInt64(1, minus(std::min(received, sent), CallHelper::kSyncLookBack));
+        latest.bindInt64(1, lowBound);
         latest.bindInt64(2, direction);
         if (latest.step() == SQLITE_ROW) {
             (direction == CallRecord::kOutgoing ? copied.sent : copied.received) =
@@ -245,7 +276,14 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
     if (!began) {
         return CallHelper::kSyncStoreUnavailable;
     }
-    StoredCalls stored(store.get(), minus(std::min(received, sent), CallHelper::kSyncLookBack));
+    // Only store rows from the earliest history row to copy on can be copies
+    // of history rows: with stale watermarks (a lost settings file) that
+    // keeps the rows to recognise to the overlap of the two files.
+    TimePoint lowBound = minus(std::min(received, sent), CallHelper::kSyncLookBack);
+    if (storeHasCallsFrom(store.get(), lowBound)) {
+        lowBound = std::max(lowBound, earliestToCopy(history.get(), version, received, sent));
+    }
+    StoredCalls stored(store.get(), lowBound);
     if (!stored.load()) {
         return CallHelper::kSyncInsertUnprepared;
     }
@@ -255,7 +293,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
     Copied directions;
     const bool bulk = attached && stored.empty();
     if (bulk) {
-        if (!bulkCopy(store.get(), version, received, sent, directions)) {
+        if (!bulkCopy(store.get(), version, received, sent, lowBound, directions)) {
             store.exec("ROLLBACK");
             return CallHelper::kSyncInsertFailed;
         }

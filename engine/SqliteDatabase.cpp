@@ -18,6 +18,9 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
         return false;
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Every operation opens a fresh connection with a cold page cache:
+    // reading through a memory map spares a system call per page.
+    exec("PRAGMA mmap_size=1073741824");
     return true;
 }
 

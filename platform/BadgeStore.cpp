@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "DevicePaths.h"
+#include "PrivateFile.h"
 #include "PropertyList.h"
 
 namespace tollmeter {
@@ -43,6 +44,9 @@ bool BadgeStore::setBadge(std::string_view bundleIdentifier, std::string_view te
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     FolderLock lock(path.parent_path());
+    // Every writer holds the lock: a temporary found now was left by a
+    // writer that died.
+    PrivateFile::removeStaleTemporaries(path);
     PlistNode root;
     if (std::filesystem::exists(path, ec)) {
         root = PropertyList::readDictionary(path);

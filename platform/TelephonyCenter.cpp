@@ -17,10 +17,13 @@ namespace tollmeter {
 
 namespace {
 
-// Changes that arrive within this time of each other are one write.
+// Changes that arrive within this time of each other are one write; a
+// stream of writes is still told at least this often.
 constexpr int kQuietMs = 10;
+constexpr int kLongestWaitMs = 100;
 
-constexpr uint32_t kFolderMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE;
+constexpr uint32_t kFolderMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE |
+                                 IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t kAncestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 }  // namespace
@@ -69,7 +72,7 @@ void TelephonyCenter::watch() {
             return;
         }
         if (m_watch >= 0) {
-            ::inotify_rm_watch(m_fd, m_watch);
+            ::inotify_rm_watch(m_fd, m_watch);  // its IN_IGNORED carries the old wd
         }
         const bool folder = target == m_history.parent_path();
         m_watch = ::inotify_add_watch(m_fd, target.c_str(), folder ? kFolderMask : kAncestorMask);
@@ -93,6 +96,16 @@ bool TelephonyCenter::drain() {
         for (ssize_t offset = 0; offset < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->wd != m_watch) {
+                continue;  // a watch given up earlier
+            }
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                // The watched folder went away: the kernel drops the watch.
+                m_watch = -1;
+                m_watched.clear();
+                relevant = true;
+                continue;
+            }
             if (m_watched != m_history.parent_path()) {
                 relevant = true;  // an ancestor changed: look again
                 continue;
@@ -101,7 +114,11 @@ bool TelephonyCenter::drain() {
                 continue;
             }
             std::string_view name(event->name);
-            if (name == base || name == base + "-journal" || name == base + "-wal") {
+            // A reader of a history in WAL mode opens and closes the -wal
+            // file for writing too, the daemon's own reads among them: only
+            // a write into it is a change.
+            if (name == base || name == base + "-journal" ||
+                (name == base + "-wal" && (event->mask & IN_MODIFY))) {
                 relevant = true;
             }
         }
@@ -113,8 +130,10 @@ void TelephonyCenter::onInput() {
     bool relevant = drain();
     // Let the rest of one write arrive before telling anybody.
     pollfd fd{m_fd, POLLIN, 0};
-    while (::poll(&fd, 1, kQuietMs) > 0) {
+    int waited = 0;
+    while (waited < kLongestWaitMs && ::poll(&fd, 1, kQuietMs) > 0) {
         relevant = drain() || relevant;
+        waited += kQuietMs;
     }
     if (m_watched != m_history.parent_path()) {
         watch();

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -122,9 +123,13 @@ const std::string& DaemonProcess::output() {
     return m_output;
 }
 
-std::size_t DaemonProcess::eventsStarted() { return countOf(output(), kEventStart); }
+std::size_t DaemonProcess::eventsStarted() {
+    return countOf(output(), kEventStart);
+}
 
-std::size_t DaemonProcess::eventsDone() { return countOf(output(), kEventEnd); }
+std::size_t DaemonProcess::eventsDone() {
+    return countOf(output(), kEventEnd);
+}
 
 bool DaemonProcess::waitFor(const std::function<bool()>& condition,
                             std::chrono::milliseconds deadline) {
@@ -245,7 +250,9 @@ std::string garbageBytes(std::size_t size, unsigned seed) {
         c = static_cast<char>(byte(random));
     }
     // Neither an SQLite header nor the start of an XML or binary property list.
-    bytes.replace(0, 8, "\x01\x7f" "damage");
+    bytes.replace(0, 8,
+                  "\x01\x7f"
+                  "damage");
     return bytes;
 }
 
@@ -276,8 +283,7 @@ void touchHistory(const std::filesystem::path& history) {
     Database database(history);
     sqlite3_stmt* query = nullptr;
     std::int64_t version = 0;
-    if (sqlite3_prepare_v2(database.db, "PRAGMA user_version", -1, &query, nullptr) ==
-            SQLITE_OK &&
+    if (sqlite3_prepare_v2(database.db, "PRAGMA user_version", -1, &query, nullptr) == SQLITE_OK &&
         sqlite3_step(query) == SQLITE_ROW) {
         version = sqlite3_column_int64(query, 0);
     }
@@ -293,6 +299,12 @@ std::string storeRow(const std::string& address, std::int64_t date, std::int64_t
 
 std::string minutesUsed(std::int64_t billedSeconds) {
     return std::to_string((billedSeconds + 59) / 60);
+}
+
+std::string versionName(const char* version) {
+    std::string name = version;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return "iOS" + name;
 }
 
 }  // namespace tollmeter::test

@@ -94,5 +94,7 @@ std::string storeRow(const std::string& address, std::int64_t date, std::int64_t
                      bool outgoing);
 // The badge text of a "Total" badge over these billed seconds.
 std::string minutesUsed(std::int64_t billedSeconds);
+// A test name for a system version: "7.1" gives "iOS7_1".
+std::string versionName(const char* version);
 
 }  // namespace tollmeter::test

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,10 @@ TEST_P(DaemonFreshStart, SeedsSyncsWholeHistoryAndShowsMinutesUsed) {
 
     EXPECT_TRUE(std::filesystem::exists(device.storePath()));
     EXPECT_TRUE(std::filesystem::exists(device.settingsPath()));
-    EXPECT_EQ(sorted(device.storeRows()),
-              sorted({storeRow("+6591234567", base, 61, false),
-                      storeRow("+6598765432", base + 1000, 30, true),
-                      storeRow("+6591234567", base + 2000, 125, false),
-                      storeRow("+6598765432", base + 500, 1, true)}));
+    EXPECT_EQ(sorted(device.storeRows()), sorted({storeRow("+6591234567", base, 61, false),
+                                                  storeRow("+6598765432", base + 1000, 30, true),
+                                                  storeRow("+6591234567", base + 2000, 125, false),
+                                                  storeRow("+6598765432", base + 500, 1, true)}));
 
     SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
     ASSERT_TRUE(settings.readable());
@@ -79,10 +79,8 @@ TEST_P(DaemonFreshStart, SeedsSyncsWholeHistoryAndShowsMinutesUsed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DaemonFreshStart, ::testing::Values("3.1.3", "4.3.5", "7.1"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return "iOS" + name;
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return versionName(param.param);
                          });
 
 TEST(DaemonInterrupt, SigintWhileWaitingEndsWithStatusZero) {
@@ -105,6 +103,10 @@ struct MissingHistoryCase {
     // The device path to remove, relative to the device root.
     const char* removed;
 };
+
+void PrintTo(const MissingHistoryCase& missing, std::ostream* out) {
+    *out << missing.name;
+}
 
 class DaemonMissingHistory : public ::testing::TestWithParam<MissingHistoryCase> {};
 
@@ -131,17 +133,55 @@ TEST_P(DaemonMissingHistory, PicksUpHistoryThatAppearsLater) {
     device.addCall("+6591234567", base, 90, false);
     device.addCall("+6598765432", base + 100, 45, true);
 
-    EXPECT_TRUE(daemon.waitFor(
-        [] { return BadgeStore::badge(BadgeStore::kBundleIdentifier) == "3"; }))
-        << "badge " << BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none")
-        << ", output " << daemon.output();
+    EXPECT_TRUE(daemon.waitFor([] {
+        return BadgeStore::badge(BadgeStore::kBundleIdentifier) == "3";
+    })) << "badge "
+        << BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none") << ", output "
+        << daemon.output();
+    ASSERT_TRUE(daemon.waitUntilIdle());
+
+    // From now on the daemon watches the history itself.
+    device.addCall("+6591234567", base + 200, 60, false);
+    EXPECT_TRUE(daemon.waitFor([] {
+        return BadgeStore::badge(BadgeStore::kBundleIdentifier) == "4";
+    })) << "badge "
+        << BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none") << ", output "
+        << daemon.output();
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    EXPECT_EQ(sorted(device.storeRows()), sorted({storeRow("+6591234567", base, 90, false),
+                                                  storeRow("+6598765432", base + 100, 45, true),
+                                                  storeRow("+6591234567", base + 200, 60, false)}));
+    SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
+    EXPECT_EQ(settings.integerValue(SettingsKeys::kLastSyncRDate), base + 201);
+    EXPECT_EQ(settings.integerValue(SettingsKeys::kLastSyncSDate), base + 101);
+    EXPECT_TRUE(daemon.running());
+}
+
+TEST_P(DaemonMissingHistory, PicksUpHistoryMadeAgainWhileRunning) {
+    TestDevice device("7.1");
+    const TimePoint base = Clock::now() - 2 * 24 * 60 * 60;
+    device.addCall("+6591234567", base, 90, false);
+
+    DaemonProcess daemon(device.root(), "UTC");
+    ASSERT_TRUE(daemon.waitUntilWaiting()) << daemon.output();
+    EXPECT_EQ(BadgeStore::badge(BadgeStore::kBundleIdentifier), "2");
+
+    // The history goes away while the daemon waits, and is made anew.
+    std::filesystem::remove_all(device.root() / GetParam().removed);
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    std::string error;
+    ASSERT_TRUE(CallHistoryStore::create(device.historyPath(), "7.1", error)) << error;
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    device.addCall("+6598765432", base + 100, 45, true);
+
+    EXPECT_TRUE(daemon.waitFor([] {
+        return BadgeStore::badge(BadgeStore::kBundleIdentifier) == "3";
+    })) << "badge "
+        << BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none") << ", output "
+        << daemon.output();
     ASSERT_TRUE(daemon.waitUntilIdle());
     EXPECT_EQ(sorted(device.storeRows()), sorted({storeRow("+6591234567", base, 90, false),
                                                   storeRow("+6598765432", base + 100, 45, true)}));
-    SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
-    EXPECT_EQ(settings.integerValue(SettingsKeys::kLastSyncRDate), base + 1);
-    EXPECT_EQ(settings.integerValue(SettingsKeys::kLastSyncSDate), base + 101);
-    EXPECT_TRUE(daemon.running());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,6 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                            "private/var/wireless/Library/CallHistory/call_history.db"},
         MissingHistoryCase{"HistoryFolder", "private/var/wireless/Library/CallHistory"},
         MissingHistoryCase{"WirelessFolder", "private/var/wireless"}),
-    [](const ::testing::TestParamInfo<MissingHistoryCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MissingHistoryCase>& param) { return param.param.name; });
 
 }  // namespace tollmeter::test

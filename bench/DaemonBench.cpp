@@ -1,0 +1,203 @@
+// The daemon as a process: its start on a history of 1,000,000 new calls
+// beside SQLite's own copy and sum of those rows, the time from an appended
+// call to the badge on a 1,000,000-call store, and its memory while waiting.
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BadgeStore.h"
+#include "BenchDevice.h"
+#include "CallHistoryStore.h"
+#include "DevicePaths.h"
+
+extern char** environ;
+
+namespace tollmeter::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path daemonPath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tollwatch";
+}
+
+void writeSettings(const std::string& entries) {
+    std::ofstream out(DevicePaths::settingsFile(), std::ios::trunc);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << entries << "</dict>\n</plist>\n";
+}
+
+// One tollwatch process, its standard output read through a pipe.
+class Daemon {
+public:
+    Daemon() {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const std::string path = daemonPath().string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0) {
+            throw std::runtime_error("cannot start " + path);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_out = fds[0];
+    }
+    ~Daemon() {
+        ::kill(m_pid, SIGINT);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        ::close(m_out);
+    }
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    // Reads the output until it holds `text`.
+    void waitFor(const std::string& text) {
+        char buffer[4096];
+        while (m_seen.find(text) == std::string::npos) {
+            ssize_t n = ::read(m_out, buffer, sizeof buffer);
+            if (n <= 0) {
+                throw std::runtime_error("tollwatch ended before printing " + text);
+            }
+            m_seen.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    double residentMegabytes() const {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) {
+                return std::stod(line.substr(6)) / 1024.0;
+            }
+        }
+        return 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_seen;
+};
+
+void resetHistory(BenchDevice& device) {
+    const std::filesystem::path history = device.yearHistory();
+    std::error_code ec;
+    std::filesystem::remove(history.string() + "-journal", ec);
+}
+
+void BM_DaemonStart(benchmark::State& state) {
+    BenchDevice& device = BenchDevice::get();
+    resetHistory(device);
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.installStore(device.emptyStore());
+        writeSettings("");
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        Daemon daemon;
+        daemon.waitFor("Starting run loop");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["rss_MB"] = daemon.residentMegabytes();
+    }
+}
+BENCHMARK(BM_DaemonStart)->Name("daemon_start/engine")->Iterations(3)->UseManualTime();
+
+// SQLite copying the same rows by itself and summing them once.
+void BM_DaemonStartAnchor(benchmark::State& state) {
+    BenchDevice& device = BenchDevice::get();
+    const std::string history = device.yearHistory().string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.installStore(device.emptyStore());
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(DevicePaths::callStore().c_str(), &db);
+        sqlite3_stmt* attach = nullptr;
+        sqlite3_prepare_v2(db, "ATTACH ? AS hist", -1, &attach, nullptr);
+        sqlite3_bind_text(attach, 1, history.c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(attach);
+        sqlite3_finalize(attach);
+        sqlite3_exec(db,
+                     "BEGIN; INSERT INTO call (address,date,duration,flags,id) SELECT address, "
+                     "date, duration, CASE WHEN flags = 0 THEN 4 ELSE 5 END, id FROM hist.call; "
+                     "COMMIT",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* sum = nullptr;
+        sqlite3_prepare_v2(db, "SELECT sum(duration) FROM call", -1, &sum, nullptr);
+        sqlite3_step(sum);
+        benchmark::DoNotOptimize(sqlite3_column_int64(sum, 0));
+        sqlite3_finalize(sum);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_DaemonStartAnchor)->Name("daemon_start/anchor")->Iterations(3)->UseRealTime();
+
+// A store of a year of calls, the cycle being its last month; a short
+// history to which the benchmark appends one call at a time.
+void BM_CallToBadge(benchmark::State& state) {
+    BenchDevice& device = BenchDevice::get();
+    device.installStore(device.yearStore());
+    const std::filesystem::path history = device.yearHistory();
+    const std::filesystem::path saved = history.string() + ".year";
+    std::filesystem::rename(history, saved);
+    std::string error;
+    CallHistoryStore::create(history, BenchDevice::kVersion, error);
+    const TimePoint cycleStart = BenchDevice::kEnd - 30 * BenchDevice::kDay;
+    writeSettings("<key>lastfromdate</key><real>" + std::to_string(cycleStart) + "</real>\n");
+
+    std::vector<double> latencies;
+    {
+        Daemon daemon;
+        daemon.waitFor("Starting run loop");
+        std::int64_t id = 1;
+        for (auto _ : state) {
+            const std::optional<std::string> before = BadgeStore::badge(BadgeStore::kBundleIdentifier);
+            CallHistoryStore::Call call;
+            call.address = "+6591230000";
+            call.date = BenchDevice::kEnd + id * 600;
+            call.duration = 120;  // two more minutes every call
+            call.flags = CallHistoryStore::rawFlags(BenchDevice::kVersion, true);
+            call.id = id++;
+            const auto start = Clock::now();
+            CallHistoryStore::append(history, call, error);
+            while (BadgeStore::badge(BadgeStore::kBundleIdentifier) == before) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            latencies.push_back(seconds * 1000.0);
+            state.SetIterationTime(seconds);
+        }
+        state.counters["rss_MB"] = daemon.residentMegabytes();
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    std::filesystem::remove(history);
+    std::filesystem::rename(saved, history);
+}
+BENCHMARK(BM_CallToBadge)->Name("daemon_call_to_badge")->Iterations(100)->UseManualTime();
+
+}  // namespace
+
+}  // namespace tollmeter::bench
