@@ -247,21 +247,6 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadWriteCreate)) {
         return CallHelper::kSyncStoreUnavailable;
     }
-    // The history attached to the store lets a sync into a store with
-    // nothing to recognise run as one statement; ATTACH cannot run inside
-    // a transaction.
-    bool attached = false;
-    {
-        SqliteStatement attach(store.get(), "ATTACH DATABASE ? AS hist");
-        if (attach.prepared()) {
-            attach.bindText(1, readOnlyUri(CallHelper::getDBPath()));
-            attached = attach.step() == SQLITE_DONE;
-        }
-    }
-    // IMMEDIATE takes the write lock at once (waiting for the other program
-    // up to the busy timeout) instead of failing on the first insert.
-    const bool began = store.exec("BEGIN IMMEDIATE TRANSACTION");
-
     SqliteStatement query(history.get(), version < 7.0f ? kQueryBefore7 : kQueryFrom7);
     if (!query.prepared()) {
         return CallHelper::kSyncQueryFailed;
@@ -273,15 +258,32 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
     if (!insert.prepared()) {
         return CallHelper::kSyncInsertUnprepared;
     }
-    if (!began) {
-        return CallHelper::kSyncStoreUnavailable;
-    }
+
     // Only store rows from the earliest history row to copy on can be copies
     // of history rows: with stale watermarks (a lost settings file) that
     // keeps the rows to recognise to the overlap of the two files.
     TimePoint lowBound = minus(std::min(received, sent), CallHelper::kSyncLookBack);
-    if (storeHasCallsFrom(store.get(), lowBound)) {
+    bool overlap = storeHasCallsFrom(store.get(), lowBound);
+    if (overlap) {
         lowBound = std::max(lowBound, earliestToCopy(history.get(), version, received, sent));
+        overlap = storeHasCallsFrom(store.get(), lowBound);
+    }
+    // Into a store with nothing to recognise the copy runs as one statement
+    // over the history attached to the store. ATTACH cannot run inside a
+    // transaction; the callers hold the data folder's lock, so no other sync
+    // changes the store in between.
+    bool attached = false;
+    if (!overlap) {
+        SqliteStatement attach(store.get(), "ATTACH DATABASE ? AS hist");
+        if (attach.prepared()) {
+            attach.bindText(1, readOnlyUri(CallHelper::getDBPath()));
+            attached = attach.step() == SQLITE_DONE;
+        }
+    }
+    // IMMEDIATE takes the write lock at once (waiting for the other program
+    // up to the busy timeout) instead of failing on the first insert.
+    if (!store.exec("BEGIN IMMEDIATE TRANSACTION")) {
+        return CallHelper::kSyncStoreUnavailable;
     }
     StoredCalls stored(store.get(), lowBound);
     if (!stored.load()) {

@@ -19,7 +19,7 @@ namespace {
 
 // Changes that arrive within this time of each other are one write; a
 // stream of writes is still told at least this often.
-constexpr int kQuietMs = 10;
+constexpr int kQuietMs = 5;
 constexpr int kLongestWaitMs = 100;
 
 constexpr uint32_t kFolderMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE |

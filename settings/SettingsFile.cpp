@@ -232,6 +232,9 @@ bool SettingsFile::save() {
     if (!m_root) {
         return false;
     }
+    if (m_changes.empty()) {
+        return true;  // the file already holds this map's values
+    }
     DataFolderLock lock;
     PlistNode fresh = PropertyList::readDictionary(m_path);
     if (!fresh) {

@@ -52,8 +52,9 @@ public:
     bool hasChanges() const { return !m_changes.empty(); }
 
     // Applies the changes to the file as it is now and replaces it
-    // atomically. Returns false, writing nothing, when this map could not be
-    // read, when the file cannot be read now, or when the write fails.
+    // atomically; without changes there is nothing to write. Returns false,
+    // writing nothing, when this map could not be read, when the file cannot
+    // be read now, or when the write fails.
     bool save();
 
     // intValue of a text.
