@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "AddressBook.h"
 #include "BadgeStore.h"
 #include "BadgeUpdate.h"
 #include "CallHelper.h"
@@ -39,8 +38,7 @@ void CTCallEvent() {
     SettingsFile settings = SettingsFile::load();
     CallHelper::syncCallStore(settings);
 
-    AddressBook& book = CallHelper::initAddressBook();
-    const DaemonSettings badge = DaemonSettings::read(settings, book, Clock::now());
+    const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());
     if (badge.badgeType != DaemonSettings::kBadgeOff) {
         const std::int64_t seconds =
             CallHelper::countBadgeFrom(badge.start, badge.excludedPeriods, badge.excludedEntries,

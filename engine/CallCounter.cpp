@@ -89,8 +89,6 @@ std::int64_t CallCounter::total(std::int32_t direction, std::optional<TimePoint>
     if (!openStore(store)) {
         return 0;
     }
-    AddressBook& book = CallHelper::initAddressBook();
-
     std::string sql = totalQuery(direction);
     const std::vector<std::string>* filter =
         forPerson != nullptr && !forPerson->numSet().empty() ? &forPerson->numSet() : nullptr;
@@ -112,7 +110,7 @@ std::int64_t CallCounter::total(std::int32_t direction, std::optional<TimePoint>
     }
 
     ExclusionMatcher matcher(excludedPeriod, excludedPerson);
-    CallerCache callers(book);
+    CallerCache callers;
     std::int64_t sum = 0;
     while (query.step() == SQLITE_ROW) {
         bool isNull = false;
@@ -169,7 +167,7 @@ void CallCounter::groupSelect(SqliteStatement& query, std::vector<Person>& perso
                               std::span<const Period> excludedPeriod,
                               std::span<const Person> excludedPerson, std::int32_t billingPlan) {
     ExclusionMatcher matcher(excludedPeriod, excludedPerson);
-    CallerCache callers(CallHelper::initAddressBook());
+    CallerCache callers;
     // Entries of the two lists that the caller handed in stay where they are.
     countArray.resize(std::max(countArray.size(), personArray.size()), 0);
 
@@ -269,7 +267,6 @@ std::int64_t CallCounter::badge(std::optional<TimePoint> from,
     if (!openStore(store)) {
         return 0;
     }
-    AddressBook& book = CallHelper::initAddressBook();
     SqliteStatement query(store.get(), badgeQuery(badgeType));
     if (!query.prepared()) {
         return -1;
@@ -277,7 +274,7 @@ std::int64_t CallCounter::badge(std::optional<TimePoint> from,
     query.bindInt64(1, *from);
 
     ExclusionMatcher matcher(excludedPeriod, excludedPerson);
-    CallerCache callers(book);
+    CallerCache callers;
     std::int64_t sum = 0;
     while (query.step() == SQLITE_ROW) {
         const TimePoint start = query.columnInt64(1);

@@ -11,7 +11,10 @@ CallerInfo& CallerCache::lookup(std::string_view number) {
         return found->second;
     }
     CallerInfo info;
-    info.record = m_book.findPersonMatchingPhoneNumber(number);
+    if (m_book == nullptr) {
+        m_book = &CallHelper::initAddressBook();
+    }
+    info.record = m_book->findPersonMatchingPhoneNumber(number);
     if (info.record != nullptr) {
         info.name = CallHelper::contactName(*info.record, true);
     }

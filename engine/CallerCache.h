@@ -29,7 +29,9 @@ struct CallerInfo {
 // The per-number memo of one count.
 class CallerCache {
 public:
-    explicit CallerCache(AddressBook& book) : m_book(book) {}
+    // The process's address book is read on the first lookup, so a count
+    // that looks nobody up never reads it.
+    CallerCache() = default;
 
     // The number's entry, looked up in the address book on first sight.
     CallerInfo& lookup(std::string_view number);
@@ -55,7 +57,7 @@ private:
         }
     };
 
-    AddressBook& m_book;
+    AddressBook* m_book = nullptr;
     std::unordered_map<std::string, CallerInfo, Hash, std::equal_to<>> m_entries;
 };
 

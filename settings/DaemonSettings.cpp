@@ -1,14 +1,15 @@
 #include "DaemonSettings.h"
 
+#include "AddressBook.h"
 #include "BillingCycle.h"
+#include "CallHelper.h"
 #include "ExclusionSettings.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 
 namespace tollmeter {
 
-DaemonSettings DaemonSettings::read(SettingsFile& settings, const AddressBook& book,
-                                    TimePoint now) {
+DaemonSettings DaemonSettings::read(SettingsFile& settings, TimePoint now) {
     DaemonSettings result;
     result.badgeType = settings.int32Value(SettingsKeys::kBadgeType, 0);
     if (!settings.isIntegerNode(SettingsKeys::kBadgeType) ||
@@ -30,8 +31,12 @@ DaemonSettings DaemonSettings::read(SettingsFile& settings, const AddressBook& b
     }
 
     result.excludedPeriods = ExclusionSettings::loadPeriods(settings);
-    result.excludedEntries =
-        ExclusionSettings::loadEntries(settings, book, ExclusionSettings::Naming::FirstOrLast);
+    // Without contact entries the book is not needed, and not read.
+    static const AddressBook kNoContacts({}, AddressBook::kDefaultRegion);
+    const bool contacts = settings.integerValue(SettingsKeys::kPersonCount, 0) > 0;
+    result.excludedEntries = ExclusionSettings::loadEntries(
+        settings, contacts ? CallHelper::initAddressBook() : kNoContacts,
+        ExclusionSettings::Naming::FirstOrLast);
     return result;
 }
 

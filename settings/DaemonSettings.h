@@ -9,7 +9,6 @@
 
 namespace tollmeter {
 
-class AddressBook;
 class SettingsFile;
 
 // What the daemon's badge refresh reads from the settings file, by the
@@ -28,7 +27,8 @@ struct DaemonSettings {
     // `badgetype` as a number and, unless the badge is off, `nearestmin` as
     // "YES" or "NO". A value that is already stored that way is left alone.
     // With the badge off the start point and the lists are not read.
-    static DaemonSettings read(SettingsFile& settings, const AddressBook& book, TimePoint now);
+    // The address book is read only when there are contact entries to load.
+    static DaemonSettings read(SettingsFile& settings, TimePoint now);
 };
 
 }  // namespace tollmeter

@@ -34,8 +34,7 @@ protected:
     DaemonSettings readAndSave(const Entries& entries, TimePoint now = 0) {
         device.writeSettings(entries);
         SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
-        std::unique_ptr<AddressBook> book = AddressBook::load(DevicePaths::addressBook(), "SG");
-        DaemonSettings result = DaemonSettings::read(settings, *book, now);
+        DaemonSettings result = DaemonSettings::read(settings, now);
         EXPECT_TRUE(settings.save());
         return result;
     }
@@ -91,8 +90,7 @@ TEST_F(DaemonSettingsTest, BadgeTypeIsWrittenBackAsANumber) {
 TEST_F(DaemonSettingsTest, ValuesAlreadyInTheirFormAreNotChanged) {
     device.writeSettings({{"badgetype", integer(2)}, {"nearestmin", text("NO")}});
     SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
-    std::unique_ptr<AddressBook> book = AddressBook::load(DevicePaths::addressBook(), "SG");
-    DaemonSettings::read(settings, *book, 0);
+    DaemonSettings::read(settings, 0);
     EXPECT_FALSE(settings.hasChanges());
 }
 
@@ -225,8 +223,7 @@ TEST_F(DaemonSettingsTest, ListsAreLoadedWithTheDaemonsNamingRule) {
 TEST_F(DaemonSettingsTest, UnreadableFileGivesDefaultsAndIsNotWritten) {
     device.writeFile(device.settingsPath(), "garbage");
     SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
-    std::unique_ptr<AddressBook> book = AddressBook::load(DevicePaths::addressBook(), "SG");
-    DaemonSettings read = DaemonSettings::read(settings, *book, localTime(2024, 3, 20, 10));
+    DaemonSettings read = DaemonSettings::read(settings, localTime(2024, 3, 20, 10));
     EXPECT_EQ(read.badgeType, 0);
     EXPECT_EQ(read.start, 0);
     EXPECT_FALSE(settings.save());

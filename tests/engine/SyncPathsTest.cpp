@@ -73,4 +73,45 @@ TEST(SyncPaths, BulkAndRowByRowCopiesStoreTheSameRows) {
     }
 }
 
+// Watermarks lost (an unreadable or replaced settings file) over a store of
+// older calls: the sync recognises the calls that both files hold, copies the
+// rest once, and reports the latest of the calls it copied, not of the store.
+TEST(SyncPaths, StaleWatermarksOverAFullStore) {
+    struct Case {
+        const char* name;
+        std::vector<TimePoint> historyDates;  // incoming calls, 30 s each
+        std::size_t rowsAfter;
+        TimePoint latest;
+    };
+    const Case cases[] = {
+        {"history pruned to new calls only", {8000, 9000}, 5, 9000},
+        {"history still holds a stored call", {5500, 9000}, 4, 9000},
+        {"history holds only stored calls", {5000, 5500}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDevice device;
+        device.seed();
+        for (TimePoint date : {5000, 5500, 6000}) {
+            TestDevice::exec(device.storePath(),
+                             "insert into call (address, date, duration, flags, id) values "
+                             "('+6591234567', " +
+                                 std::to_string(date) + ", 30, 4, 0)");
+        }
+        for (TimePoint date : c.historyDates) {
+            CallHistoryStore::Call call;
+            call.address = "+6591234567";
+            call.date = date;
+            call.duration = 30;
+            call.flags = 0;
+            call.id = 0;
+            device.addRawCall(call);
+        }
+        std::vector<TimePoint> latest;
+        ASSERT_EQ(CallHelper::copyRCallFrom(0, 0, latest), CallHelper::kSyncOK);
+        EXPECT_EQ(device.storeRows().size(), c.rowsAfter);
+        EXPECT_EQ(latest, (std::vector<TimePoint>{c.latest, 0}));
+    }
+}
+
 }  // namespace tollmeter::test
