@@ -173,7 +173,8 @@ void BM_CallToBadge(benchmark::State& state) {
         daemon.waitFor("Starting run loop");
         std::int64_t id = 1;
         for (auto _ : state) {
-            const std::optional<std::string> before = BadgeStore::badge(BadgeStore::kBundleIdentifier);
+            const std::optional<std::string> before =
+                BadgeStore::badge(BadgeStore::kBundleIdentifier);
             CallHistoryStore::Call call;
             call.address = "+6591230000";
             call.date = BenchDevice::kEnd + id * 600;

@@ -296,7 +296,8 @@ std::int64_t CallCounter::badge(std::optional<TimePoint> from,
         if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
             continue;
         }
-        sum = saturatingAdd(sum, CallHelper::calculateBillingSec(query.columnInt64(0), billingPlan));
+        sum =
+            saturatingAdd(sum, CallHelper::calculateBillingSec(query.columnInt64(0), billingPlan));
     }
     if (badgeType == 4 || badgeType == 5 || badgeType == 6) {
         const std::int64_t left = static_cast<std::int64_t>(quota) * 60 - sum;

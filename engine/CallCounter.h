@@ -27,8 +27,7 @@ public:
     // direction 4, 5, or 0 for both.
     static void group(std::int32_t direction, std::optional<TimePoint> from,
                       std::optional<TimePoint> to, std::vector<Person>& personArray,
-                      std::vector<std::int64_t>& countArray,
-                      std::span<const Period> excludedPeriod,
+                      std::vector<std::int64_t>& countArray, std::span<const Period> excludedPeriod,
                       std::span<const Person> excludedPerson, std::int32_t billingPlan);
 
     static void groupSelect(SqliteStatement& query, std::vector<Person>& personArray,
@@ -38,8 +37,7 @@ public:
 
     static void uniquePersons(std::vector<Person>& personArray);
 
-    static std::int64_t badge(std::optional<TimePoint> from,
-                              std::span<const Period> excludedPeriod,
+    static std::int64_t badge(std::optional<TimePoint> from, std::span<const Period> excludedPeriod,
                               std::span<const Person> excludedPerson, std::int32_t billingPlan,
                               std::int32_t badgeType, std::int32_t quota);
 

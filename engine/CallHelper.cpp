@@ -23,7 +23,9 @@ int CallHelper::syncCallStore(SettingsFile& settings) {
     return CallStoreSync::syncWithSettings(settings);
 }
 
-bool CallHelper::clearDB() { return CallStoreSync::clear(); }
+bool CallHelper::clearDB() {
+    return CallStoreSync::clear();
+}
 
 std::int64_t CallHelper::calculateBillingSec(std::int64_t length, std::int32_t billingPlan) {
     return BillingPlan::billedSeconds(length, billingPlan);
@@ -127,7 +129,9 @@ std::int64_t CallHelper::badgeNumber(std::int64_t seconds, std::int32_t badgeTyp
     return minutes;
 }
 
-AddressBook& CallHelper::initAddressBook() { return AddressBook::shared(); }
+AddressBook& CallHelper::initAddressBook() {
+    return AddressBook::shared();
+}
 
 std::optional<std::string> CallHelper::contactName(const ABRecord& record, bool withOrganization) {
     auto usable = [](const std::optional<std::string>& text) { return text && !text->empty(); };

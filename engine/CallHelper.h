@@ -124,8 +124,7 @@ public:
     static void countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
                                  std::vector<std::int64_t>& countArray,
                                  std::span<const Period> excludedPeriod,
-                                 std::span<const Person> excludedPerson,
-                                 std::int32_t billingPlan);
+                                 std::span<const Person> excludedPerson, std::int32_t billingPlan);
 
     // Appends one Person per contact and number group, and one per number not
     // in the address book, of every call of positive length; sorts the list

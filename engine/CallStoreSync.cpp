@@ -143,7 +143,7 @@ TimePoint earliestToCopy(sqlite3* history, float version, TimePoint received, Ti
         return std::numeric_limits<TimePoint>::min();
     }
     return earliest.columnType(0) == SQLITE_NULL ? std::numeric_limits<TimePoint>::max()
-                                                  : earliest.columnInt64(0);
+                                                 : earliest.columnInt64(0);
 }
 
 // A date that is a number within the 64-bit range; texts, blobs and
@@ -165,7 +165,6 @@ std::int32_t directionCode(float version, std::int64_t raw) {
     }
     return raw == 0 ? CallRecord::kIncoming : CallRecord::kOutgoing;
 }
-
 
 // A file name as a read-only SQLite URI.
 std::string readOnlyUri(const std::filesystem::path& path) {
@@ -189,8 +188,8 @@ std::string readOnlyUri(const std::filesystem::path& path) {
 // stored as "UNKNOWN", values read as integers, flags turned into direction
 // codes). It is only correct when no history row can already be in the store.
 // Returns false when the insert fails.
-bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
-              TimePoint lowBound, CallStoreSync::Copied& copied) {
+bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent, TimePoint lowBound,
+              CallStoreSync::Copied& copied) {
     std::string sql =
         "insert into main.call (address, date, duration, flags, id) select case when "
         "address = '' then 'UNKNOWN' else address end, cast(date as integer), "
@@ -199,8 +198,9 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
                           : "case when ifnull(cast(flags as integer), 0) = 0 then 4 else 5 end";
     // Texts and blobs sort after every number: the bound keeps the numeric
     // dates, as the row-by-row copy does.
-    sql += ", ifnull(cast(id as integer), 0) from hist.call where address is not null and "
-           "date <= 9223372036854775807 and (";
+    sql +=
+        ", ifnull(cast(id as integer), 0) from hist.call where address is not null and "
+        "date <= 9223372036854775807 and (";
     sql += version < 7.0f ? kWhereBefore7 : kWhereFrom7;
     sql += ") order by ROWID asc";
     SqliteStatement insert(store, sql);
@@ -235,8 +235,8 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
 
 }  // namespace
 
-int CallStoreSync::copyFrom(TimePoint received, TimePoint sent,
-                            std::vector<TimePoint>& returnValue, Copied* copied) {
+int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue,
+                            Copied* copied) {
     const float version = SystemVersion::current();
 
     SqliteDatabase history;

@@ -39,8 +39,7 @@ public:
     // The caller's Person for the totals and the badge: the contact name with
     // the contact's record identifier, or the number as name with identifier
     // `unknownRecordID`.
-    const CallParty& party(std::string_view number, CallerInfo& info,
-                           std::int32_t unknownRecordID);
+    const CallParty& party(std::string_view number, CallerInfo& info, std::int32_t unknownRecordID);
 
     template <typename Visit>
     void forEach(Visit visit) {

@@ -22,7 +22,8 @@ public:
     // holds the call's start.
     using EntryPlan = std::vector<std::uint32_t>;
 
-    ExclusionMatcher(std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson);
+    ExclusionMatcher(std::span<const Period> excludedPeriod,
+                     std::span<const Person> excludedPerson);
 
     bool hasEntries() const { return !m_entries.empty(); }
     bool hasPeriods() const { return !m_periods.empty(); }

@@ -23,12 +23,16 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 // not occur in call histories, clamp them to keep the conversion defined.
 UDate toUDate(TimePoint t) {
     constexpr TimePoint kLimit = 9'000'000'000'000LL;
-    if (t > kLimit) t = kLimit;
-    if (t < -kLimit) t = -kLimit;
+    if (t > kLimit)
+        t = kLimit;
+    if (t < -kLimit)
+        t = -kLimit;
     return static_cast<UDate>(t) * 1000.0;
 }
 
-TimePoint fromUDateFloor(UDate ms) { return static_cast<TimePoint>(std::floor(ms / 1000.0)); }
+TimePoint fromUDateFloor(UDate ms) {
+    return static_cast<TimePoint>(std::floor(ms / 1000.0));
+}
 
 }  // namespace
 
@@ -58,8 +62,10 @@ void LocalWeekClock::refreshOffset(TimePoint t) {
                     ? fromUDateFloor(transition.getTime())
                     : std::numeric_limits<TimePoint>::max();
     // Transitions fall on whole seconds; keep the span to what is certain.
-    if (m_spanStart > t) m_spanStart = t;
-    if (m_spanEnd <= t) m_spanEnd = t + 1;
+    if (m_spanStart > t)
+        m_spanStart = t;
+    if (m_spanEnd <= t)
+        m_spanEnd = t + 1;
 }
 
 WeekPosition LocalWeekClock::positionOf(TimePoint t) {
@@ -95,7 +101,8 @@ bool LocalWeekClock::isWithin(const WeekPosition& position, const Period& period
     const auto endTime = std::make_tuple(endDay, e.hour(), e.min());
     // Same weekday, end before start: the window covers the whole week but
     // for the gap between its end and its start on that weekday.
-    if (e.day() == s.day() && std::make_tuple(e.hour(), e.min()) < std::make_tuple(s.hour(), s.min())) {
+    if (e.day() == s.day() &&
+        std::make_tuple(e.hour(), e.min()) < std::make_tuple(s.hour(), s.min())) {
         if (position.day != s.day()) {
             return true;
         }

@@ -83,9 +83,13 @@ bool Person::isEqual(const Person& other) const {
                        [&](const std::string& number) { return containsNumber(number); });
 }
 
-std::size_t Person::hash() const { return std::hash<std::string>{}(m_name); }
+std::size_t Person::hash() const {
+    return std::hash<std::string>{}(m_name);
+}
 
-int Person::comparePerson(const Person& other) const { return m_name.compare(other.m_name); }
+int Person::comparePerson(const Person& other) const {
+    return m_name.compare(other.m_name);
+}
 
 const std::string& Person::getFirstNumber() const {
     static const std::string kEmpty;

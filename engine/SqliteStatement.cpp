@@ -3,9 +3,8 @@
 namespace tollmeter {
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
-    if (db != nullptr &&
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
-            SQLITE_OK) {
+    if (db != nullptr && sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt,
+                                            nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }

@@ -22,7 +22,9 @@ using i18n::phonenumbers::PhoneNumberUtil;
 // number: two numbers can only match when one's digits end the other's.
 constexpr size_t kSuffixDigits = 7;
 
-PhoneNumberUtil& phoneUtil() { return *PhoneNumberUtil::GetInstance(); }
+PhoneNumberUtil& phoneUtil() {
+    return *PhoneNumberUtil::GetInstance();
+}
 
 struct Parsed {
     bool ok = false;
@@ -140,7 +142,9 @@ AddressBook& AddressBook::shared() {
     return *g_shared;
 }
 
-void AddressBook::resetShared() { g_shared.reset(); }
+void AddressBook::resetShared() {
+    g_shared.reset();
+}
 
 std::string AddressBook::deviceRegion() {
     std::string country = icu::Locale::getDefault().getCountry();
@@ -163,8 +167,8 @@ const ABRecord* AddressBook::findPersonMatchingPhoneNumber(std::string_view numb
         auto consider = [&](size_t entry) {
             const int type =
                 phoneUtil().IsNumberMatch(query.number, m_index->entries[entry].parsed.number);
-            if (type > bestType || (type == bestType && type > PhoneNumberUtil::NO_MATCH &&
-                                    entry < bestEntry)) {
+            if (type > bestType ||
+                (type == bestType && type > PhoneNumberUtil::NO_MATCH && entry < bestEntry)) {
                 bestType = type;
                 bestEntry = entry;
                 best = m_index->entries[entry].record;

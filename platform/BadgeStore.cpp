@@ -67,8 +67,8 @@ std::optional<std::string> BadgeStore::badge(std::string_view bundleIdentifier) 
     if (!root) {
         return std::nullopt;
     }
-    plist_t item =
-        plist_dict_get_item(static_cast<plist_t>(root.get()), std::string(bundleIdentifier).c_str());
+    plist_t item = plist_dict_get_item(static_cast<plist_t>(root.get()),
+                                       std::string(bundleIdentifier).c_str());
     if (item == nullptr || plist_get_node_type(item) != PLIST_STRING) {
         return std::nullopt;
     }

@@ -23,8 +23,8 @@ struct StmtFinalizer {
 std::unique_ptr<sqlite3, DbCloser> openHistory(const std::filesystem::path& path,
                                                std::string& error) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, DbCloser> db(raw);
     if (rc != SQLITE_OK) {
         error = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";
@@ -102,9 +102,10 @@ std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path
         }
     }
     const char* sql =
-        hasFaceTime ? "INSERT INTO call (address, date, duration, flags, id, face_time_data) "
-                      "VALUES (?, ?, ?, ?, ?, ?)"
-                    : "INSERT INTO call (address, date, duration, flags, id) VALUES (?, ?, ?, ?, ?)";
+        hasFaceTime
+            ? "INSERT INTO call (address, date, duration, flags, id, face_time_data) "
+              "VALUES (?, ?, ?, ?, ?, ?)"
+            : "INSERT INTO call (address, date, duration, flags, id) VALUES (?, ?, ?, ?, ?)";
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db.get());

@@ -15,7 +15,11 @@ TimePoint Clock::now() {
         .count();
 }
 
-void Clock::setNow(TimePoint now) { s_fixed = now; }
-void Clock::reset() { s_fixed.reset(); }
+void Clock::setNow(TimePoint now) {
+    s_fixed = now;
+}
+void Clock::reset() {
+    s_fixed.reset();
+}
 
 }  // namespace tollmeter

@@ -9,7 +9,8 @@ namespace tollmeter {
 class DevicePaths {
 public:
     static constexpr std::string_view kDataFolder = "/private/var/mobile/Library/Tollmeter/";
-    static constexpr std::string_view kCallStore = "/private/var/mobile/Library/Tollmeter/voxtally.db";
+    static constexpr std::string_view kCallStore =
+        "/private/var/mobile/Library/Tollmeter/voxtally.db";
     static constexpr std::string_view kSettingsFile =
         "/private/var/mobile/Library/Tollmeter/properties.plist";
     static constexpr std::string_view kBundle = "/Applications/Tollmeter.app/";

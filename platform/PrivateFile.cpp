@@ -110,15 +110,15 @@ bool PrivateFile::copyIfAbsent(const std::filesystem::path& from, const std::fil
                                std::string& error) {
     std::optional<std::string> contents = read(from);
     if (!contents) {
-        error = "The file \"" + from.filename().string() + "\" couldn't be opened: " +
-                std::strerror(errno);
+        error = "The file \"" + from.filename().string() +
+                "\" couldn't be opened: " + std::strerror(errno);
         return false;
     }
     Fd fd(-1);
     std::filesystem::path temporary = makeTemporary(to, fd);
     if (temporary.empty()) {
-        error = "The file \"" + to.filename().string() + "\" couldn't be created: " +
-                std::strerror(errno);
+        error = "The file \"" + to.filename().string() +
+                "\" couldn't be created: " + std::strerror(errno);
         return false;
     }
     bool ok = writeAll(fd.get(), *contents) && ::fsync(fd.get()) == 0;

@@ -10,8 +10,7 @@ namespace tollmeter {
 
 PlistNode PropertyList::readFile(const std::filesystem::path& path) {
     std::optional<std::string> contents = PrivateFile::read(path);
-    if (!contents || contents->empty() ||
-        contents->size() > std::numeric_limits<uint32_t>::max()) {
+    if (!contents || contents->empty() || contents->size() > std::numeric_limits<uint32_t>::max()) {
         return PlistNode();
     }
     plist_t root = nullptr;

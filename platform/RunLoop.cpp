@@ -11,7 +11,9 @@ RunLoop& RunLoop::current() {
     return loop;
 }
 
-void RunLoop::addSource(int fd, Handler handler) { m_sources.push_back({fd, std::move(handler)}); }
+void RunLoop::addSource(int fd, Handler handler) {
+    m_sources.push_back({fd, std::move(handler)});
+}
 
 void RunLoop::run() {
     m_stopped = false;

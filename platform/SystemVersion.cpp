@@ -60,6 +60,8 @@ float SystemVersion::leadingNumber(std::string_view version) {
     return value;
 }
 
-float SystemVersion::current() { return leadingNumber(systemVersion()); }
+float SystemVersion::current() {
+    return leadingNumber(systemVersion());
+}
 
 }  // namespace tollmeter

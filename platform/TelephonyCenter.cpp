@@ -131,7 +131,7 @@ void TelephonyCenter::onInput() {
     // Let the rest of one write arrive before telling anybody.
     pollfd fd{m_fd, POLLIN, 0};
     int waited = 0;
-    while (waited < kLongestWaitMs && ::poll(&fd, 1, kQuietMs) > 0) {
+    while (waited<kLongestWaitMs&& ::poll(&fd, 1, kQuietMs)> 0) {
         relevant = drain() || relevant;
         waited += kQuietMs;
     }

@@ -24,8 +24,8 @@ DaemonSettings DaemonSettings::read(SettingsFile& settings, TimePoint now) {
     result.start = BillingCycle::daemonStart(settings, now);
 
     std::optional<std::string> nearest = settings.textValue(SettingsKeys::kNearestMin);
-    const char* wanted = !nearest || *nearest == SettingsKeys::kYes ? SettingsKeys::kYes
-                                                                     : SettingsKeys::kNo;
+    const char* wanted =
+        !nearest || *nearest == SettingsKeys::kYes ? SettingsKeys::kYes : SettingsKeys::kNo;
     if (!nearest || *nearest != wanted || settings.isIntegerNode(SettingsKeys::kNearestMin)) {
         settings.setText(SettingsKeys::kNearestMin, wanted);
     }

@@ -14,8 +14,10 @@ std::string indexed(const char* prefix, std::int64_t index) {
 }
 
 std::int32_t toInt32(std::int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
     return static_cast<std::int32_t>(value);
 }
 
@@ -41,9 +43,8 @@ std::optional<Period> ExclusionSettings::parseWindow(std::string_view text) {
     size_t begin = 0;
     for (;;) {
         size_t space = text.find(' ', begin);
-        std::string_view part = text.substr(begin, space == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : space - begin);
+        std::string_view part = text.substr(
+            begin, space == std::string_view::npos ? std::string_view::npos : space - begin);
         if (count == 6) {
             return std::nullopt;
         }

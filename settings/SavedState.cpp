@@ -30,7 +30,8 @@ void SavedState::store(SettingsFile& settings) const {
     settings.setInteger(SettingsKeys::kBillingPlan, billingPlan);
     ExclusionSettings::storeEntries(settings, excludedEntries);
     ExclusionSettings::storePeriods(settings, excludedPeriods);
-    settings.setText(SettingsKeys::kNearestMin, nearestMin ? SettingsKeys::kYes : SettingsKeys::kNo);
+    settings.setText(SettingsKeys::kNearestMin,
+                     nearestMin ? SettingsKeys::kYes : SettingsKeys::kNo);
 }
 
 }  // namespace tollmeter

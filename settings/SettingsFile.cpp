@@ -65,8 +65,8 @@ std::int64_t signedInteger(plist_t item) {
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(item, &xml, &length);
-    const bool negative =
-        xml != nullptr && std::string_view(xml, length).find("<integer>-") != std::string_view::npos;
+    const bool negative = xml != nullptr && std::string_view(xml, length).find("<integer>-") !=
+                                                std::string_view::npos;
     plist_to_xml_free(xml);
     return negative ? static_cast<std::int64_t>(value) : std::numeric_limits<std::int64_t>::max();
 }
@@ -95,7 +95,9 @@ std::int64_t SettingsFile::parseInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-SettingsFile SettingsFile::load() { return loadFrom(DevicePaths::settingsFile()); }
+SettingsFile SettingsFile::load() {
+    return loadFrom(DevicePaths::settingsFile());
+}
 
 SettingsFile SettingsFile::loadFrom(const std::filesystem::path& path) {
     SettingsFile file;
@@ -111,7 +113,9 @@ plist_t SettingsFile::node(const std::string& key) const {
     return plist_dict_get_item(static_cast<plist_t>(m_root.get()), key.c_str());
 }
 
-bool SettingsFile::contains(const std::string& key) const { return node(key) != nullptr; }
+bool SettingsFile::contains(const std::string& key) const {
+    return node(key) != nullptr;
+}
 
 std::optional<std::int64_t> SettingsFile::integerValue(const std::string& key) const {
     plist_t item = node(key);
@@ -226,7 +230,9 @@ void SettingsFile::setText(const std::string& key, std::string_view value) {
     change(key, PlistNode(plist_new_string(std::string(value).c_str())));
 }
 
-void SettingsFile::remove(const std::string& key) { change(key, PlistNode()); }
+void SettingsFile::remove(const std::string& key) {
+    change(key, PlistNode());
+}
 
 bool SettingsFile::save() {
     if (!m_root) {

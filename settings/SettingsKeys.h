@@ -16,7 +16,7 @@ struct SettingsKeys {
     static constexpr const char* kPerson = "eperson";        // + index: record identifier
     static constexpr const char* kPersonNum = "epersonnum";  // + index: its number
     static constexpr const char* kPersonCountNA = "epersoncountNA";
-    static constexpr const char* kPersonNA = "epersonNA";  // + index: bare number
+    static constexpr const char* kPersonNA = "epersonNA";          // + index: bare number
     static constexpr const char* kPersonPeriod = "epersonperiod";  // + an entry's key
     static constexpr const char* kPeriodCount = "eperiodcount";
     static constexpr const char* kPeriod = "eperiod";  // + index

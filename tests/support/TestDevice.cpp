@@ -19,7 +19,8 @@ namespace tollmeter::test {
 namespace {
 
 std::filesystem::path makeTempRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tollmeter-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tollmeter-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
@@ -53,8 +54,12 @@ TestDevice::~TestDevice() {
 std::filesystem::path TestDevice::historyPath() const {
     return CallHistoryStore::pathFor(m_version);
 }
-std::filesystem::path TestDevice::storePath() const { return DevicePaths::callStore(); }
-std::filesystem::path TestDevice::settingsPath() const { return DevicePaths::settingsFile(); }
+std::filesystem::path TestDevice::storePath() const {
+    return DevicePaths::callStore();
+}
+std::filesystem::path TestDevice::settingsPath() const {
+    return DevicePaths::settingsFile();
+}
 
 void TestDevice::setVersion(const std::string& version) {
     m_version = version;
@@ -77,7 +82,9 @@ void TestDevice::install() {
     require(AddressBookWriter::create(DevicePaths::addressBook(), error), error);
 }
 
-void TestDevice::seed() { DataFolder::copyIfNeeded(); }
+void TestDevice::seed() {
+    DataFolder::copyIfNeeded();
+}
 
 std::int64_t TestDevice::addCall(const std::string& address, std::int64_t date,
                                  std::int64_t duration, bool outgoing, bool faceTime) {
@@ -108,7 +115,8 @@ std::int32_t TestDevice::addContact(std::optional<std::string> first,
     AddressBookWriter::Contact contact{std::move(first), std::move(last), std::move(organization),
                                        std::move(phones)};
     std::string error;
-    std::optional<std::int32_t> id = AddressBookWriter::add(DevicePaths::addressBook(), contact, error);
+    std::optional<std::int32_t> id =
+        AddressBookWriter::add(DevicePaths::addressBook(), contact, error);
     require(id.has_value(), error);
     AddressBook::resetShared();
     return *id;
@@ -136,8 +144,8 @@ std::vector<std::string> TestDevice::storeRows() const {
     sqlite3* db = nullptr;
     sqlite3_open_v2(storePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "select address, date, duration, flags from call order by rowid",
-                           -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "select address, date, duration, flags from call order by rowid", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const unsigned char* address = sqlite3_column_text(stmt, 0);
             rows.push_back(std::string(address ? reinterpret_cast<const char*>(address) : "NULL") +
@@ -180,7 +188,9 @@ ScopedTimeZone::ScopedTimeZone(const char* zoneID) {
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zoneID));
 }
 
-ScopedTimeZone::~ScopedTimeZone() { icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone()); }
+ScopedTimeZone::~ScopedTimeZone() {
+    icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+}
 
 std::int64_t localTime(int year, int month, int day, int hour, int minute, int second) {
     UErrorCode status = U_ZERO_ERROR;

@@ -70,7 +70,6 @@ public:
 };
 
 // Seconds since 1970 of a local date and time in ICU's default zone.
-std::int64_t localTime(int year, int month, int day, int hour = 0, int minute = 0,
-                       int second = 0);
+std::int64_t localTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 }  // namespace tollmeter::test
