@@ -189,7 +189,7 @@ std::string readOnlyUri(const std::filesystem::path& path) {
 // codes). It is only correct when no history row can already be in the store.
 // Returns false when the insert fails.
 bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent, TimePoint lowBound,
-              CallStoreSync::Copied& copied) {
+              CallStoreSync::Held& copied) {
     std::string sql =
         "insert into main.call (address, date, duration, flags, id) select case when "
         "address = '' then 'UNKNOWN' else address end, cast(date as integer), "
@@ -236,7 +236,7 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
 }  // namespace
 
 int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue,
-                            Copied* copied) {
+                            Held* held) {
     const float version = SystemVersion::current();
 
     SqliteDatabase history;
@@ -292,7 +292,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
 
     TimePoint receivedMax = received;
     TimePoint sentMax = sent;
-    Copied directions;
+    Held directions;
     const bool bulk = attached && stored.empty();
     if (bulk) {
         if (!bulkCopy(store.get(), version, received, sent, lowBound, directions)) {
@@ -316,8 +316,13 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
         call.duration = query.columnInt64(2);
         call.flags = directionCode(version, query.columnInt64(3));
         call.id = query.columnInt64(4);
+        auto& latestHeld = call.flags == CallRecord::kOutgoing ? directions.sent
+                                                                : directions.received;
         if (stored.claim(call)) {
-            continue;  // copied by an earlier sync
+            // Copied by an earlier sync that died before its watermarks were
+            // stored: the watermark may move past it all the same.
+            latestHeld = std::max(latestHeld.value_or(call.date), call.date);
+            continue;
         }
         insert.bindText(1, call.address);
         insert.bindInt64(2, call.date);
@@ -331,12 +336,11 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
             return CallHelper::kSyncInsertFailed;
         }
         insert.reset();
+        latestHeld = std::max(latestHeld.value_or(call.date), call.date);
         if (call.flags == CallRecord::kOutgoing) {
             sentMax = std::max(sentMax, call.date);
-            directions.sent = std::max(directions.sent.value_or(call.date), call.date);
         } else {
             receivedMax = std::max(receivedMax, call.date);
-            directions.received = std::max(directions.received.value_or(call.date), call.date);
         }
     }
 
@@ -344,10 +348,10 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
         store.exec("ROLLBACK");
         receivedMax = minus(received, 1);
         sentMax = minus(sent, 1);
-        directions = Copied();
+        directions = Held();
     }
-    if (copied != nullptr) {
-        *copied = directions;
+    if (held != nullptr) {
+        *held = directions;
     }
     store.close();
     history.close();
@@ -365,17 +369,17 @@ int CallStoreSync::syncWithSettings(SettingsFile& settings) {
     const TimePoint sent = source.integerValue(SettingsKeys::kLastSyncSDate, 0);
 
     std::vector<TimePoint> latest;
-    Copied copied;
-    const int code = copyFrom(received, sent, latest, &copied);
+    Held held;
+    const int code = copyFrom(received, sent, latest, &held);
     if (code == CallHelper::kSyncOK) {
-        // A watermark moves only past a call that was copied, so repeated
-        // empty syncs leave it where it is, and a late call copied from
-        // before it does not move it back.
-        auto advanced = [](TimePoint watermark, std::optional<TimePoint> latestCopied) {
-            return latestCopied ? std::max(watermark, plusOne(*latestCopied)) : watermark;
+        // A watermark moves only past a call that the store holds, so
+        // repeated empty syncs leave it where it is, and a late call copied
+        // from before it does not move it back.
+        auto advanced = [](TimePoint watermark, std::optional<TimePoint> latestHeld) {
+            return latestHeld ? std::max(watermark, plusOne(*latestHeld)) : watermark;
         };
-        settings.setInteger(SettingsKeys::kLastSyncRDate, advanced(received, copied.received));
-        settings.setInteger(SettingsKeys::kLastSyncSDate, advanced(sent, copied.sent));
+        settings.setInteger(SettingsKeys::kLastSyncRDate, advanced(received, held.received));
+        settings.setInteger(SettingsKeys::kLastSyncSDate, advanced(sent, held.sent));
     }
     settings.save();
     return code;

@@ -13,14 +13,15 @@ class SettingsFile;
 // and the clearing of the store.
 class CallStoreSync {
 public:
-    // The latest date of a call copied by one sync, per direction.
-    struct Copied {
+    // Per direction, the latest date of the rows a sync read that the store
+    // now holds: copied by it, or recognised as copied by an earlier one.
+    struct Held {
         std::optional<TimePoint> received;
         std::optional<TimePoint> sent;
     };
 
     static int copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue,
-                        Copied* copied = nullptr);
+                        Held* held = nullptr);
     static int syncWithSettings(SettingsFile& settings);
     static bool clear();
 };

@@ -409,6 +409,9 @@ TEST_F(Sync, SyncAfterACrashBeforeTheWatermarksWereStoredCopiesNothingTwice) {
 
     EXPECT_EQ(syncOnce(), CallHelper::kSyncOK);
     EXPECT_EQ(device.storeRows(), rows);
+    // The watermarks catch up with the calls the store already holds.
+    EXPECT_EQ(storedWatermarks().received, 161);
+    EXPECT_EQ(storedWatermarks().sent, 151);
     EXPECT_EQ(syncOnce(), CallHelper::kSyncOK);
     EXPECT_EQ(device.storeRows(), rows);
 }
