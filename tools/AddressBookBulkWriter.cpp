@@ -77,4 +77,19 @@ bool AddressBookBulkWriter::commit(std::string& error) {
     return true;
 }
 
+bool AddressBookBulkWriter::addAll(const std::filesystem::path& path,
+                                   const std::vector<AddressBookWriter::Contact>& contacts,
+                                   std::string& error) {
+    AddressBookBulkWriter writer;
+    if (!writer.open(path, error)) {
+        return false;
+    }
+    for (const AddressBookWriter::Contact& contact : contacts) {
+        if (!writer.add(contact, error)) {
+            return false;
+        }
+    }
+    return writer.commit(error);
+}
+
 }  // namespace tollmeter::tools

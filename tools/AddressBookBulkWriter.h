@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AddressBookWriter.h"
 #include "SqliteDatabase.h"
@@ -24,6 +25,11 @@ public:
     std::optional<std::int64_t> add(const AddressBookWriter::Contact& contact, std::string& error);
 
     bool commit(std::string& error);
+
+    // Adds every contact of `contacts` in one transaction: open(), add() and
+    // commit(). False with `error` set, and nothing added, when one fails.
+    static bool addAll(const std::filesystem::path& path,
+                       const std::vector<AddressBookWriter::Contact>& contacts, std::string& error);
 
 private:
     SqliteDatabase m_db;

@@ -20,17 +20,8 @@ std::string_view BadgeCommand::usage() const {
 
 int BadgeCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     OptionParser options;
-    std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
-    }
-    if (!options.positionals().empty()) {
-        return failure(err, kExitUsage,
-                       "unexpected argument " + quote(options.positionals().front()));
+    if (std::optional<int> done = parseOptions(options, args, out, err)) {
+        return *done;
     }
     if (!Device::open(name(), Device::Need::Version, err)) {
         return kExitFailure;

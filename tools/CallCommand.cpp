@@ -37,13 +37,8 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
         .flag("--outgoing")
         .flag("--facetime")
         .flag("--withheld");
-    std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
+    if (std::optional<int> done = parseOptions(options, args, out, err, kAnyPositionals)) {
+        return *done;
     }
 
     const std::vector<std::string>& positionals = options.positionals();
@@ -110,6 +105,7 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
                            device->version() + ")");
     }
 
+    std::string error;
     std::optional<std::int64_t> id = device->nextCallId(error);
     if (!id) {
         return failure(err, kExitFailure, "cannot read the call history: " + error);

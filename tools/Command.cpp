@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "OptionParser.h"
+
 namespace tollmeter::tools {
 
 namespace {
@@ -43,6 +45,24 @@ std::string Command::quote(std::string_view text) {
 int Command::failure(std::ostream& err, int status, std::string_view message) const {
     err << "tollphone: " << name() << ": " << oneLine(message) << '\n';
     return status;
+}
+
+std::optional<int> Command::parseOptions(OptionParser& options,
+                                         const std::vector<std::string>& args, std::ostream& out,
+                                         std::ostream& err, std::size_t maxPositionals) const {
+    std::string error;
+    if (!options.parse(args, error)) {
+        return failure(err, kExitUsage, error);
+    }
+    if (options.helpRequested()) {
+        printUsage(out);
+        return kExitOk;
+    }
+    if (options.positionals().size() > maxPositionals) {
+        return failure(err, kExitUsage,
+                       "unexpected argument " + quote(options.positionals()[maxPositionals]));
+    }
+    return std::nullopt;
 }
 
 void Command::printUsage(std::ostream& out) const {

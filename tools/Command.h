@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tollmeter::tools {
+
+class OptionParser;
 
 // Exit statuses of the device tool.
 inline constexpr int kExitOk = 0;
@@ -37,6 +42,18 @@ public:
     static std::string quote(std::string_view text);
 
 protected:
+    // For parseOptions(): the command checks its positional arguments itself.
+    static constexpr std::size_t kAnyPositionals = std::numeric_limits<std::size_t>::max();
+
+    // Parses `args` with `options`. Returns the exit status when the command
+    // has nothing more to do: kExitUsage after writing the parse error, or the
+    // first positional argument beyond `maxPositionals`, as "unexpected
+    // argument"; kExitOk after printing the usage for --help. Returns nullopt
+    // when the command goes on with what `options` holds.
+    std::optional<int> parseOptions(OptionParser& options, const std::vector<std::string>& args,
+                                    std::ostream& out, std::ostream& err,
+                                    std::size_t maxPositionals = 0) const;
+
     // Writes "tollphone: <name>: <message>" as one line and returns `status`.
     int failure(std::ostream& err, int status, std::string_view message) const;
     void printUsage(std::ostream& out) const;

@@ -101,18 +101,10 @@ int ContactsCommand::add(const std::vector<std::string>& args, std::ostream& out
                          std::ostream& err) {
     OptionParser options;
     options.option("--first").option("--last").option("--org").repeated("--phone");
+    if (std::optional<int> done = parseOptions(options, args, out, err)) {
+        return *done;
+    }
     std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
-    }
-    if (!options.positionals().empty()) {
-        return failure(err, kExitUsage,
-                       "unexpected argument " + quote(options.positionals().front()));
-    }
     AddressBookWriter::Contact contact;
     contact.firstName = trimmedName(options.value("--first"));
     contact.lastName = trimmedName(options.value("--last"));
@@ -149,20 +141,13 @@ int ContactsCommand::add(const std::vector<std::string>& args, std::ostream& out
 int ContactsCommand::import(const std::vector<std::string>& args, std::ostream& out,
                             std::ostream& err) {
     OptionParser options;
+    if (std::optional<int> done = parseOptions(options, args, out, err, 1)) {
+        return *done;
+    }
+    if (options.positionals().empty()) {
+        return failure(err, kExitUsage, "import needs a FILE.vcf");
+    }
     std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
-    }
-    if (options.positionals().size() != 1) {
-        return failure(err, kExitUsage,
-                       options.positionals().empty()
-                           ? std::string("import needs a FILE.vcf")
-                           : "unexpected argument " + quote(options.positionals()[1]));
-    }
     const std::filesystem::path file = options.positionals().front();
     if (!Device::open(name(), Device::Need::Version, err)) {
         return kExitFailure;
@@ -190,16 +175,7 @@ int ContactsCommand::import(const std::vector<std::string>& args, std::ostream& 
         return failure(err, kExitFailure,
                        "no card of " + file.string() + " has a name and a phone number");
     }
-    AddressBookBulkWriter writer;
-    if (!writer.open(DevicePaths::addressBook(), error)) {
-        return failure(err, kExitFailure, "cannot write the address book: " + error);
-    }
-    for (const AddressBookWriter::Contact& contact : contacts) {
-        if (!writer.add(contact, error)) {
-            return failure(err, kExitFailure, "cannot write the address book: " + error);
-        }
-    }
-    if (!writer.commit(error)) {
+    if (!AddressBookBulkWriter::addAll(DevicePaths::addressBook(), contacts, error)) {
         return failure(err, kExitFailure, "cannot write the address book: " + error);
     }
     out << "Imported " << contacts.size() << (contacts.size() == 1 ? " contact" : " contacts")
@@ -215,17 +191,8 @@ int ContactsCommand::import(const std::vector<std::string>& args, std::ostream& 
 int ContactsCommand::list(const std::vector<std::string>& args, std::ostream& out,
                           std::ostream& err) {
     OptionParser options;
-    std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
-    }
-    if (!options.positionals().empty()) {
-        return failure(err, kExitUsage,
-                       "unexpected argument " + quote(options.positionals().front()));
+    if (std::optional<int> done = parseOptions(options, args, out, err)) {
+        return *done;
     }
     if (!Device::open(name(), Device::Need::Version, err)) {
         return kExitFailure;

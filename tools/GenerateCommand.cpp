@@ -32,18 +32,10 @@ int GenerateCommand::run(const std::vector<std::string>& args, std::ostream& out
                          std::ostream& err) {
     OptionParser options;
     options.option("--calls").option("--contacts").option("--months").option("--seed");
+    if (std::optional<int> done = parseOptions(options, args, out, err)) {
+        return *done;
+    }
     std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
-    }
-    if (!options.positionals().empty()) {
-        return failure(err, kExitUsage,
-                       "unexpected argument " + quote(options.positionals().front()));
-    }
     const std::optional<std::string> callsText = options.value("--calls");
     const std::optional<std::string> contactsText = options.value("--contacts");
     if (!callsText) {
@@ -114,21 +106,13 @@ int GenerateCommand::run(const std::vector<std::string>& args, std::ostream& out
 
     // The book is written before the history commits, so that a failure of
     // either leaves no calls of contacts that were never added.
+    if (!generator.contacts().empty() &&
+        !AddressBookBulkWriter::addAll(DevicePaths::addressBook(), generator.contacts(), error)) {
+        return failure(err, kExitFailure, "cannot write the address book: " + error);
+    }
     size_t numbers = 0;
-    if (!generator.contacts().empty()) {
-        AddressBookBulkWriter book;
-        if (!book.open(DevicePaths::addressBook(), error)) {
-            return failure(err, kExitFailure, "cannot write the address book: " + error);
-        }
-        for (const AddressBookWriter::Contact& contact : generator.contacts()) {
-            if (!book.add(contact, error)) {
-                return failure(err, kExitFailure, "cannot write the address book: " + error);
-            }
-            numbers += contact.phoneNumbers.size();
-        }
-        if (!book.commit(error)) {
-            return failure(err, kExitFailure, "cannot write the address book: " + error);
-        }
+    for (const AddressBookWriter::Contact& contact : generator.contacts()) {
+        numbers += contact.phoneNumbers.size();
     }
     if (!history.commit(error)) {
         return failure(err, kExitFailure, "cannot write the call history: " + error);

@@ -23,6 +23,11 @@ std::string padRight(const std::string& text, size_t width) {
     return text + std::string(width - std::min(width, text.size()), ' ');
 }
 
+// The failure of a statement on the history, with SQLite's reason.
+int statementFailure(std::ostream& err, const SqliteDatabase& db, const std::string& what) {
+    return Command::fail(err, kExitFailure, "history: " + what + ": " + sqlite3_errmsg(db.get()));
+}
+
 int prune(const Device& device, std::int64_t keep, std::ostream& out, std::ostream& err) {
     SqliteDatabase db;
     if (!db.open(device.historyPath(), SqliteDatabase::Mode::ReadWriteCreate)) {
@@ -33,13 +38,11 @@ int prune(const Device& device, std::int64_t keep, std::ostream& out, std::ostre
                            "DELETE FROM call WHERE ROWID NOT IN "
                            "(SELECT ROWID FROM call ORDER BY ROWID DESC LIMIT ?)");
     if (!remove.prepared()) {
-        return Command::fail(err, kExitFailure,
-                             std::string("history: cannot prune: ") + sqlite3_errmsg(db.get()));
+        return statementFailure(err, db, "cannot prune");
     }
     remove.bindInt64(1, keep);
     if (remove.step() != SQLITE_DONE) {
-        return Command::fail(err, kExitFailure,
-                             std::string("history: cannot prune: ") + sqlite3_errmsg(db.get()));
+        return statementFailure(err, db, "cannot prune");
     }
     const std::int64_t removed = sqlite3_changes(db.get());
     SqliteStatement count(db.get(), "SELECT COUNT(*) FROM call");
@@ -74,9 +77,7 @@ int list(const Device& device, std::ostream& out, std::ostream& err) {
     SqliteStatement rows(db.get(), sql);
     SqliteStatement widest(db.get(), "SELECT MAX(ROWID) FROM call");
     if (!rows.prepared() || !widest.prepared() || widest.step() != SQLITE_ROW) {
-        return Command::fail(
-            err, kExitFailure,
-            std::string("history: cannot read the call history: ") + sqlite3_errmsg(db.get()));
+        return statementFailure(err, db, "cannot read the call history");
     }
     if (widest.columnType(0) == SQLITE_NULL) {
         out << "(no calls)\n";
@@ -111,9 +112,7 @@ int list(const Device& device, std::ostream& out, std::ostream& err) {
             << '\n';
     }
     if (stepped != SQLITE_DONE) {
-        return Command::fail(
-            err, kExitFailure,
-            std::string("history: cannot read the call history: ") + sqlite3_errmsg(db.get()));
+        return statementFailure(err, db, "cannot read the call history");
     }
     return kExitOk;
 }
@@ -135,17 +134,8 @@ int HistoryCommand::run(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err) {
     OptionParser options;
     options.option("--prune");
-    std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
-    }
-    if (!options.positionals().empty()) {
-        return failure(err, kExitUsage,
-                       "unexpected argument " + quote(options.positionals().front()));
+    if (std::optional<int> done = parseOptions(options, args, out, err)) {
+        return *done;
     }
     std::optional<std::int64_t> keep;
     if (std::optional<std::string> pruneText = options.value("--prune")) {

@@ -129,18 +129,10 @@ bool InitCommand::isVersionText(std::string_view text) {
 int InitCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     OptionParser options;
     options.option("--version").flag("--force");
+    if (std::optional<int> done = parseOptions(options, args, out, err)) {
+        return *done;
+    }
     std::string error;
-    if (!options.parse(args, error)) {
-        return failure(err, kExitUsage, error);
-    }
-    if (options.helpRequested()) {
-        printUsage(out);
-        return kExitOk;
-    }
-    if (!options.positionals().empty()) {
-        return failure(err, kExitUsage,
-                       "unexpected argument " + quote(options.positionals().front()));
-    }
     const std::string version = options.value("--version").value_or(kDefaultVersion);
     if (!isVersionText(version)) {
         return failure(err, kExitUsage,

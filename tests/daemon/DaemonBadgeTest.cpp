@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "BadgeStore.h"
 #include "BillingCycle.h"
 #include "Clock.h"
 #include "DaemonProcess.h"
@@ -21,10 +20,6 @@ namespace {
 
 constexpr const char* kZone = "Asia/Singapore";
 constexpr TimePoint kDay = 24 * 60 * 60;
-
-std::optional<std::string> badge() {
-    return BadgeStore::badge(BadgeStore::kBundleIdentifier);
-}
 
 std::string integer(std::int64_t value) {
     return "<integer>" + std::to_string(value) + "</integer>";

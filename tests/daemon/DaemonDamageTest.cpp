@@ -11,7 +11,6 @@
 #include <ostream>
 #include <string>
 
-#include "BadgeStore.h"
 #include "Clock.h"
 #include "DaemonProcess.h"
 #include "SettingsFile.h"
@@ -23,10 +22,6 @@ namespace tollmeter::test {
 namespace {
 
 constexpr TimePoint kDay = 24 * 60 * 60;
-
-std::optional<std::string> badge() {
-    return BadgeStore::badge(BadgeStore::kBundleIdentifier);
-}
 
 void appendBytes(const std::filesystem::path& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

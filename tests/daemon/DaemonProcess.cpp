@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "BadgeStore.h"
+
 extern char** environ;
 
 namespace tollmeter::test {
@@ -299,6 +301,23 @@ std::string storeRow(const std::string& address, std::int64_t date, std::int64_t
 
 std::string minutesUsed(std::int64_t billedSeconds) {
     return std::to_string((billedSeconds + 59) / 60);
+}
+
+std::optional<std::string> badge() {
+    return BadgeStore::badge(BadgeStore::kBundleIdentifier);
+}
+
+::testing::AssertionResult badgeBecomes(DaemonProcess& daemon, const std::string& expected) {
+    if (daemon.waitFor([&] { return badge() == expected; })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "badge " << badge().value_or("none") << ", output " << daemon.output();
+}
+
+std::vector<std::string> sorted(std::vector<std::string> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 std::string versionName(const char* version) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tollmeter::test {
 
@@ -94,6 +96,13 @@ std::string storeRow(const std::string& address, std::int64_t date, std::int64_t
                      bool outgoing);
 // The badge text of a "Total" badge over these billed seconds.
 std::string minutesUsed(std::int64_t billedSeconds);
+// The application's icon badge, nullopt when none is set.
+std::optional<std::string> badge();
+// Polls until the application's badge reads `expected`; on failure tells
+// what the badge reads and everything the daemon printed.
+::testing::AssertionResult badgeBecomes(DaemonProcess& daemon, const std::string& expected);
+// The rows in ascending order, to compare rows whatever order they came in.
+std::vector<std::string> sorted(std::vector<std::string> rows);
 // A test name for a system version: "7.1" gives "iOS7_1".
 std::string versionName(const char* version);
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -27,11 +26,6 @@ namespace {
 const std::string kStartOutput = std::string(DaemonProcess::kEventStart) +
                                  std::string(DaemonProcess::kEventEnd) +
                                  std::string(DaemonProcess::kRunLoopStarted);
-
-std::vector<std::string> sorted(std::vector<std::string> rows) {
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 }  // namespace
 
@@ -133,20 +127,12 @@ TEST_P(DaemonMissingHistory, PicksUpHistoryThatAppearsLater) {
     device.addCall("+6591234567", base, 90, false);
     device.addCall("+6598765432", base + 100, 45, true);
 
-    EXPECT_TRUE(daemon.waitFor([] {
-        return BadgeStore::badge(BadgeStore::kBundleIdentifier) == "3";
-    })) << "badge "
-        << BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none") << ", output "
-        << daemon.output();
+    EXPECT_TRUE(badgeBecomes(daemon, "3"));
     ASSERT_TRUE(daemon.waitUntilIdle());
 
     // From now on the daemon watches the history itself.
     device.addCall("+6591234567", base + 200, 60, false);
-    EXPECT_TRUE(daemon.waitFor([] {
-        return BadgeStore::badge(BadgeStore::kBundleIdentifier) == "4";
-    })) << "badge "
-        << BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none") << ", output "
-        << daemon.output();
+    EXPECT_TRUE(badgeBecomes(daemon, "4"));
     ASSERT_TRUE(daemon.waitUntilIdle());
     EXPECT_EQ(sorted(device.storeRows()), sorted({storeRow("+6591234567", base, 90, false),
                                                   storeRow("+6598765432", base + 100, 45, true),
@@ -174,11 +160,7 @@ TEST_P(DaemonMissingHistory, PicksUpHistoryMadeAgainWhileRunning) {
     ASSERT_TRUE(daemon.waitUntilIdle());
     device.addCall("+6598765432", base + 100, 45, true);
 
-    EXPECT_TRUE(daemon.waitFor([] {
-        return BadgeStore::badge(BadgeStore::kBundleIdentifier) == "3";
-    })) << "badge "
-        << BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none") << ", output "
-        << daemon.output();
+    EXPECT_TRUE(badgeBecomes(daemon, "3"));
     ASSERT_TRUE(daemon.waitUntilIdle());
     EXPECT_EQ(sorted(device.storeRows()), sorted({storeRow("+6591234567", base, 90, false),
                                                   storeRow("+6598765432", base + 100, 45, true)}));

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "BadgeStore.h"
 #include "CallHistoryStore.h"
 #include "Clock.h"
 #include "DaemonProcess.h"
@@ -19,15 +18,6 @@
 namespace tollmeter::test {
 
 namespace {
-
-std::optional<std::string> badge() {
-    return BadgeStore::badge(BadgeStore::kBundleIdentifier);
-}
-
-std::vector<std::string> sorted(std::vector<std::string> rows) {
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 // What the test appended, and what the daemon should make of it.
 class Ledger {
@@ -81,14 +71,12 @@ TEST_P(DaemonAppend, EveryAppendedCallReachesTheBadgeOnce) {
     appendCallBySql(device.historyPath(), "+6591234567", base, 90,
                     CallHistoryStore::rawFlags(version, false), 9001);
     ledger.add("+6591234567", base, 90, false);
-    EXPECT_TRUE(daemon.waitFor([] { return badge() == "2"; }))
-        << "badge " << badge().value_or("none") << ", output " << daemon.output();
+    EXPECT_TRUE(badgeBecomes(daemon, "2"));
 
     // The phone's own way of recording a call.
     device.addCall("+6598765432", base + 300, 45, true);
     ledger.add("+6598765432", base + 300, 45, true);
-    EXPECT_TRUE(daemon.waitFor([] { return badge() == "3"; }))
-        << "badge " << badge().value_or("none") << ", output " << daemon.output();
+    EXPECT_TRUE(badgeBecomes(daemon, "3"));
 
     // A burst, one write after the other: some in the same second, one
     // recorded after a later one (call waiting).

@@ -12,9 +12,9 @@
 #include "AddressBook.h"
 #include "DevicePaths.h"
 #include "ExclusionSettings.h"
-#include "PropertyList.h"
 #include "SavedState.h"
 #include "SettingsFile.h"
+#include "SettingsReadBack.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -88,22 +88,8 @@ Person contact(std::int32_t recordID, const std::string& name, const std::string
 // value written as the file types it: i:<integer>, r:<real>, s:<text>.
 std::vector<std::string> fileLines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
-    PlistNode root = PropertyList::readDictionary(path);
-    if (!root) {
-        return lines;
-    }
-    auto* dict = static_cast<plist_t>(root.get());
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(dict, &iter);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, iter, &key, &value);
-        if (key == nullptr) {
-            break;
-        }
-        std::string line = std::string(key) + "=";
-        std::free(key);
+    forEachRootEntry(path, [&](const std::string& key, plist_t value) {
+        std::string line = key + "=";
         switch (plist_get_node_type(value)) {
             case PLIST_UINT: {
                 uint64_t number = 0;
@@ -128,8 +114,7 @@ std::vector<std::string> fileLines(const std::filesystem::path& path) {
                 line += "?";
         }
         lines.push_back(line);
-    }
-    std::free(iter);
+    });
     return lines;
 }
 

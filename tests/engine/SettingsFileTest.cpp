@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -13,8 +12,8 @@
 #include <vector>
 
 #include "PrivateFile.h"
-#include "PropertyList.h"
 #include "SettingsFile.h"
+#include "SettingsReadBack.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -41,24 +40,7 @@ unsigned modeOf(const std::filesystem::path& path) {
 // The keys of the file's root dictionary in the order the file holds them.
 std::vector<std::string> keysOf(const std::filesystem::path& path) {
     std::vector<std::string> keys;
-    PlistNode root = PropertyList::readDictionary(path);
-    if (!root) {
-        return keys;
-    }
-    auto* dict = static_cast<plist_t>(root.get());
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(dict, &iter);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, iter, &key, &value);
-        if (key == nullptr) {
-            break;
-        }
-        keys.emplace_back(key);
-        std::free(key);
-    }
-    std::free(iter);
+    forEachRootEntry(path, [&](const std::string& key, plist_t) { keys.push_back(key); });
     return keys;
 }
 

@@ -14,6 +14,7 @@
 #include "CallHelper.h"
 #include "CallHistoryStore.h"
 #include "Clock.h"
+#include "CommandRun.h"
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
 #include "InitCommand.h"
@@ -23,22 +24,7 @@ namespace tollmeter::test {
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-template <typename CommandType>
-Outcome runCommand(const std::vector<std::string>& args) {
-    CommandType command;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command.run(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-Outcome call(const std::vector<std::string>& args) {
+CommandOutcome call(const std::vector<std::string>& args) {
     return runCommand<tools::CallCommand>(args);
 }
 
@@ -74,7 +60,7 @@ std::vector<std::string> historyRows(const std::filesystem::path& path) {
 class CallDevice {
 public:
     explicit CallDevice(const std::string& version) : m_device(version, /*install=*/false) {
-        const Outcome made = runCommand<tools::InitCommand>({"--version", version});
+        const CommandOutcome made = runCommand<tools::InitCommand>({"--version", version});
         EXPECT_EQ(made.status, tools::kExitOk) << made.err;
     }
     TestDevice& device() { return m_device; }
@@ -98,8 +84,9 @@ TEST_P(CallDirectionTest, WritesTheVersionsRawFlagsAtTheVersionsPath) {
     const std::filesystem::path history = DeviceRoot::resolve(param.historyDevicePath);
     ASSERT_EQ(phone.device().historyPath(), history);
 
-    const Outcome in = call({"+65 9123 4567", "--duration", "125", "--incoming", "--at", "@1000"});
-    const Outcome out = call({"91234567", "--outgoing", "--duration", "0", "--at", "@2000"});
+    const CommandOutcome in =
+        call({"+65 9123 4567", "--duration", "125", "--incoming", "--at", "@1000"});
+    const CommandOutcome out = call({"91234567", "--outgoing", "--duration", "0", "--at", "@2000"});
 
     ASSERT_EQ(in.status, tools::kExitOk) << in.err;
     ASSERT_EQ(out.status, tools::kExitOk) << out.err;
@@ -156,7 +143,8 @@ TEST(CallCommandTest, FaceTimeSetsFaceTimeDataFrom70) {
 
 TEST(CallCommandTest, FaceTimeIsRefusedBefore70) {
     CallDevice phone("6.1");
-    const Outcome result = call({"91234567", "--incoming", "--duration", "60", "--facetime"});
+    const CommandOutcome result =
+        call({"91234567", "--incoming", "--duration", "60", "--facetime"});
     EXPECT_EQ(result.status, tools::kExitUsage);
     EXPECT_TRUE(result.err.starts_with("tollphone: call: --facetime needs")) << result.err;
     EXPECT_TRUE(historyRows(phone.device().historyPath()).empty());
@@ -217,7 +205,7 @@ TEST_P(CallTimeTest, LocalTimesAreReadInTheProcessZone) {
         SCOPED_TRACE(zone);
         ScopedTimeZone pinned(zone);
         CallDevice phone("7.1");
-        const Outcome result =
+        const CommandOutcome result =
             call({"91234567", "--incoming", "--duration", "1", "--at", param.text});
         ASSERT_EQ(result.status, tools::kExitOk) << result.err;
         const std::int64_t expected =
@@ -245,7 +233,7 @@ TEST(CallCommandTest, LocalTimesAroundDaylightSavingChanges) {
     CallDevice phone("7.1");
 
     // 02:30 does not exist on the morning the clocks go forward.
-    const Outcome skipped =
+    const CommandOutcome skipped =
         call({"91234567", "--incoming", "--duration", "1", "--at", "2024-03-10 02:30"});
     EXPECT_EQ(skipped.status, tools::kExitUsage);
     EXPECT_TRUE(skipped.err.starts_with("tollphone: call: bad time '2024-03-10 02:30'"))
@@ -262,9 +250,10 @@ TEST(CallCommandTest, LocalTimesAroundDaylightSavingChanges) {
 TEST(CallCommandTest, TimeDefaultsToNowAndTakesSecondsSince1970) {
     CallDevice phone("7.1");
     Clock::setNow(1700000123);
-    const Outcome byDefault = call({"91234567", "--incoming", "--duration", "1"});
-    const Outcome now = call({"91234567", "--incoming", "--duration", "1", "--at", "now"});
-    const Outcome epoch = call({"91234567", "--incoming", "--duration", "1", "--at=@-86400"});
+    const CommandOutcome byDefault = call({"91234567", "--incoming", "--duration", "1"});
+    const CommandOutcome now = call({"91234567", "--incoming", "--duration", "1", "--at", "now"});
+    const CommandOutcome epoch =
+        call({"91234567", "--incoming", "--duration", "1", "--at=@-86400"});
     Clock::reset();
 
     ASSERT_EQ(byDefault.status, tools::kExitOk) << byDefault.err;

@@ -14,6 +14,7 @@
 #include "AddressBook.h"
 #include "CallHelper.h"
 #include "Clock.h"
+#include "CommandRun.h"
 #include "DevicePaths.h"
 #include "GenerateCommand.h"
 #include "InitCommand.h"
@@ -23,18 +24,8 @@ namespace tollmeter::test {
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome generate(const std::vector<std::string>& args) {
-    tools::GenerateCommand command;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command.run(args, out, err);
-    return {status, out.str(), err.str()};
+CommandOutcome generate(const std::vector<std::string>& args) {
+    return runCommand<tools::GenerateCommand>(args);
 }
 
 struct HistoryRow {
@@ -102,7 +93,7 @@ protected:
         TestDevice device("7.1", /*install=*/false);
         std::ostringstream ignored;
         EXPECT_EQ(tools::InitCommand().run({}, ignored, ignored), tools::kExitOk);
-        const Outcome result = generate(args);
+        const CommandOutcome result = generate(args);
         EXPECT_EQ(result.status, tools::kExitOk) << result.err;
         return {text(historyRows(device.historyPath(), true)), bookText()};
     }
@@ -132,7 +123,8 @@ TEST_F(GenerateTest, ProducesTheRequestedCountsAndARealisticMix) {
     std::ostringstream ignored;
     ASSERT_EQ(tools::InitCommand().run({}, ignored, ignored), tools::kExitOk);
 
-    const Outcome result = generate({"--calls", "6000", "--contacts", "80", "--months", "2"});
+    const CommandOutcome result =
+        generate({"--calls", "6000", "--contacts", "80", "--months", "2"});
 
     ASSERT_EQ(result.status, tools::kExitOk) << result.err;
     EXPECT_TRUE(result.out.starts_with("Generated 80 contacts with ")) << result.out;

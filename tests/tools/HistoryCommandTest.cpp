@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CallHistoryStore.h"
+#include "CommandRun.h"
 #include "HistoryCommand.h"
 #include "InitCommand.h"
 #include "TestDevice.h"
@@ -15,18 +16,8 @@ namespace tollmeter::test {
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome history(const std::vector<std::string>& args) {
-    tools::HistoryCommand command;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command.run(args, out, err);
-    return {status, out.str(), err.str()};
+CommandOutcome history(const std::vector<std::string>& args) {
+    return runCommand<tools::HistoryCommand>(args);
 }
 
 class Phone {
@@ -74,7 +65,7 @@ TEST_P(HistoryPruneTest, KeepsTheNewestRowsByRowid) {
         phone.device().addCall("9123456" + std::to_string(date / 100), date, 10, date % 200 == 0);
     }
 
-    const Outcome result = history({"--prune", param.keep});
+    const CommandOutcome result = history({"--prune", param.keep});
 
     ASSERT_EQ(result.status, tools::kExitOk) << result.err;
     EXPECT_EQ(result.out, param.message);
@@ -120,7 +111,7 @@ TEST(HistoryCommandTest, ListsTheRowsInLocalTimeWithTheVersionsDirections) {
     odd.flags = 9;  // any value but 0 is outgoing from 7.0
     phone.device().addRawCall(odd);
 
-    const Outcome result = history({});
+    const CommandOutcome result = history({});
 
     ASSERT_EQ(result.status, tools::kExitOk) << result.err;
     EXPECT_EQ(result.out,
@@ -144,7 +135,7 @@ TEST(HistoryCommandTest, DirectionsBefore70FollowTheOldRawValues) {
         phone.device().addRawCall(call);
     }
 
-    const Outcome result = history({});
+    const CommandOutcome result = history({});
 
     ASSERT_EQ(result.status, tools::kExitOk) << result.err;
     EXPECT_EQ(result.out,
@@ -157,7 +148,7 @@ TEST(HistoryCommandTest, DirectionsBefore70FollowTheOldRawValues) {
 
 TEST(HistoryCommandTest, AnEmptyHistorySaysSo) {
     Phone phone("7.1");
-    const Outcome result = history({});
+    const CommandOutcome result = history({});
     EXPECT_EQ(result.status, tools::kExitOk);
     EXPECT_EQ(result.out, "(no calls)\n");
 }
@@ -168,7 +159,7 @@ TEST(HistoryCommandTest, ADamagedHistoryIsAFailure) {
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, std::vector<std::string>{"--prune", "1"}}) {
-        const Outcome result = history(args);
+        const CommandOutcome result = history(args);
         EXPECT_EQ(result.status, tools::kExitFailure);
         EXPECT_TRUE(result.err.starts_with("tollphone: history: cannot")) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

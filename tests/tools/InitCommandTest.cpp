@@ -16,6 +16,7 @@
 #include "BadgeStore.h"
 #include "CallHelper.h"
 #include "CallHistoryStore.h"
+#include "CommandRun.h"
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
 #include "InitCommand.h"
@@ -27,18 +28,8 @@ namespace tollmeter::test {
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome init(const std::vector<std::string>& args) {
-    tools::InitCommand command;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command.run(args, out, err);
-    return {status, out.str(), err.str()};
+CommandOutcome init(const std::vector<std::string>& args) {
+    return runCommand<tools::InitCommand>(args);
 }
 
 std::vector<std::string> columnsOf(const std::filesystem::path& db, const std::string& table) {
@@ -78,7 +69,7 @@ TEST_P(InitVersionTest, CreatesEveryFileOfTheDevice) {
     const VersionCase& param = GetParam();
     TestDevice device(param.version, /*install=*/false);
 
-    const Outcome result = init({"--version", param.version});
+    const CommandOutcome result = init({"--version", param.version});
 
     ASSERT_EQ(result.status, tools::kExitOk) << result.err;
     EXPECT_EQ(result.err, "");
@@ -155,7 +146,7 @@ TEST(InitCommandTest, RefusesAnExistingDeviceAndLeavesItAlone) {
     ASSERT_EQ(init({}).status, tools::kExitOk);
     device.addCall("91234567", 1000, 60, /*outgoing=*/true);
 
-    const Outcome again = init({"--version", "6.1"});
+    const CommandOutcome again = init({"--version", "6.1"});
 
     EXPECT_EQ(again.status, tools::kExitFailure);
     EXPECT_EQ(again.out, "");
@@ -182,7 +173,7 @@ TEST(InitCommandTest, ForceRecreatesTheDeviceFromScratch) {
     ASSERT_TRUE(BadgeStore::setBadge(BadgeStore::kBundleIdentifier, "12"));
     writeText(device.root() / "stray" / "file.txt", "left behind");
 
-    const Outcome forced = init({"--force", "--version", "3.1.3"});
+    const CommandOutcome forced = init({"--force", "--version", "3.1.3"});
 
     ASSERT_EQ(forced.status, tools::kExitOk) << forced.err;
     EXPECT_EQ(SystemVersion::systemVersion(), "3.1.3");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandRun.h"
 #include "TestDevice.h"
 #include "Tollphone.h"
 
@@ -19,24 +20,14 @@ namespace tollmeter::test {
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome tollphone(const std::vector<std::string>& args) {
-    tools::Tollphone tool;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = tool.run(args, out, err);
-    return {status, out.str(), err.str()};
+CommandOutcome tollphone(const std::vector<std::string>& args) {
+    return runCommand<tools::Tollphone>(args);
 }
 
 TEST(TollphoneTest, HelpListsEveryCommandWithItsOptions) {
     for (const char* word : {"--help", "-h", "help"}) {
         SCOPED_TRACE(word);
-        const Outcome help = tollphone({word});
+        const CommandOutcome help = tollphone({word});
         EXPECT_EQ(help.status, tools::kExitOk);
         EXPECT_EQ(help.err, "");
         for (const char* expected :
@@ -61,7 +52,7 @@ TEST(TollphoneTest, EachCommandShowsItsOwnUsage) {
                                                {"generate", "--help"},
                                                {"badge", "--help"}}) {
         SCOPED_TRACE(args.front() + " " + args.back());
-        const Outcome help = tollphone(args);
+        const CommandOutcome help = tollphone(args);
         EXPECT_EQ(help.status, tools::kExitOk);
         const std::string command = args.front() == "help" ? args[1] : args.front();
         EXPECT_TRUE(help.out.starts_with(command)) << help.out;
@@ -87,7 +78,7 @@ std::filesystem::path tollphoneBinary() {
 }
 
 // Runs the executable with the test's device root.
-Outcome runProcess(const TestDevice& device, const std::string& arguments) {
+CommandOutcome runProcess(const TestDevice& device, const std::string& arguments) {
     const std::filesystem::path binary = tollphoneBinary();
     const std::filesystem::path out =
         device.root().parent_path() / (device.root().filename().string() + ".out");
@@ -96,7 +87,7 @@ Outcome runProcess(const TestDevice& device, const std::string& arguments) {
     const std::string command = "'" + binary.string() + "' " + arguments + " >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
-    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    CommandOutcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return outcome;
@@ -106,29 +97,30 @@ TEST(TollphoneProcessTest, ExitStatusesAndStreams) {
     ASSERT_TRUE(std::filesystem::exists(tollphoneBinary())) << tollphoneBinary();
     TestDevice device("6.1", /*install=*/false);
 
-    const Outcome none = runProcess(device, "");
+    const CommandOutcome none = runProcess(device, "");
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "tollphone: no command given (try 'tollphone --help')\n");
 
-    const Outcome noDevice = runProcess(device, "badge");
+    const CommandOutcome noDevice = runProcess(device, "badge");
     EXPECT_EQ(noDevice.status, 1);
     EXPECT_TRUE(
         noDevice.err.starts_with("tollphone: badge: no device at " + device.root().string()))
         << noDevice.err;
 
-    const Outcome made = runProcess(device, "init --version 6.1");
+    const CommandOutcome made = runProcess(device, "init --version 6.1");
     EXPECT_EQ(made.status, 0) << made.err;
-    const Outcome called =
+    const CommandOutcome called =
         runProcess(device, "call '+65 9123 4567' --duration 60 --outgoing --at @1700000000");
     EXPECT_EQ(called.status, 0) << called.err;
     EXPECT_EQ(TestDevice::queryInt(device.historyPath(), "SELECT flags FROM call"), 5);
 
-    const Outcome badDate = runProcess(device, "call 1 --duration 1 --incoming --at 2024-02-30");
+    const CommandOutcome badDate =
+        runProcess(device, "call 1 --duration 1 --incoming --at 2024-02-30");
     EXPECT_EQ(badDate.status, 2);
     EXPECT_EQ(std::count(badDate.err.begin(), badDate.err.end(), '\n'), 1) << badDate.err;
 
-    const Outcome help = runProcess(device, "--help");
+    const CommandOutcome help = runProcess(device, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("generate --calls N"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AddressBook.h"
+#include "CommandRun.h"
 #include "ContactsCommand.h"
 #include "DevicePaths.h"
 #include "InitCommand.h"
@@ -19,18 +20,8 @@ namespace tollmeter::test {
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome contacts(const std::vector<std::string>& args) {
-    tools::ContactsCommand command;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command.run(args, out, err);
-    return {status, out.str(), err.str()};
+CommandOutcome contacts(const std::vector<std::string>& args) {
+    return runCommand<tools::ContactsCommand>(args);
 }
 
 // A contact of the book as "First|Last|Organization|phone,phone" (NULL as -).
@@ -140,7 +131,7 @@ TEST_P(VCardImportTest, AddsTheCardsToTheBook) {
     const ImportCase& param = GetParam();
     const std::filesystem::path file = write("cards.vcf", param.text);
 
-    const Outcome result = contacts({"import", file.string()});
+    const CommandOutcome result = contacts({"import", file.string()});
 
     ASSERT_EQ(result.status, tools::kExitOk) << result.err;
     EXPECT_EQ(result.err, "");
@@ -192,7 +183,7 @@ TEST_P(VCardBadFileTest, FailsWithoutTouchingTheBook) {
     ASSERT_EQ(contacts({"add", "--first", "Ann", "--phone", "91110000"}).status, tools::kExitOk);
     const std::filesystem::path file = write("bad.vcf", param.text);
 
-    const Outcome result = contacts({"import", file.string()});
+    const CommandOutcome result = contacts({"import", file.string()});
 
     EXPECT_EQ(result.status, tools::kExitFailure);
     EXPECT_EQ(result.out, "");
@@ -217,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ImportDevice, AFolderIsNotAFile) {
-    const Outcome result = contacts({"import", m_device.root().string()});
+    const CommandOutcome result = contacts({"import", m_device.root().string()});
     EXPECT_EQ(result.status, tools::kExitFailure);
     EXPECT_EQ(result.err, "tollphone: contacts: cannot read " + m_device.root().string() + "\n");
 }
@@ -232,7 +223,7 @@ TEST_F(ImportDevice, ListShowsIdNameAndNumbers) {
     ASSERT_EQ(contacts({"add", "--first", "Ben", "--org", "Acme", "--phone", "92220000"}).status,
               tools::kExitOk);
 
-    const Outcome result = contacts({"list"});
+    const CommandOutcome result = contacts({"list"});
 
     ASSERT_EQ(result.status, tools::kExitOk) << result.err;
     EXPECT_EQ(result.out,
@@ -243,7 +234,7 @@ TEST_F(ImportDevice, ListShowsIdNameAndNumbers) {
 }
 
 TEST_F(ImportDevice, ListOfAnEmptyBook) {
-    const Outcome result = contacts({"list"});
+    const CommandOutcome result = contacts({"list"});
     EXPECT_EQ(result.status, tools::kExitOk);
     EXPECT_EQ(result.out, "(no contacts)\n");
 }
