@@ -1,0 +1,168 @@
+#include <signal.h>
+
+#include <QApplication>
+#include <QIcon>
+
+#include <memory>
+#include <vector>
+
+#include "BadgeStore.h"
+#include "DelayedCall.h"
+#include "LocalizedString.h"
+#include "TestDevice.h"
+#include "ToolkitTest.h"
+#include "UIApplication.h"
+#include "UIProgressHUD.h"
+#include "UIWindow.h"
+
+namespace tollmeter::ui::test {
+
+namespace {
+
+class LifeLog : public UIApplicationDelegate {
+public:
+    std::vector<QString> calls;
+    void applicationDidFinishLaunching(UIApplication*) override { calls.push_back("launched"); }
+    void applicationDidBecomeActive(UIApplication*) override { calls.push_back("active"); }
+    void applicationWillResignActive(UIApplication*) override { calls.push_back("resign"); }
+    void applicationDidEnterBackground(UIApplication*) override { calls.push_back("background"); }
+    void applicationWillEnterForeground(UIApplication*) override { calls.push_back("foreground"); }
+    void applicationWillTerminate(UIApplication*) override { calls.push_back("terminate"); }
+};
+
+using ApplicationTest = ToolkitTest;
+
+TEST_F(ApplicationTest, LaunchThenActivationAndEachChangeOfStateOnce) {
+    LifeLog life;
+    UIApplication* application = UIApplication::sharedApplication();
+
+    application->launch(&life);
+    EXPECT_EQ(life.calls, std::vector<QString>{"launched"})
+        << "activation waits for the event loop";
+    UITestSupport::processEvents();
+    UITestSupport::becomeActive();
+    UITestSupport::enterBackground();
+    UITestSupport::enterBackground();
+    UITestSupport::becomeActive();
+    UITestSupport::terminate();
+    UITestSupport::terminate();
+    UITestSupport::becomeActive();
+
+    const std::vector<QString> expected = {"launched",   "active", "resign",   "background",
+                                           "foreground", "active", "terminate"};
+    EXPECT_EQ(life.calls, expected);
+}
+
+TEST_F(ApplicationTest, MinimisingTheWindowIsLeavingTheForeground) {
+    LifeLog life;
+    auto window = std::make_shared<UIWindow>();
+    window->makeKeyAndVisible();
+    UIApplication::sharedApplication()->launch(&life);
+    UITestSupport::processEvents();
+
+    window->widget()->showMinimized();
+    UITestSupport::processEvents();
+
+    ASSERT_GE(life.calls.size(), 3u);
+    EXPECT_EQ(life.calls[1], QStringLiteral("active"));
+    EXPECT_EQ(life.calls.back(), QStringLiteral("background"));
+}
+
+TEST_F(ApplicationTest, ClosingTheWindowTerminatesOnce) {
+    LifeLog life;
+    auto window = std::make_shared<UIWindow>();
+    window->makeKeyAndVisible();
+    UIApplication::sharedApplication()->launch(&life);
+    UITestSupport::processEvents();
+
+    window->widget()->close();
+    UITestSupport::terminate();
+
+    EXPECT_EQ(std::count(life.calls.begin(), life.calls.end(), QStringLiteral("terminate")), 1);
+}
+
+TEST_F(ApplicationTest, TerminationSignalRunsWillTerminate) {
+    LifeLog life;
+    UIApplication* application = UIApplication::sharedApplication();
+    application->installSignalHandlers();
+    application->launch(&life);
+    UITestSupport::processEvents();
+
+    ::raise(SIGTERM);
+    UITestSupport::processEvents();
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+
+    ASSERT_FALSE(life.calls.empty());
+    EXPECT_EQ(life.calls.back(), QStringLiteral("terminate"));
+}
+
+TEST_F(ApplicationTest, BadgeGoesToTheBadgeStoreAndOntoTheIcon) {
+    tollmeter::test::TestDevice device;
+    UIApplication* application = UIApplication::sharedApplication();
+    const QImage plain = application->applicationIcon();
+
+    application->setApplicationIconBadgeNumber(42);
+    EXPECT_EQ(BadgeStore::badge(BadgeStore::kBundleIdentifier), std::optional<std::string>("42"));
+    EXPECT_EQ(application->applicationIconBadgeNumber(), 42);
+    EXPECT_NE(application->applicationIconWithBadge(), plain);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+
+    application->setApplicationIconBadgeNumber(0);
+    EXPECT_EQ(BadgeStore::badge(BadgeStore::kBundleIdentifier), std::optional<std::string>("0"));
+    EXPECT_EQ(application->applicationIconWithBadge(),
+              plain.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+TEST_F(ApplicationTest, URLsAreRecordedUnderTests) {
+    const QUrl mail(
+        QStringLiteral("mailto:feedback@example.com?subject=Voxtally%20v2.3%20feedback"));
+    EXPECT_TRUE(UIApplication::sharedApplication()->openURL(mail));
+    EXPECT_FALSE(UIApplication::sharedApplication()->openURL(QUrl()));
+    EXPECT_EQ(UITestSupport::openedURLs(), QList<QUrl>{mail});
+}
+
+TEST_F(ApplicationTest, TextWithoutATranslationIsShownUnchanged) {
+    EXPECT_EQ(tr_("Duration Left"), QStringLiteral("Duration Left"));
+    EXPECT_EQ(tr_("Some problems have occurred.\nClear DB is not successful"),
+              QStringLiteral("Some problems have occurred.\nClear DB is not successful"));
+    EXPECT_EQ(tr_(QStringLiteral("Caf\u00e9 (count)")), QStringLiteral("Caf\u00e9 (count)"));
+    EXPECT_EQ(tr_(""), QString());
+}
+
+TEST_F(ApplicationTest, DelayedCallsRunInTheirOrderAndNotForAGoneOwner) {
+    std::vector<int> ran;
+    auto owner = std::make_shared<int>(0);
+    DelayedCall::after(0.2, [&ran] { ran.push_back(2); });
+    DelayedCall::after(0.1, [&ran] { ran.push_back(1); });
+    DelayedCall::after(0.1, std::weak_ptr<const void>(owner), [&ran] { ran.push_back(3); });
+    owner.reset();
+    UITestSupport::processEvents();
+    EXPECT_TRUE(ran.empty()) << "nothing runs before its delay";
+    EXPECT_EQ(DelayedCall::pendingCount(), 3);
+
+    UITestSupport::runDelayedCalls();
+
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(DelayedCall::pendingCount(), 0);
+}
+
+TEST_F(ApplicationTest, ProgressDisplayShowsItsTextUntilHidden) {
+    auto window = std::make_shared<UIWindow>();
+    window->makeKeyAndVisible();
+    auto hud = std::make_shared<UIProgressHUD>(window.get());
+    hud->setText(QStringLiteral("Generating Chart. Please wait."));
+    hud->show(true);
+
+    ASSERT_EQ(UITestSupport::currentHUD(), hud.get());
+    EXPECT_EQ(UITestSupport::currentHUD()->text(),
+              QStringLiteral("Generating Chart. Please wait."));
+    EXPECT_EQ(hud->superview(), window.get());
+    hud->show(false);
+    EXPECT_EQ(UITestSupport::currentHUD(), nullptr);
+    EXPECT_EQ(hud->superview(), nullptr);
+}
+
+}  // namespace
+
+}  // namespace tollmeter::ui::test

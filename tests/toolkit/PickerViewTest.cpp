@@ -1,0 +1,310 @@
+#include <memory>
+#include <vector>
+
+#include "TestDevice.h"
+#include "ToolkitTest.h"
+#include "UIDatePicker.h"
+#include "UILabel.h"
+#include "UIPickerView.h"
+#include "UIWindow.h"
+
+namespace tollmeter::ui::test {
+
+namespace {
+
+using tollmeter::test::localTime;
+using tollmeter::test::ScopedTimeZone;
+
+// Wheels of given sizes whose rows read "component-row".
+class Wheels : public UIPickerViewDataSource, public UIPickerViewDelegate {
+public:
+    explicit Wheels(std::vector<int> rows) : m_rows(std::move(rows)) {}
+
+    std::vector<std::pair<int, int>> notices;  // (row, component)
+    int titleRequests = 0;
+    bool rowViews = false;
+
+    int numberOfComponentsInPickerView(UIPickerView*) override {
+        return static_cast<int>(m_rows.size());
+    }
+    int numberOfRowsInComponent(UIPickerView*, int component) override {
+        return m_rows[static_cast<std::size_t>(component)];
+    }
+    std::optional<QString> titleForRow(UIPickerView*, int row, int component) override {
+        ++titleRequests;
+        return QStringLiteral("%1-%2").arg(component).arg(row);
+    }
+    std::shared_ptr<UIView> viewForRow(UIPickerView*, int row, int component,
+                                       std::shared_ptr<UIView> reusing) override {
+        if (!rowViews) {
+            return nullptr;
+        }
+        auto label = std::dynamic_pointer_cast<UILabel>(reusing);
+        if (!label) {
+            label = std::make_shared<UILabel>();
+        }
+        label->setText(QStringLiteral("view %1-%2").arg(component).arg(row));
+        return label;
+    }
+    void didSelectRow(UIPickerView*, int row, int component) override {
+        notices.emplace_back(row, component);
+    }
+
+private:
+    std::vector<int> m_rows;
+};
+
+class PickerViewTest : public ToolkitTest {
+protected:
+    // The wheels' data sources live in the tests: the window goes first.
+    void TearDown() override {
+        window.reset();
+        ToolkitTest::TearDown();
+    }
+
+    std::shared_ptr<UIPickerView> makePicker(Wheels& wheels) {
+        window = std::make_shared<UIWindow>();
+        auto picker = std::make_shared<UIPickerView>(CGRect{0, 264, 320, 216});
+        picker->setDataSource(&wheels);
+        picker->setDelegate(&wheels);
+        window->addSubview(picker);
+        window->makeKeyAndVisible();
+        UITestSupport::processEvents();
+        return picker;
+    }
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(PickerViewTest, SelectRowMovesTheWheelWithoutANotice) {
+    Wheels wheels({32, 7});
+    auto picker = makePicker(wheels);
+    ASSERT_EQ(picker->numberOfComponents(), 2);
+    EXPECT_EQ(picker->numberOfRowsInComponent(0), 32);
+
+    picker->selectRow(22, 0, false);
+    picker->selectRow(3, 1, true);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 22);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 3);
+    picker->selectRow(99, 0, false);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 31);
+    picker->selectRow(-4, 1, false);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+    EXPECT_TRUE(wheels.notices.empty());
+}
+
+TEST_F(PickerViewTest, TurningAWheelTellsTheDelegateWhereItStopped) {
+    Wheels wheels({32, 7});
+    auto picker = makePicker(wheels);
+
+    UITestSupport::pickRow(picker.get(), 5, 1);
+    UITestSupport::spinWheel(picker.get(), 0, 3);
+    UITestSupport::pickRow(picker.get(), 5, 1);  // already there: the wheel does not move
+
+    const std::vector<std::pair<int, int>> expected = {{5, 1}, {3, 0}};
+    EXPECT_EQ(wheels.notices, expected);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 5);
+}
+
+TEST_F(PickerViewTest, TapBelowTheBarAndTheMouseWheelTurnOneRow) {
+    Wheels wheels({24});
+    auto picker = makePicker(wheels);
+    picker->selectRow(10, 0, false);
+    const double rowHeight = picker->rowSizeForComponent(0).height;
+    const CGPoint below{160, picker->bounds().midY() + rowHeight};
+
+    UITestSupport::touch(picker.get(), below, UITouchPhase::Began);
+    UITestSupport::touch(picker.get(), below, UITouchPhase::Ended);
+    ASSERT_EQ(picker->selectedRowInComponent(0), 11);
+
+    // Two notches of the mouse wheel, scrolling up.
+    window->dispatchWheel(picker->convertPointToView({160, 100}, nullptr), 0, -80);
+    const std::vector<std::pair<int, int>> expected = {{11, 0}, {9, 0}};
+    EXPECT_EQ(wheels.notices, expected);
+}
+
+TEST_F(PickerViewTest, DragTurnsTheWheelByTheDistance) {
+    Wheels wheels({60});
+    auto picker = makePicker(wheels);
+    picker->selectRow(30, 0, false);
+    const double rowHeight = picker->rowSizeForComponent(0).height;
+    const double y = picker->bounds().midY();
+
+    UITestSupport::touch(picker.get(), {160, y}, UITouchPhase::Began);
+    UITestSupport::touch(picker.get(), {160, y - rowHeight}, UITouchPhase::Moved);
+    UITestSupport::touch(picker.get(), {160, y - 2 * rowHeight - 4}, UITouchPhase::Moved);
+    UITestSupport::touch(picker.get(), {160, y - 2 * rowHeight - 4}, UITouchPhase::Ended);
+
+    EXPECT_EQ(picker->selectedRowInComponent(0), 32);
+    ASSERT_EQ(wheels.notices.size(), 1u);
+    EXPECT_EQ(wheels.notices[0], std::make_pair(32, 0));
+}
+
+TEST_F(PickerViewTest, OnlyTheRowsInSightAreAskedFor) {
+    Wheels wheels({20000});
+    auto picker = makePicker(wheels);
+    picker->selectRow(10005, 0, false);
+    wheels.titleRequests = 0;
+
+    UITestSupport::render(window.get());
+
+    EXPECT_GT(wheels.titleRequests, 0);
+    EXPECT_LT(wheels.titleRequests, 40);
+}
+
+TEST_F(PickerViewTest, RowViewsStandInForTitles) {
+    Wheels wheels({12});
+    wheels.rowViews = true;
+    auto picker = makePicker(wheels);
+    picker->selectRow(6, 0, false);
+
+    auto* shown = dynamic_cast<UILabel*>(picker->viewForRow(6, 0));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("view 0-6"));
+    EXPECT_EQ(picker->viewForRow(0, 0), nullptr) << "a row far out of sight has no view";
+    wheels.titleRequests = 0;
+    UITestSupport::render(window.get());
+    EXPECT_EQ(wheels.titleRequests, 0);
+}
+
+// A picker that repeats each wheel's rows around a central block and keeps
+// the wheel there, standing between its users and the wheels the way an
+// endless picker does.
+class RepeatingPicker : public UIPickerView, UIPickerViewDataSource, UIPickerViewDelegate {
+public:
+    static constexpr int kBase = 100;
+
+    void setDataSource(UIPickerViewDataSource* dataSource) override {
+        m_source = dataSource;
+        UIPickerView::setDataSource(this);
+    }
+    void setDelegate(UIPickerViewDelegate* delegate) override {
+        m_delegate = delegate;
+        UIPickerView::setDelegate(this);
+    }
+    int numberOfRowsInComponent(int component) const override {
+        return m_source->numberOfRowsInComponent(const_cast<RepeatingPicker*>(this), component);
+    }
+    int selectedRowInComponent(int component) const override {
+        return logical(UIPickerView::selectedRowInComponent(component), component);
+    }
+    void selectRow(int row, int component, bool animated) override {
+        UIPickerView::selectRow(kBase + row, component, animated);
+    }
+
+    int numberOfComponentsInPickerView(UIPickerView*) override {
+        return m_source->numberOfComponentsInPickerView(this);
+    }
+    int numberOfRowsInComponent(UIPickerView*, int) override { return 2 * kBase; }
+    std::optional<QString> titleForRow(UIPickerView*, int row, int component) override {
+        return m_delegate->titleForRow(this, logical(row, component), component);
+    }
+    void didSelectRow(UIPickerView*, int row, int component) override {
+        const int shown = logical(row, component);
+        UIPickerView::selectRow(kBase + shown, component, false);
+        m_delegate->didSelectRow(this, shown, component);
+    }
+
+private:
+    int logical(int physical, int component) const {
+        const int n = numberOfRowsInComponent(component);
+        return ((physical - kBase) % n + n) % n;
+    }
+
+    UIPickerViewDataSource* m_source = nullptr;
+    UIPickerViewDelegate* m_delegate = nullptr;
+};
+
+TEST_F(PickerViewTest, ASpecialisedPickerCanStandBetweenUsersAndWheels) {
+    Wheels wheels({7});
+    window = std::make_shared<UIWindow>();
+    auto picker = std::make_shared<RepeatingPicker>();
+    picker->setDataSource(&wheels);
+    picker->setDelegate(&wheels);
+    window->addSubview(picker);
+    window->makeKeyAndVisible();
+    picker->selectRow(6, 0, false);
+
+    UITestSupport::spinWheel(picker.get(), 0, 1);  // one row on from the last
+
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+    EXPECT_EQ(picker->UIPickerView::selectedRowInComponent(0), RepeatingPicker::kBase);
+    ASSERT_EQ(wheels.notices.size(), 1u);
+    EXPECT_EQ(wheels.notices[0], std::make_pair(0, 0));
+}
+
+class DatePickerTest : public ToolkitTest {
+protected:
+    int changes = 0;
+    std::shared_ptr<UIDatePicker> makePicker() {
+        auto picker = std::make_shared<UIDatePicker>();
+        picker->addTarget([this] { ++changes; }, UIControlEventValueChanged);
+        return picker;
+    }
+    static int componentWithRows(UIPickerView* wheels, int rows) {
+        for (int c = 0; c < wheels->numberOfComponents(); ++c) {
+            if (wheels->numberOfRowsInComponent(c) == rows) {
+                return c;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(DatePickerTest, ChoosingADayReportsTheChangeAndKeepsTheTimeOfDay) {
+    ScopedTimeZone zone("Asia/Singapore");
+    auto picker = makePicker();
+    picker->setDate(localTime(2024, 3, 25, 14, 30, 5));
+    EXPECT_EQ(changes, 0) << "setting the date in code is not a change by the owner";
+
+    UITestSupport::pickDay(picker.get(), 2024, 1, 15);
+
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(picker->date(), localTime(2024, 1, 15, 14, 30, 5));
+}
+
+TEST_F(DatePickerTest, ADayPastTheEndOfTheMonthIsTakenBack) {
+    ScopedTimeZone zone("Europe/London");
+    auto picker = makePicker();
+    picker->setDate(localTime(2024, 3, 31, 9, 0, 0));
+
+    UITestSupport::pickDay(picker.get(), 2023, 2, 31);
+    EXPECT_EQ(picker->date(), localTime(2023, 2, 28, 9, 0, 0));
+    UITestSupport::pickDay(picker.get(), 2024, 2, 30);
+    EXPECT_EQ(picker->date(), localTime(2024, 2, 29, 9, 0, 0));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(DatePickerTest, TurningTheDayWheelChangesTheDate) {
+    ScopedTimeZone zone("Asia/Singapore");
+    auto picker = makePicker();
+    picker->setDate(localTime(2024, 3, 25, 8, 0, 0));
+    UIPickerView* wheels = picker->pickerView();
+    const int day = componentWithRows(wheels, 31);
+    ASSERT_GE(day, 0);
+    EXPECT_EQ(wheels->selectedRowInComponent(day), 24);
+
+    UITestSupport::pickRow(wheels, 9, day);
+
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(picker->date(), localTime(2024, 3, 10, 8, 0, 0));
+}
+
+TEST_F(DatePickerTest, WheelsShowTheDayInTheLocalZone) {
+    const TimePoint moment = 1711332000;  // 2024-03-25 02:00 UTC
+    const int expectedDay[] = {24, 25};   // New York is still on the 24th
+    const char* zones[] = {"America/New_York", "Asia/Tokyo"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(zones[i]);
+        ScopedTimeZone zone(zones[i]);
+        auto picker = makePicker();
+        picker->setDate(moment);
+        UIPickerView* wheels = picker->pickerView();
+        const int day = componentWithRows(wheels, 31);
+        ASSERT_GE(day, 0);
+        EXPECT_EQ(wheels->selectedRowInComponent(day) + 1, expectedDay[i]);
+    }
+}
+
+}  // namespace
+
+}  // namespace tollmeter::ui::test

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QImage>
+#include <QMetaObject>
+#include <QUrl>
+
+#include "UIApplicationDelegate.h"
+
+class QSocketNotifier;
+
+namespace tollmeter::ui {
+
+class UIWindow;
+
+enum class UIApplicationState { Active, Inactive, Background };
+
+// The running application: its delegate and lifecycle, its windows, the
+// icon badge and URL opening. One per process (sharedApplication). Main
+// thread only.
+class UIApplication {
+public:
+    static UIApplication* sharedApplication();
+
+    UIApplicationDelegate* delegate() const { return m_delegate; }
+    void setDelegate(UIApplicationDelegate* delegate) { m_delegate = delegate; }
+    UIWindow* keyWindow() const { return m_keyWindow; }
+    const std::vector<UIWindow*>& windows() const { return m_windows; }
+    UIApplicationState applicationState() const { return m_state; }
+    bool isTerminated() const { return m_terminated; }
+
+    // Starts the life of the application on a running QApplication: follows
+    // the window and application state, runs applicationDidFinishLaunching
+    // now and applicationDidBecomeActive once control returns to the event
+    // loop.
+    void launch(UIApplicationDelegate* delegate);
+    // The state changes, each told to the delegate only when it changes
+    // something (becomeActive on an active application does nothing).
+    void becomeActive();
+    void enterBackground();
+    void terminate();
+    // SIGTERM and SIGINT end the application through terminate() and quit
+    // the event loop.
+    void installSignalHandlers();
+
+    // The badge: written to the device's badge store for this application's
+    // bundle identifier (as decimal text) and painted on the window's icon
+    // (0 shows no number).
+    void setApplicationIconBadgeNumber(int number);
+    int applicationIconBadgeNumber() const { return m_badge; }
+    // The icon without and with the badge.
+    QImage applicationIcon() const;
+    void setApplicationIcon(const QImage& icon);
+    QImage applicationIconWithBadge() const;
+
+    // Hands the URL to the desktop (QDesktopServices), or to the handler
+    // set for tests. False when it could not be opened.
+    bool openURL(const QUrl& url);
+    bool canOpenURL(const QUrl& url) const;
+    static void setOpenURLHandler(std::function<bool(const QUrl&)> handler);
+
+    // Forgets the delegate, the lifecycle state and the badge (tests).
+    void reset();
+
+private:
+    friend class UIWindow;
+
+    UIApplication() = default;
+    void registerWindow(UIWindow* window);
+    void unregisterWindow(UIWindow* window);
+    void setKeyWindow(UIWindow* window);
+    void windowClosed(UIWindow* window);
+    void windowStateChanged(UIWindow* window, bool minimized, bool active);
+    void updateIcons();
+    void disconnectQt();
+
+    UIApplicationDelegate* m_delegate = nullptr;
+    UIWindow* m_keyWindow = nullptr;
+    std::vector<UIWindow*> m_windows;
+    UIApplicationState m_state = UIApplicationState::Inactive;
+    bool m_launched = false;
+    bool m_terminated = false;
+    bool m_wasBackground = false;
+    int m_badge = 0;
+    QImage m_icon;
+    std::vector<QMetaObject::Connection> m_connections;
+    QSocketNotifier* m_signalNotifier = nullptr;
+    static std::function<bool(const QUrl&)> s_urlHandler;
+};
+
+// The program's entry: makes the QApplication (unless one exists), starts
+// the application with the delegate, runs the event loop and returns its
+// result.
+int UIApplicationMain(int argc, char* argv[], UIApplicationDelegate& delegate);
+
+}  // namespace tollmeter::ui

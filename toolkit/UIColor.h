@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+
+namespace tollmeter::ui {
+
+// A fill for views: a plain colour or, for the grouped-table background, the
+// phone's pin-striped pattern.
+class UIColor {
+public:
+    UIColor() : m_brush(Qt::NoBrush) {}
+    UIColor(const QColor& color) : m_brush(color) {}  // NOLINT: implicit like the phone's colours
+    explicit UIColor(const QBrush& brush) : m_brush(brush) {}
+
+    static UIColor colorWithRGBA(double red, double green, double blue, double alpha = 1.0);
+    static UIColor colorWithWhite(double white, double alpha = 1.0);
+    static UIColor clearColor() { return UIColor(); }
+    static UIColor whiteColor() { return QColor(255, 255, 255); }
+    static UIColor blackColor() { return QColor(0, 0, 0); }
+    static UIColor grayColor() { return QColor(128, 128, 128); }
+    static UIColor lightGrayColor() { return QColor(170, 170, 170); }
+    static UIColor darkGrayColor() { return QColor(85, 85, 85); }
+    static UIColor redColor() { return QColor(255, 0, 0); }
+    static UIColor greenColor() { return QColor(0, 255, 0); }
+    static UIColor blueColor() { return QColor(0, 0, 255); }
+    static UIColor yellowColor() { return QColor(255, 255, 0); }
+    static UIColor orangeColor() { return QColor(255, 128, 0); }
+    // The blue of values and links in tables.
+    static UIColor tableValueColor() { return QColor(56, 84, 135); }
+    static UIColor groupTableViewBackgroundColor();
+
+    bool isClear() const { return m_brush.style() == Qt::NoBrush || m_brush.color().alpha() == 0; }
+    // The plain colour (for a pattern, its main tone).
+    QColor color() const { return isClear() ? QColor(0, 0, 0, 0) : m_brush.color(); }
+    const QBrush& brush() const { return m_brush; }
+
+    friend bool operator==(const UIColor& a, const UIColor& b) { return a.m_brush == b.m_brush; }
+
+private:
+    QBrush m_brush;
+};
+
+}  // namespace tollmeter::ui

@@ -1,0 +1,252 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+#include <QWidget>
+
+#include "CGAffineTransform.h"
+#include "CGRect.h"
+#include "UIColor.h"
+#include "UITouch.h"
+
+class QPainter;
+class QRect;
+class QWidget;
+
+namespace tollmeter::ui {
+
+class UIViewController;
+class UIViewHost;
+class UIWindow;
+
+// How a view follows a change of its superview's size.
+enum UIViewAutoresizing : unsigned {
+    UIViewAutoresizingNone = 0,
+    UIViewAutoresizingFlexibleLeftMargin = 1u << 0,
+    UIViewAutoresizingFlexibleWidth = 1u << 1,
+    UIViewAutoresizingFlexibleRightMargin = 1u << 2,
+    UIViewAutoresizingFlexibleTopMargin = 1u << 3,
+    UIViewAutoresizingFlexibleHeight = 1u << 4,
+    UIViewAutoresizingFlexibleBottomMargin = 1u << 5,
+};
+
+enum class UIViewContentMode {
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+};
+
+enum class UIViewAnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+// A rectangle of the screen that draws itself and holds subviews, as on the
+// phone: frames in points in the superview's coordinates, subviews drawn in
+// order over their superview and, unless clipsToBounds, not cut off at its
+// edges. Views are shared objects: a superview holds its subviews, and any
+// other holder keeps a view alive as well (make them with std::make_shared).
+// A view removed from its superview lives on only as long as someone else
+// holds it.
+//
+// Each view is drawn by a Qt widget of its own (widget()); drawRect paints in
+// the view's bounds coordinates, clipped to its bounds. A transform scales or
+// turns the view's own drawing about its centre; its subviews follow only its
+// translation. Main thread only.
+class UIView : public std::enable_shared_from_this<UIView> {
+public:
+    UIView();
+    explicit UIView(const CGRect& frame);
+    virtual ~UIView();
+    UIView(const UIView&) = delete;
+    UIView& operator=(const UIView&) = delete;
+
+    // Geometry. The frame is the untransformed layout rectangle.
+    CGRect frame() const { return m_frame; }
+    virtual void setFrame(const CGRect& frame);
+    CGRect bounds() const {
+        return {m_boundsOrigin.x, m_boundsOrigin.y, m_frame.width, m_frame.height};
+    }
+    void setBounds(const CGRect& bounds);
+    CGPoint center() const { return m_frame.center(); }
+    void setCenter(CGPoint center);
+    const CGAffineTransform& transform() const { return m_transform; }
+    void setTransform(const CGAffineTransform& transform);
+    unsigned autoresizingMask() const { return m_autoresizing; }
+    void setAutoresizingMask(unsigned mask) { m_autoresizing = mask; }
+
+    // The hierarchy.
+    UIView* superview() const { return m_superview; }
+    std::vector<std::shared_ptr<UIView>> subviews() const { return m_subviews; }
+    void addSubview(const std::shared_ptr<UIView>& view);
+    void insertSubviewAtIndex(const std::shared_ptr<UIView>& view, int index);
+    void insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, const UIView* sibling);
+    void insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, const UIView* sibling);
+    void removeFromSuperview();
+    void bringSubviewToFront(const UIView* view);
+    void sendSubviewToBack(const UIView* view);
+    bool isDescendantOfView(const UIView* view) const;
+    // This view or the first of its descendants (depth first) with the tag.
+    UIView* viewWithTag(int tag);
+    // The window this view is shown in, or null.
+    UIWindow* window() const;
+
+    // Appearance.
+    const UIColor& backgroundColor() const { return m_background; }
+    virtual void setBackgroundColor(const UIColor& color);
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha);
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden);
+    bool clipsToBounds() const { return m_clips; }
+    void setClipsToBounds(bool clips);
+    bool isOpaque() const { return m_opaque; }
+    void setOpaque(bool opaque) { m_opaque = opaque; }
+    UIViewContentMode contentMode() const { return m_contentMode; }
+    void setContentMode(UIViewContentMode mode);
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    bool isUserInteractionEnabled() const { return m_userInteraction; }
+    void setUserInteractionEnabled(bool enabled) { m_userInteraction = enabled; }
+
+    // Drawing and layout. setNeedsLayout runs layoutSubviews once the current
+    // handler returns; layoutIfNeeded runs it now, for the whole subtree.
+    void setNeedsDisplay();
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    virtual void drawRect(QPainter& painter, const CGRect& rect);
+    virtual void layoutSubviews();
+    virtual CGSize sizeThatFits(CGSize size) const;
+    void sizeToFit();
+
+    // Touches. A touch goes to the deepest view under it that takes touches
+    // (hitTest); the default handlers pass it on to the superview.
+    virtual UIView* hitTest(CGPoint point);
+    virtual bool pointInside(CGPoint point) const;
+    virtual void touchesBegan(const UITouchSet& touches);
+    virtual void touchesMoved(const UITouchSet& touches);
+    virtual void touchesEnded(const UITouchSet& touches);
+    virtual void touchesCancelled(const UITouchSet& touches);
+    // A turn of the mouse wheel over a point of the view (bounds
+    // coordinates), in points; true when the view used it.
+    virtual bool scrollWheel(CGPoint point, double dx, double dy);
+
+    // Between the bounds coordinates of two views of one hierarchy; a null
+    // view stands for the hierarchy's root (the window).
+    CGPoint convertPointToView(CGPoint point, const UIView* view) const;
+    CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
+    CGRect convertRectToView(const CGRect& rect, const UIView* view) const;
+    CGRect convertRectFromView(const CGRect& rect, const UIView* view) const;
+
+    // Animations: changes of frame, center, transform and alpha made inside
+    // `animations` move smoothly over `duration` seconds. The new values are
+    // the views' values at once; only the display follows over time. While
+    // animations are disabled (as in tests) every change is immediate and
+    // `completion` runs before animateWithDuration returns.
+    static void animateWithDuration(double duration, const std::function<void()>& animations,
+                                    std::function<void(bool)> completion = {});
+    static void animateWithDuration(double duration, double delay, UIViewAnimationCurve curve,
+                                    const std::function<void()>& animations,
+                                    std::function<void(bool)> completion = {});
+    static void beginAnimations();
+    static void setAnimationDuration(double duration);
+    static void setAnimationDelay(double delay);
+    static void setAnimationCurve(UIViewAnimationCurve curve);
+    static void setAnimationDidStop(std::function<void()> done);
+    static void commitAnimations();
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
+
+    // What is on screen now; differs from the model values while animating.
+    CGRect presentationFrame() const { return m_presFrame.value_or(m_frame); }
+    CGAffineTransform presentationTransform() const {
+        return m_presTransform.value_or(m_transform);
+    }
+    double presentationAlpha() const { return m_presAlpha.value_or(m_alpha); }
+
+    // The widget that draws this view.
+    QWidget* widget() const;
+    // The controller whose root view this is, if any.
+    UIViewController* viewController() const { return m_viewController; }
+
+protected:
+    // The pixels of this view's widget that show a rectangle of its bounds,
+    // for placing a real Qt widget (an editor) inside the view.
+    QRect widgetRectForRect(const CGRect& rect) const;
+    // Paints the background inside the bounds; views with a shaped
+    // background override it.
+    virtual void drawBackground(QPainter& painter, const CGRect& rect);
+    virtual void didMoveToSuperview() {}
+    // The view (or an ancestor) entered or left a window.
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(UIView*) {}
+    virtual void willRemoveSubview(UIView*) {}
+    // The bounds origin moved (scroll views).
+    virtual void boundsOriginDidChange() {}
+    // The frame's size changed.
+    virtual void sizeDidChange() {}
+
+private:
+    friend class UIViewHost;
+    friend class UIViewAnimation;
+    friend class UIViewController;
+    friend class UIWindow;
+
+    enum AnimatedProperty { kFrame = 0, kTransform = 1, kAlpha = 2 };
+
+    void paintHost(QPainter& painter);
+    QTransform placement() const;
+    QTransform boundsToSuperviewBounds() const;
+    QTransform boundsToRoot(const UIView** root) const;
+    QRectF computeExtent() const;
+    void updateExtent(bool placeAllChildren);
+    void childChanged(UIView* child);
+    void placeWidget();
+    void applyAutoresizing(CGSize oldSize);
+    void updateOpacity();
+    void insertAt(const std::shared_ptr<UIView>& view, std::size_t index);
+    void restack();
+    void notifyWindowChanged();
+    void presentationChanged(AnimatedProperty property);
+
+    UIViewHost* m_host;
+    UIView* m_superview = nullptr;
+    std::vector<std::shared_ptr<UIView>> m_subviews;
+    CGRect m_frame;
+    CGPoint m_boundsOrigin;
+    CGAffineTransform m_transform;
+    double m_alpha = 1;
+    std::optional<CGRect> m_presFrame;
+    std::optional<CGAffineTransform> m_presTransform;
+    std::optional<double> m_presAlpha;
+    unsigned m_animationSerial[3] = {0, 0, 0};
+    unsigned m_autoresizing = UIViewAutoresizingNone;
+    UIColor m_background;
+    bool m_hidden = false;
+    bool m_clips = false;
+    bool m_opaque = false;
+    bool m_userInteraction = true;
+    bool m_needsLayout = true;
+    bool m_layoutScheduled = false;
+    bool m_placedOnce = false;
+    int m_tag = 0;
+    UIViewContentMode m_contentMode = UIViewContentMode::ScaleToFill;
+    QRectF m_extent;
+    QPointF m_widgetOrigin;
+    UIViewController* m_viewController = nullptr;
+};
+
+}  // namespace tollmeter::ui

@@ -1,0 +1,100 @@
+#include "UIViewHost.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "UIScreen.h"
+#include "UIView.h"
+#include "UIWindow.h"
+
+namespace tollmeter::ui {
+
+UIViewHost::UIViewHost(UIView* view) : m_view(view) {
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void UIViewHost::paintEvent(QPaintEvent*) {
+    if (m_view == nullptr) {
+        return;
+    }
+    QPainter painter(this);
+    m_view->paintHost(painter);
+}
+
+namespace {
+
+UIWindow* windowOf(QWidget* widget) {
+    auto* host = dynamic_cast<UIViewHost*>(widget->window());
+    if (host == nullptr || host->view() == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<UIWindow*>(host->view());
+}
+
+}  // namespace
+
+void UIViewHost::forwardMouse(QMouseEvent* event, int phase) {
+    UIWindow* window = windowOf(this);
+    if (window == nullptr || (event->buttons() & ~Qt::LeftButton) != 0 ||
+        (event->button() != Qt::LeftButton && event->button() != Qt::NoButton)) {
+        event->ignore();
+        return;
+    }
+    const QPointF inWindow = mapTo(this->window(), event->position()) / UIScreen::scale();
+    window->dispatchTouch(static_cast<UITouchPhase>(phase), {inWindow.x(), inWindow.y()});
+    event->accept();
+}
+
+void UIViewHost::mousePressEvent(QMouseEvent* event) {
+    forwardMouse(event, static_cast<int>(UITouchPhase::Began));
+}
+
+void UIViewHost::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) == 0) {
+        event->ignore();
+        return;
+    }
+    forwardMouse(event, static_cast<int>(UITouchPhase::Moved));
+}
+
+void UIViewHost::mouseReleaseEvent(QMouseEvent* event) {
+    forwardMouse(event, static_cast<int>(UITouchPhase::Ended));
+}
+
+void UIViewHost::wheelEvent(QWheelEvent* event) {
+    UIWindow* window = windowOf(this);
+    if (window == nullptr) {
+        event->ignore();
+        return;
+    }
+    const QPointF inWindow = mapTo(this->window(), event->position()) / UIScreen::scale();
+    // One notch of the wheel moves 40 points, about one table row.
+    QPointF delta = QPointF(event->pixelDelta()) / UIScreen::scale();
+    if (delta.isNull()) {
+        delta = QPointF(event->angleDelta()) / 120.0 * 40.0;
+    }
+    window->dispatchWheel({inWindow.x(), inWindow.y()}, -delta.x(), -delta.y());
+    event->accept();
+}
+
+void UIViewHost::closeEvent(QCloseEvent* event) {
+    if (auto* window = dynamic_cast<UIWindow*>(m_view)) {
+        window->hostClosed();
+    }
+    event->accept();
+}
+
+void UIViewHost::changeEvent(QEvent* event) {
+    if (auto* window = dynamic_cast<UIWindow*>(m_view)) {
+        if (event->type() == QEvent::WindowStateChange) {
+            window->hostStateChanged(isMinimized(), isActiveWindow());
+        } else if (event->type() == QEvent::ActivationChange) {
+            window->hostStateChanged(isMinimized(), isActiveWindow());
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+}  // namespace tollmeter::ui

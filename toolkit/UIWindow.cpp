@@ -1,0 +1,186 @@
+#include "UIWindow.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cmath>
+
+#include "Clock.h"
+#include "UIApplication.h"
+#include "UIDrawing.h"
+#include "UIScreen.h"
+#include "UIViewController.h"
+#include "UIViewHost.h"
+
+namespace tollmeter::ui {
+
+UIWindow::UIWindow() : UIWindow(UIScreen::bounds()) {}
+
+UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {
+    setClipsToBounds(true);
+    setBackgroundColor(UIColor::blackColor());
+    QString title = QGuiApplication::applicationDisplayName();
+    if (title.isEmpty()) {
+        title = QStringLiteral("Tollmeter");
+    }
+    m_host->setWindowTitle(title);
+    sizeDidChange();
+    UIApplication::sharedApplication()->registerWindow(this);
+}
+
+UIWindow::~UIWindow() {
+    UIApplication::sharedApplication()->unregisterWindow(this);
+}
+
+void UIWindow::sizeDidChange() {
+    const double s = UIScreen::scale();
+    m_host->setFixedSize(static_cast<int>(std::lround(frame().width * s)),
+                         static_cast<int>(std::lround(frame().height * s)));
+}
+
+void UIWindow::makeKeyAndVisible() {
+    UIApplication::sharedApplication()->setKeyWindow(this);
+    layoutIfNeeded();
+    m_host->show();
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+        m_host->raise();
+        m_host->activateWindow();
+    }
+}
+
+bool UIWindow::isKeyWindow() const {
+    return UIApplication::sharedApplication()->keyWindow() == this;
+}
+
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+    if (m_root == controller) {
+        return;
+    }
+    if (m_root && m_root->isViewLoaded()) {
+        m_root->view()->removeFromSuperview();
+    }
+    m_root = std::move(controller);
+    if (m_root) {
+        UIView* view = m_root->view();
+        const CGRect b = bounds();
+        const double top = m_statusBarHidden ? 0 : 20;
+        view->setFrame({0, top, b.width, b.height - top});
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                  UIViewAutoresizingFlexibleHeight);
+        insertSubviewAtIndex(m_root->viewPointer(), 0);
+    }
+}
+
+void UIWindow::setStatusBarHidden(bool hidden) {
+    if (hidden == m_statusBarHidden) {
+        return;
+    }
+    m_statusBarHidden = hidden;
+    if (m_root && m_root->isViewLoaded()) {
+        const CGRect b = bounds();
+        const double top = hidden ? 0 : 20;
+        m_root->view()->setFrame({0, top, b.width, b.height - top});
+    }
+    setNeedsDisplay();
+}
+
+void UIWindow::dispatchTouch(UITouchPhase phase, CGPoint point) {
+    if (phase == UITouchPhase::Began) {
+        if (auto previous = m_touchView.lock()) {
+            // A touch that never ended (the mouse left the window): close it.
+            previous->touchesCancelled(
+                {UITouch(this, previous.get(), m_lastTouch, m_lastTouch, UITouchPhase::Cancelled)});
+        }
+        m_touchView.reset();
+        UIView* hit = hitTest(point);
+        if (hit == nullptr) {
+            return;
+        }
+        auto view = hit->weak_from_this().lock();
+        if (!view) {
+            return;
+        }
+        m_touchView = view;
+        m_lastTouch = point;
+        view->touchesBegan({UITouch(this, view.get(), point, point, UITouchPhase::Began)});
+        return;
+    }
+    auto view = m_touchView.lock();
+    if (!view) {
+        return;
+    }
+    const UITouch touch(this, view.get(), point, m_lastTouch, phase);
+    m_lastTouch = point;
+    if (phase == UITouchPhase::Moved || phase == UITouchPhase::Stationary) {
+        view->touchesMoved({touch});
+        return;
+    }
+    m_touchView.reset();
+    if (phase == UITouchPhase::Ended) {
+        view->touchesEnded({touch});
+    } else {
+        view->touchesCancelled({touch});
+    }
+}
+
+void UIWindow::dispatchWheel(CGPoint point, double dx, double dy) {
+    for (UIView* view = hitTest(point); view != nullptr; view = view->superview()) {
+        if (view->scrollWheel(view->convertPointFromView(point, this), dx, dy)) {
+            return;
+        }
+    }
+}
+
+QImage UIWindow::renderImage() {
+    layoutIfNeeded();
+    return m_host->grab().toImage();
+}
+
+bool UIWindow::saveScreenshot(const QString& path) {
+    return renderImage().save(path);
+}
+
+void UIWindow::drawRect(QPainter& painter, const CGRect& rect) {
+    if (m_statusBarHidden) {
+        return;
+    }
+    // The status bar: carrier and signal on the left, the time in the middle,
+    // the battery on the right.
+    const QRectF bar(rect.x, rect.y, rect.width, 20);
+    QPainterPath path;
+    path.addRect(bar);
+    UIDrawing::fillGradient(painter, path, QColor(196, 196, 196), QColor(151, 151, 151));
+    painter.fillRect(QRectF(bar.left(), bar.bottom() - 1, bar.width(), 1), QColor(90, 90, 90));
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 5; ++i) {
+        const double h = 3.0 + 1.8 * i;
+        painter.fillRect(QRectF(6 + i * 3.5, 14 - h, 2.5, h), QColor(30, 30, 30));
+    }
+    const UIFont small = UIFont::boldSystemFontOfSize(12);
+    UIDrawing::drawText(painter, QStringLiteral("Tollmeter"), small, QRectF(26, 0, 90, 20),
+                        Qt::AlignLeft | Qt::AlignVCenter, QColor(30, 30, 30), 1,
+                        QColor(255, 255, 255, 110), QPointF(0, 1));
+    const QString time =
+        QDateTime::fromSecsSinceEpoch(Clock::now()).toString(QStringLiteral("h:mm AP"));
+    UIDrawing::drawText(painter, time, UIFont::boldSystemFontOfSize(14), bar,
+                        Qt::AlignHCenter | Qt::AlignVCenter, QColor(20, 20, 20), 1,
+                        QColor(255, 255, 255, 110), QPointF(0, 1));
+    const QRectF battery(bar.right() - 32, 5, 24, 10);
+    painter.setPen(QPen(QColor(30, 30, 30), 1.2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(battery, 2, 2);
+    painter.fillRect(QRectF(battery.right() + 0.6, 8, 2, 4), QColor(30, 30, 30));
+    painter.fillRect(battery.adjusted(2, 2, -6, -2), QColor(30, 30, 30));
+}
+
+void UIWindow::hostClosed() {
+    UIApplication::sharedApplication()->windowClosed(this);
+}
+
+void UIWindow::hostStateChanged(bool minimized, bool active) {
+    UIApplication::sharedApplication()->windowStateChanged(this, minimized, active);
+}
+
+}  // namespace tollmeter::ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include <QImage>
+#include <QString>
+
+#include "UIView.h"
+
+namespace tollmeter::ui {
+
+class UIViewController;
+
+// The phone's screen as a desktop window of 320 by 480 points: a status bar
+// over the top 20 points and the root screen below it. The window turns
+// mouse input into touches (dispatchTouch) and can be drawn into an image.
+class UIWindow : public UIView {
+public:
+    UIWindow();
+    explicit UIWindow(const CGRect& frame);
+    ~UIWindow() override;
+
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
+    // Puts the controller's view under the status bar, filling the window.
+    void setRootViewController(std::shared_ptr<UIViewController> controller);
+    UIViewController* rootViewController() const { return m_root.get(); }
+
+    bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarHidden(bool hidden);
+
+    // One touch at a point of the window: began, moved and ended go to the
+    // view under the point where it began, as on the phone.
+    void dispatchTouch(UITouchPhase phase, CGPoint point);
+    // A turn of the mouse wheel over a point.
+    void dispatchWheel(CGPoint point, double dx, double dy);
+
+    // The window as it is drawn now, at the screen's scale.
+    QImage renderImage();
+    bool saveScreenshot(const QString& path);
+
+    void drawRect(QPainter& painter, const CGRect& rect) override;
+
+protected:
+    void sizeDidChange() override;
+
+private:
+    friend class UIViewHost;
+
+    void hostClosed();
+    void hostStateChanged(bool minimized, bool active);
+
+    std::shared_ptr<UIViewController> m_root;
+    std::weak_ptr<UIView> m_touchView;
+    CGPoint m_lastTouch;
+    bool m_statusBarHidden = false;
+};
+
+}  // namespace tollmeter::ui
