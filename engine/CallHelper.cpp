@@ -27,6 +27,10 @@ bool CallHelper::clearDB() {
     return CallStoreSync::clear();
 }
 
+bool CallHelper::clearCallStore(SettingsFile& settings) {
+    return CallStoreSync::clearWithSettings(settings);
+}
+
 std::int64_t CallHelper::calculateBillingSec(std::int64_t length, std::int32_t billingPlan) {
     return BillingPlan::billedSeconds(length, billingPlan);
 }

@@ -68,6 +68,12 @@ public:
     // Deletes every call of the store. True when the delete ran to completion.
     static bool clearDB();
 
+    // The application's clear: deletes every call and, when that worked,
+    // sets both watermarks to 0 in `settings` and writes it, under the data
+    // folder's lock so that no sync of the daemon falls in between. Returns
+    // clearDB's result.
+    static bool clearCallStore(SettingsFile& settings);
+
     // --- Billing and exclusions -----------------------------------------------
 
     // Billed seconds of one call of `length` seconds under plan 0 to 12; any

@@ -316,8 +316,8 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
         call.duration = query.columnInt64(2);
         call.flags = directionCode(version, query.columnInt64(3));
         call.id = query.columnInt64(4);
-        auto& latestHeld = call.flags == CallRecord::kOutgoing ? directions.sent
-                                                                : directions.received;
+        auto& latestHeld =
+            call.flags == CallRecord::kOutgoing ? directions.sent : directions.received;
         if (stored.claim(call)) {
             // Copied by an earlier sync that died before its watermarks were
             // stored: the watermark may move past it all the same.
@@ -392,6 +392,21 @@ bool CallStoreSync::clear() {
     }
     SqliteStatement remove(store.get(), "delete from call");
     return remove.prepared() && remove.step() == SQLITE_DONE;
+}
+
+}  // namespace tollmeter
+
+namespace tollmeter {
+
+bool CallStoreSync::clearWithSettings(SettingsFile& settings) {
+    DataFolderLock lock;
+    if (!clear()) {
+        return false;
+    }
+    settings.setInteger(SettingsKeys::kLastSyncRDate, 0);
+    settings.setInteger(SettingsKeys::kLastSyncSDate, 0);
+    settings.save();
+    return true;
 }
 
 }  // namespace tollmeter

@@ -24,6 +24,7 @@ public:
                         Held* held = nullptr);
     static int syncWithSettings(SettingsFile& settings);
     static bool clear();
+    static bool clearWithSettings(SettingsFile& settings);
 };
 
 }  // namespace tollmeter

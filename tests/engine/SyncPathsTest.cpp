@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "CallHelper.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -112,6 +114,33 @@ TEST(SyncPaths, StaleWatermarksOverAFullStore) {
         EXPECT_EQ(device.storeRows().size(), c.rowsAfter);
         EXPECT_EQ(latest, (std::vector<TimePoint>{c.latest, 0}));
     }
+}
+
+}  // namespace tollmeter::test
+
+namespace tollmeter::test {
+
+// The application's clear empties the store and resets both watermarks, so
+// the next sync copies whatever the history still holds.
+TEST(SyncPaths, ClearCallStoreResetsTheWatermarksAndTheNextSyncRefills) {
+    TestDevice device;
+    device.seed();
+    device.writeSettings({});
+    device.addCall("+6591234567", 1000, 61, false);
+    device.addCall("+6598765432", 2000, 30, true);
+    SettingsFile settings = SettingsFile::load();
+    ASSERT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    ASSERT_EQ(SettingsFile::load().integerValue(SettingsKeys::kLastSyncRDate, 0), 1001);
+
+    SettingsFile again = SettingsFile::load();
+    ASSERT_TRUE(CallHelper::clearCallStore(again));
+    EXPECT_TRUE(device.storeRows().empty());
+    EXPECT_EQ(SettingsFile::load().integerValue(SettingsKeys::kLastSyncRDate, -1), 0);
+    EXPECT_EQ(SettingsFile::load().integerValue(SettingsKeys::kLastSyncSDate, -1), 0);
+
+    SettingsFile refill = SettingsFile::load();
+    ASSERT_EQ(CallHelper::syncCallStore(refill), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows().size(), 2u);
 }
 
 }  // namespace tollmeter::test
