@@ -11,6 +11,10 @@ public:
     static constexpr const char* kDomain = "tollmeter";
 
     static std::string localizedString(const char* englishText);
+
+    // Points the catalogue at a locale folder (<dir>/<lang>/LC_MESSAGES/
+    // tollmeter.mo) and takes the language from the process locale.
+    static void bindCatalogue(const std::string& localeDir);
 };
 
 }  // namespace tollmeter

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CallRecord.h"
+#include "Clock.h"
+#include "Period.h"
+#include "Person.h"
+#include "UIActionSheetDelegate.h"
+#include "UIAlertViewDelegate.h"
+#include "UITableViewDataSource.h"
+#include "UITableViewDelegate.h"
+#include "UIViewController.h"
+
+namespace tollmeter::ui {
+class UIAlertView;
+class UIButton;
+class UIProgressHUD;
+class UITableView;
+}  // namespace tollmeter::ui
+
+namespace tollmeter {
+
+class AboutViewController;
+class DateViewController;
+class PersonSelectViewController;
+
+// The main screen and the one holder of the application's filter and
+// preference state: every other screen holds a reference `rv` to it and
+// reads and changes its fields in place. Main thread only.
+class RootViewController : public ui::UIViewController,
+                           public ui::UITableViewDataSource,
+                           public ui::UITableViewDelegate,
+                           public ui::UIAlertViewDelegate,
+                           public ui::UIActionSheetDelegate {
+public:
+    // Tags of the two alerts.
+    static constexpr int kNoticeAlertTag = 0;
+    static constexpr int kConfirmClearTag = 1;
+
+    RootViewController();
+    ~RootViewController() override;
+
+    // --- Called by the shell -------------------------------------------------
+    void setUpComponents();
+    void loadUpContent();  // the foreground refresh
+    void saveLastDate();   // writes every field to the settings file, sets the badge
+
+    // --- Called by this and other screens -----------------------------------
+    void updateMessageCount();  // recount into msgCount and tmpData
+    void refreshFilterTable();  // reload the filter table (deferred redraw)
+    void syncDB();
+    void confirmClearDB();
+    void clearDB();
+
+    void setFromDate(std::optional<TimePoint> from) { m_from = from; }
+    void setToDate(std::optional<TimePoint> to) { m_to = to; }
+    void setSelectedPerson(std::optional<Person> person) { m_selectedPerson = std::move(person); }
+    void setSaveFromDate(std::int32_t mode) { m_saveFromDate = mode; }
+    void setCycleDay(std::int32_t day) { m_cycleDay = day; }
+    void setBillingPlan(std::int32_t plan) { m_billingPlan = plan; }
+    void setBadgeType(std::int32_t type) { m_badgeType = type; }
+    void setCallquota(std::int32_t quota) { m_callquota = quota; }
+    void setMessageType(std::int32_t type) { m_messageType = type; }
+
+    // --- Fields (read access for every screen; lists changed in place) -----
+    const std::optional<TimePoint>& from() const { return m_from; }
+    const std::optional<TimePoint>& to() const { return m_to; }
+    std::int32_t messageType() const { return m_messageType; }
+    const std::optional<Person>& selectedPerson() const { return m_selectedPerson; }
+    std::vector<Person>& personArray() { return m_personArray; }
+    std::vector<Period>& periodArray() { return m_periodArray; }
+    std::vector<Person>& excludedPersonArray() { return m_excludedPersonArray; }
+    std::vector<CallRecord>& tmpData() { return m_tmpData; }
+    std::int64_t msgCount() const { return m_msgCount; }
+    std::int32_t saveFromDate() const { return m_saveFromDate; }
+    std::int32_t cycleDay() const { return m_cycleDay; }
+    std::int32_t billingPlan() const { return m_billingPlan; }
+    std::int32_t callquota() const { return m_callquota; }
+    std::int32_t badgeType() const { return m_badgeType; }
+    bool nearestMin() const { return m_nearestMin; }
+    // Chart data, filled and read by the chart screens.
+    std::vector<Person>& pArray() { return m_pArray; }
+    std::vector<std::int64_t>& cArray() { return m_cArray; }
+    std::int64_t& max() { return m_max; }
+
+    ui::UITableView* filterTableView() const { return m_filterTableView.get(); }
+    ui::UIAlertView* alertBox() const { return m_alertBox.get(); }
+    ui::UIAlertView* confirmEmptyDBBox() const { return m_confirmEmptyDBBox.get(); }
+    ui::UIButton* btnGenerateChart() const { return m_btnGenerateChart.get(); }
+    ui::UIButton* btnReport() const { return m_btnReport.get(); }
+
+    // --- Bound to the controls ------------------------------------------------
+    void datePickView();
+    void showMessageTypeMenu();
+    void showPersonSelectView();
+    void showExcludedView();
+    void showDetails();
+    void showPreferencesView();
+    void showAboutView();
+    void showChart();
+    void showReport();
+
+    // "2 mins 5 secs", "2 mins", "0 mins".
+    static QString durationText(std::int64_t seconds);
+
+    // --- UIViewController -----------------------------------------------------
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+
+    // --- Table, alerts, action sheet ----------------------------------------
+    int numberOfSectionsInTableView(ui::UITableView* tableView) override;
+    int numberOfRowsInSection(ui::UITableView* tableView, int section) override;
+    std::shared_ptr<ui::UITableViewCell> cellForRowAtIndexPath(
+        ui::UITableView* tableView, const ui::NSIndexPath& indexPath) override;
+    double heightForRowAtIndexPath(ui::UITableView* tableView,
+                                   const ui::NSIndexPath& indexPath) override;
+    double heightForHeaderInSection(ui::UITableView* tableView, int section) override;
+    double heightForFooterInSection(ui::UITableView* tableView, int section) override;
+    std::shared_ptr<ui::UIView> viewForHeaderInSection(ui::UITableView* tableView,
+                                                       int section) override;
+    std::shared_ptr<ui::UIView> viewForFooterInSection(ui::UITableView* tableView,
+                                                       int section) override;
+    void didSelectRowAtIndexPath(ui::UITableView* tableView,
+                                 const ui::NSIndexPath& indexPath) override;
+    void alertViewClickedButtonAtIndex(ui::UIAlertView* alert, int buttonIndex) override;
+    void actionSheetClickedButtonAtIndex(ui::UIActionSheet* sheet, int buttonIndex) override;
+
+private:
+    std::optional<TimePoint> m_from;
+    std::optional<TimePoint> m_to;
+    std::int32_t m_messageType = 0;
+    std::optional<Person> m_selectedPerson;
+    std::vector<Person> m_personArray;
+    std::vector<Period> m_periodArray;
+    std::vector<Person> m_excludedPersonArray;
+    std::vector<CallRecord> m_tmpData;
+    std::int64_t m_msgCount = 0;
+    std::int32_t m_saveFromDate = 2;
+    std::int32_t m_cycleDay = 1;
+    std::int32_t m_billingPlan = 0;
+    std::int32_t m_callquota = 0;
+    std::int32_t m_badgeType = 0;
+    bool m_nearestMin = true;
+    std::vector<Person> m_pArray;
+    std::vector<std::int64_t> m_cArray;
+    std::int64_t m_max = 0;
+
+    std::shared_ptr<ui::UITableView> m_filterTableView;
+    std::shared_ptr<ui::UIButton> m_btnGenerateChart;
+    std::shared_ptr<ui::UIButton> m_btnReport;
+    std::shared_ptr<ui::UIAlertView> m_alertBox;
+    std::shared_ptr<ui::UIAlertView> m_confirmEmptyDBBox;
+    std::shared_ptr<ui::UIProgressHUD> m_aHUD;
+
+    std::shared_ptr<DateViewController> m_dvController;
+    std::shared_ptr<PersonSelectViewController> m_psController;
+    std::shared_ptr<AboutViewController> m_aboutController;
+    // Screens of the next issues (preferences, exclusions, chart, report,
+    // call list): placeholders with the right title until then.
+    std::shared_ptr<ui::UIViewController> m_pvController;
+    std::shared_ptr<ui::UIViewController> m_evController;
+    std::shared_ptr<ui::UIViewController> m_cvController;
+    std::shared_ptr<ui::UIViewController> m_rvController;
+    std::shared_ptr<ui::UIViewController> m_recordController;
+};
+
+}  // namespace tollmeter
