@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "DayTime.h"
+#include "Localization.h"
+#include "LocalizedString.h"
+
+namespace tollmeter {
+namespace {
+
+// The German catalogue compiled into the build tree. The machine need not
+// have a German locale: glibc takes the language from LANGUAGE whenever the
+// message locale is not plain "C", so C.UTF-8 with LANGUAGE=de is enough.
+class GermanCatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedLocale = std::setlocale(LC_MESSAGES, nullptr);
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            m_savedEnvironment.emplace_back(
+                name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        const std::filesystem::path catalogue =
+            std::filesystem::path(TOLLMETER_BUILD_LOCALE) / "de" / "LC_MESSAGES" / "tollmeter.mo";
+        if (!std::filesystem::exists(catalogue)) {
+            GTEST_SKIP() << catalogue
+                         << " is missing: build the target `translations` (needs msgfmt)";
+        }
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::setenv("LANGUAGE", "de", 1);
+        Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
+    }
+
+    void TearDown() override {
+        for (const auto& [name, value] : m_savedEnvironment) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        // Setting the locale again also drops glibc's cache of translations.
+        std::setlocale(LC_MESSAGES, m_savedLocale.c_str());
+    }
+
+    static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES"};
+
+private:
+    std::string m_savedLocale;
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_savedEnvironment;
+};
+
+TEST_F(GermanCatalogueTest, TextsComeBackInGerman) {
+    struct Case {
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"Call Type", "Anrufart"},
+        {"Min Left", "Restminuten"},
+        {"Round up to the higher min", "Auf volle Minute aufrunden"},
+        {"error code", "Fehlercode"},
+        // The line break is part of the key.
+        {"Some problems have occurred.\nClear DB is not successful",
+         "Es sind Probleme aufgetreten.\nDB leeren war nicht erfolgreich"},
+        {"Do you want to clear the database maintained by Voxtally?\n\nTake note that this will "
+         "not clear the default iPhone Recent Call database",
+         "M\xc3\xb6"
+         "chten Sie die von Voxtally gef\xc3\xbchrte Datenbank leeren?\n\nDie Datenbank der "
+         "letzten Anrufe des iPhone wird dadurch nicht gel\xc3\xb6scht"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(Localization::localizedString(c.english), c.german);
+        EXPECT_EQ(ui::tr_(c.english), QString::fromUtf8(c.german));
+    }
+}
+
+TEST_F(GermanCatalogueTest, EngineAndToolkitTextsAreFound) {
+    EXPECT_EQ(DayTime(3, 8, 5).description(), "Do 0805 hrs");
+    EXPECT_EQ(DayTime(6, 23, 59).description(), "So 2359 hrs");
+    EXPECT_EQ(ui::tr_("Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(ui::tr_("Back"), QStringLiteral("Zur\u00fcck"));
+}
+
+TEST_F(GermanCatalogueTest, TextWithoutEntryComesBackUnchanged) {
+    EXPECT_EQ(Localization::localizedString("No such text in any catalogue"),
+              "No such text in any catalogue");
+    // Keys are exact: other case or a missing full stop is another text.
+    EXPECT_EQ(Localization::localizedString("call type"), "call type");
+    EXPECT_EQ(Localization::localizedString("Some problems have occurred."),
+              "Some problems have occurred.");
+    EXPECT_EQ(ui::tr_(""), QString());
+}
+
+TEST_F(GermanCatalogueTest, PlainCLocaleShowsEnglish) {
+    ::setenv("LC_ALL", "C", 1);
+    Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
+    EXPECT_EQ(Localization::localizedString("Call Type"), "Call Type");
+}
+
+}  // namespace
+}  // namespace tollmeter
