@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <unicode/uversion.h>
+
 #include "CallRecord.h"
 #include "Clock.h"
 #include "Period.h"
@@ -15,7 +17,12 @@
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 
+U_NAMESPACE_BEGIN
+class DateFormat;
+U_NAMESPACE_END
+
 namespace tollmeter::ui {
+class UIActionSheet;
 class UIAlertView;
 class UIButton;
 class UIProgressHUD;
@@ -106,6 +113,10 @@ public:
 
     // "2 mins 5 secs", "2 mins", "0 mins".
     static QString durationText(std::int64_t seconds);
+    // A date as this screen shows it (dateFormatter: medium date, no time).
+    QString formatDate(TimePoint time) const;
+    // The call type menu while it is shown or after it was shown.
+    ui::UIActionSheet* callTypeSheet() const { return m_callTypeSheet.get(); }
 
     // --- UIViewController -----------------------------------------------------
     void loadView() override;
@@ -128,6 +139,11 @@ public:
                                  const ui::NSIndexPath& indexPath) override;
     void alertViewClickedButtonAtIndex(ui::UIAlertView* alert, int buttonIndex) override;
     void actionSheetClickedButtonAtIndex(ui::UIActionSheet* sheet, int buttonIndex) override;
+
+protected:
+    // Puts the one notice alert up (or updates it while it is up) with a new
+    // title and message.
+    virtual void showNotice(const QString& title, const QString& message);
 
 private:
     std::optional<TimePoint> m_from;
@@ -155,6 +171,8 @@ private:
     std::shared_ptr<ui::UIAlertView> m_alertBox;
     std::shared_ptr<ui::UIAlertView> m_confirmEmptyDBBox;
     std::shared_ptr<ui::UIProgressHUD> m_aHUD;
+    std::shared_ptr<ui::UIActionSheet> m_callTypeSheet;
+    std::unique_ptr<icu::DateFormat> m_dateFormatter;
 
     std::shared_ptr<DateViewController> m_dvController;
     std::shared_ptr<PersonSelectViewController> m_psController;

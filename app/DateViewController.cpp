@@ -1,0 +1,243 @@
+#include "DateViewController.h"
+
+#include <cmath>
+#include <memory>
+
+#include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include "LocalizedString.h"
+#include "RootViewController.h"
+#include "UIBarButtonItem.h"
+#include "UIColor.h"
+#include "UIDatePicker.h"
+#include "UIFont.h"
+#include "UILabel.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+namespace tollmeter {
+
+namespace {
+
+constexpr int kFromRow = 0;
+constexpr int kToRow = 1;
+constexpr double kMillisPerSecond = 1000.0;
+
+// A Gregorian calendar in the process's time zone and locale, as they are now.
+std::unique_ptr<icu::GregorianCalendar> currentCalendar() {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(),
+                                                             icu::Locale::getDefault(), status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return calendar;
+}
+
+// The picked day of `time` in local time, at the given time of day.
+TimePoint dayAt(TimePoint time, int hour, int minute, int second) {
+    auto calendar = currentCalendar();
+    if (!calendar) {
+        return time;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(static_cast<UDate>(time) * kMillisPerSecond, status);
+    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    const int month = calendar->get(UCAL_MONTH, status);
+    const int day = calendar->get(UCAL_DATE, status);
+    calendar->clear();
+    calendar->set(UCAL_EXTENDED_YEAR, year);
+    calendar->set(UCAL_MONTH, month);
+    calendar->set(UCAL_DATE, day);
+    calendar->set(UCAL_HOUR_OF_DAY, hour);
+    calendar->set(UCAL_MINUTE, minute);
+    calendar->set(UCAL_SECOND, second);
+    const UDate millis = calendar->getTime(status);
+    if (U_FAILURE(status)) {
+        return time;
+    }
+    return static_cast<TimePoint>(std::floor(millis / kMillisPerSecond));
+}
+
+std::shared_ptr<ui::UILabel> makeLabel(const ui::CGRect& frame, const QString& text, bool bold) {
+    auto label = std::make_shared<ui::UILabel>(frame);
+    label->setFont(bold ? ui::UIFont::boldSystemFontOfSize(14) : ui::UIFont::systemFontOfSize(14));
+    label->setBackgroundColor(ui::UIColor::clearColor());
+    label->setText(text);
+    return label;
+}
+
+}  // namespace
+
+DateViewController::DateViewController(RootViewController* rv)
+    : ui::UIViewController(QStringLiteral("DateViewController")),
+      m_rv(rv),
+      m_dateFormatter(&DateViewController::mediumDateText) {}
+
+DateViewController::~DateViewController() = default;
+
+void DateViewController::setDateFormatter(DateFormatter formatter) {
+    m_dateFormatter = formatter ? std::move(formatter) : DateFormatter(&mediumDateText);
+    if (m_tableView) {
+        m_tableView->reloadData();
+    }
+}
+
+void DateViewController::setDates(std::optional<TimePoint> from, std::optional<TimePoint> to) {
+    m_from = from;
+    m_to = to;
+}
+
+QString DateViewController::mediumDateText(TimePoint time) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
+    if (!format) {
+        return {};
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(time) * kMillisPerSecond, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+void DateViewController::loadView() {
+    auto root = std::make_shared<ui::UIView>(ui::CGRect{0, 0, 320, 416});
+    root->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
+    m_tableView = std::make_shared<ui::UITableView>(ui::CGRect{0, 0, 320, 200},
+                                                    ui::UITableViewStyle::Grouped);
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    m_tableView->setScrollEnabled(false);
+    root->addSubview(m_tableView);
+    m_datePicker = std::make_shared<ui::UIDatePicker>(ui::CGRect{0, 200, 320, 216});
+    m_datePicker->setDatePickerMode(ui::UIDatePickerMode::Date);
+    m_datePicker->addTarget([this] { changedDate(); }, ui::UIControlEventValueChanged);
+    root->addSubview(m_datePicker);
+    setView(root);
+}
+
+void DateViewController::viewDidLoad() {
+    navigationItem()->setLeftBarButtonItem(std::make_shared<ui::UIBarButtonItem>(
+        ui::UIBarButtonSystemItem::Cancel, [this] { cancel(); }));
+    navigationItem()->setRightBarButtonItem(
+        std::make_shared<ui::UIBarButtonItem>(ui::UIBarButtonSystemItem::Done, [this] { save(); }));
+    setTitle(ui::tr_("Call Period"));
+    m_tableView->reloadData();
+    m_tableView->selectRowAtIndexPath(ui::NSIndexPath{0, kFromRow}, false,
+                                      ui::UITableViewScrollPosition::Middle);
+    m_datePicker->setDate(rowDate(kFromRow), false);
+}
+
+void DateViewController::viewWillAppear(bool animated) {
+    ui::UIViewController::viewWillAppear(animated);
+    selectRow(kFromRow);
+    preparePicker();
+    m_datePicker->setDate(rowDate(kFromRow), true);
+}
+
+void DateViewController::save() {
+    if (m_rv != nullptr) {
+        m_rv->setFromDate(m_from);
+        m_rv->setToDate(m_to);
+        m_rv->refreshFilterTable();
+        m_rv->updateMessageCount();
+    }
+    if (ui::UINavigationController* navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+void DateViewController::cancel() {
+    if (ui::UINavigationController* navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+void DateViewController::changedDate() {
+    if (!m_tableView || !m_datePicker) {
+        return;
+    }
+    const auto selected = m_tableView->indexPathForSelectedRow();
+    if (!selected) {
+        return;
+    }
+    const TimePoint picked = m_datePicker->date();
+    if (selected->row == kFromRow) {
+        m_from = dayAt(picked, 0, 0, 0);
+    } else if (selected->row == kToRow) {
+        m_to = dayAt(picked, 23, 59, 59);
+    } else {
+        return;
+    }
+    selectRow(selected->row);
+}
+
+int DateViewController::numberOfSectionsInTableView(ui::UITableView*) {
+    return 1;
+}
+
+int DateViewController::numberOfRowsInSection(ui::UITableView*, int) {
+    return 2;
+}
+
+QString DateViewController::titleForHeaderInSection(ui::UITableView*, int) {
+    return ui::tr_("Period");
+}
+
+std::shared_ptr<ui::UITableViewCell> DateViewController::cellForRowAtIndexPath(
+    ui::UITableView* tableView, const ui::NSIndexPath& indexPath) {
+    static const QString kIdentifier = QStringLiteral("Cell");
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kIdentifier);
+    if (!cell) {
+        cell =
+            std::make_shared<ui::UITableViewCell>(ui::UITableViewCellStyle::Default, kIdentifier);
+    }
+    for (const auto& view : cell->contentView()->subviews()) {
+        view->removeFromSuperview();
+    }
+    cell->setBackgroundColor(ui::UIColor::whiteColor());
+    cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
+    cell->setSelectionStyle(ui::UITableViewCellSelectionStyle::Blue);
+
+    const bool fromRow = indexPath.row == kFromRow;
+    const std::optional<TimePoint>& date = fromRow ? m_from : m_to;
+    auto name =
+        makeLabel(ui::CGRect{10, 11, 100, 22}, fromRow ? ui::tr_("From") : ui::tr_("To"), true);
+    auto value =
+        makeLabel(ui::CGRect{100, 11, 180, 22}, date ? m_dateFormatter(*date) : QString(), false);
+    value->setTextAlignment(ui::UITextAlignment::Right);
+    value->setTextColor(ui::UIColor::tableValueColor());
+    value->setHighlightedTextColor(ui::UIColor::whiteColor());
+    name->setHighlightedTextColor(ui::UIColor::whiteColor());
+    cell->contentView()->addSubview(name);
+    cell->contentView()->addSubview(value);
+    return cell;
+}
+
+void DateViewController::didSelectRowAtIndexPath(ui::UITableView*,
+                                                 const ui::NSIndexPath& indexPath) {
+    preparePicker();
+    m_datePicker->setDate(rowDate(indexPath.row), true);
+}
+
+TimePoint DateViewController::rowDate(int row) const {
+    const std::optional<TimePoint>& date = row == kFromRow ? m_from : m_to;
+    return date.value_or(Clock::now());
+}
+
+void DateViewController::preparePicker() {
+    // The picker reads the zone, locale and calendar of the process at each use.
+    m_datePicker->setDatePickerMode(ui::UIDatePickerMode::Date);
+}
+
+void DateViewController::selectRow(int row) {
+    m_tableView->reloadData();
+    m_tableView->selectRowAtIndexPath(ui::NSIndexPath{0, row}, false,
+                                      ui::UITableViewScrollPosition::None);
+}
+
+}  // namespace tollmeter

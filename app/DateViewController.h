@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "Clock.h"
+#include "UITableViewDataSource.h"
+#include "UITableViewDelegate.h"
+#include "UIViewController.h"
+
+namespace tollmeter::ui {
+class UIDatePicker;
+class UITableView;
+}  // namespace tollmeter::ui
+
+namespace tollmeter {
+
+class RootViewController;
+
+// The date range screen: a grouped table with the rows "From" and "To" over
+// a date picker that edits the selected row's day. It works on its own copy
+// of the two dates and hands them to the main screen only on Done. Main
+// thread only.
+class DateViewController : public ui::UIViewController,
+                           public ui::UITableViewDataSource,
+                           public ui::UITableViewDelegate {
+public:
+    // Turns a point in time into the text a row shows.
+    using DateFormatter = std::function<QString(TimePoint)>;
+
+    explicit DateViewController(RootViewController* rv);
+    ~DateViewController() override;
+
+    // The formatter of the dates in the rows; by default mediumDateText.
+    void setDateFormatter(DateFormatter formatter);
+    // The working range, handed over by the main screen before each push.
+    void setDates(std::optional<TimePoint> from, std::optional<TimePoint> to);
+
+    // A point in time as the current locale's medium date (no time), in the
+    // process's time zone: "Mar 5, 2026" in English.
+    static QString mediumDateText(TimePoint time);
+
+    const std::optional<TimePoint>& from() const { return m_from; }
+    const std::optional<TimePoint>& to() const { return m_to; }
+    RootViewController* rv() const { return m_rv; }
+    ui::UITableView* tableView() const { return m_tableView.get(); }
+    ui::UIDatePicker* datePicker() const { return m_datePicker.get(); }
+
+    // Done: hands the range to the main screen, which reloads and recounts,
+    // and closes the screen.
+    void save();
+    // Cancel: closes the screen; the main screen keeps its range.
+    void cancel();
+    // The picker's value changed: the selected row takes the picked day
+    // (From at 00:00:00, To at 23:59:59).
+    void changedDate();
+
+    // --- UIViewController ----------------------------------------------------
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // --- Table -----------------------------------------------------------------
+    int numberOfSectionsInTableView(ui::UITableView* tableView) override;
+    int numberOfRowsInSection(ui::UITableView* tableView, int section) override;
+    std::shared_ptr<ui::UITableViewCell> cellForRowAtIndexPath(
+        ui::UITableView* tableView, const ui::NSIndexPath& indexPath) override;
+    QString titleForHeaderInSection(ui::UITableView* tableView, int section) override;
+    void didSelectRowAtIndexPath(ui::UITableView* tableView,
+                                 const ui::NSIndexPath& indexPath) override;
+
+private:
+    TimePoint rowDate(int row) const;
+    void preparePicker();
+    void selectRow(int row);
+
+    RootViewController* m_rv;
+    std::optional<TimePoint> m_from;
+    std::optional<TimePoint> m_to;
+    DateFormatter m_dateFormatter;
+    std::shared_ptr<ui::UITableView> m_tableView;
+    std::shared_ptr<ui::UIDatePicker> m_datePicker;
+};
+
+}  // namespace tollmeter

@@ -1,0 +1,105 @@
+#include "PersonSelectViewController.h"
+
+#include <cstddef>
+#include <optional>
+
+#include "LocalizedString.h"
+#include "Person.h"
+#include "RootViewController.h"
+#include "UIColor.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+namespace tollmeter {
+
+namespace {
+
+// Row 0 lifts the contact filter; row n is personArray entry n - 1.
+constexpr int kAllRow = 0;
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+PersonSelectViewController::PersonSelectViewController(RootViewController* rv)
+    : ui::UITableViewController(ui::UITableViewStyle::Plain, QStringLiteral("PersonSelectView")),
+      m_rv(rv) {}
+
+PersonSelectViewController::~PersonSelectViewController() = default;
+
+void PersonSelectViewController::viewDidLoad() {
+    ui::UITableViewController::viewDidLoad();
+    setTitle(ui::tr_("Select Person"));
+}
+
+void PersonSelectViewController::viewWillAppear(bool animated) {
+    ui::UITableViewController::viewWillAppear(animated);
+    tableView()->reloadData();
+}
+
+int PersonSelectViewController::numberOfSectionsInTableView(ui::UITableView*) {
+    return 1;
+}
+
+int PersonSelectViewController::numberOfRowsInSection(ui::UITableView*, int) {
+    const std::size_t people = m_rv != nullptr ? m_rv->personArray().size() : 0;
+    return static_cast<int>(people) + 1;
+}
+
+std::shared_ptr<ui::UITableViewCell> PersonSelectViewController::cellForRowAtIndexPath(
+    ui::UITableView* tableView, const ui::NSIndexPath& indexPath) {
+    static const QString kIdentifier = QStringLiteral("Cell");
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kIdentifier);
+    if (!cell) {
+        cell =
+            std::make_shared<ui::UITableViewCell>(ui::UITableViewCellStyle::Subtitle, kIdentifier);
+    }
+    cell->setBackgroundColor(ui::UIColor::whiteColor());
+    cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
+
+    if (indexPath.row == kAllRow || m_rv == nullptr) {
+        cell->textLabel()->setText(ui::tr_("All"));
+        cell->detailTextLabel()->setText(QString());
+        return cell;
+    }
+    const auto& people = m_rv->personArray();
+    const auto index = static_cast<std::size_t>(indexPath.row - 1);
+    if (index >= people.size()) {
+        cell->textLabel()->setText(QString());
+        cell->detailTextLabel()->setText(QString());
+        return cell;
+    }
+    const Person& person = people[index];
+    cell->textLabel()->setText(fromUtf8(person.name()));
+    // A number outside the address book is its own name: no second line.
+    cell->detailTextLabel()->setText(
+        person.recordID() == Person::kNoRecord ? QString() : fromUtf8(person.getFirstNumber()));
+    return cell;
+}
+
+void PersonSelectViewController::didSelectRowAtIndexPath(ui::UITableView*,
+                                                         const ui::NSIndexPath& indexPath) {
+    if (m_rv == nullptr) {
+        return;
+    }
+    const auto& people = m_rv->personArray();
+    if (indexPath.row == kAllRow) {
+        m_rv->setSelectedPerson(std::nullopt);
+    } else {
+        const auto index = static_cast<std::size_t>(indexPath.row - 1);
+        if (index >= people.size()) {
+            return;
+        }
+        m_rv->setSelectedPerson(people[index]);
+    }
+    m_rv->refreshFilterTable();
+    m_rv->updateMessageCount();
+    if (ui::UINavigationController* navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+}  // namespace tollmeter

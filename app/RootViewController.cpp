@@ -1,0 +1,580 @@
+#include "RootViewController.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "AboutViewController.h"
+#include "AddressBook.h"
+#include "BillingCycle.h"
+#include "CallHelper.h"
+#include "DateSelectCustomCell.h"
+#include "DateViewController.h"
+#include "ExclusionSettings.h"
+#include "LocalizedString.h"
+#include "PersonSelectViewController.h"
+#include "PlaceholderViewController.h"
+#include "SavedState.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
+#include "UIActionSheet.h"
+#include "UIAlertView.h"
+#include "UIApplication.h"
+#include "UIBarButtonItem.h"
+#include "UIButton.h"
+#include "UIColor.h"
+#include "UIFont.h"
+#include "UIImage.h"
+#include "UILabel.h"
+#include "UINavigationController.h"
+#include "UIProgressHUD.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+namespace tollmeter {
+
+namespace {
+
+using ui::tr_;
+
+constexpr int kDateSection = 0;
+constexpr int kFilterSection = 1;
+constexpr int kTotalsSection = 2;
+
+constexpr int kCallTypeRow = 0;
+constexpr int kPersonRow = 1;
+constexpr int kExclusionsRow = 2;
+constexpr int kDurationRow = 0;
+
+constexpr std::int32_t kBadgeOff = 3;
+constexpr double kMillisPerSecond = 1000.0;
+
+const QString kTitle = QStringLiteral("Voxtally");
+const QString kPlainCellIdentifier = QStringLiteral("Cell");
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::int32_t decodeMessageType(const SettingsFile& settings) {
+    const auto text = settings.textValue(SettingsKeys::kMessageType);
+    if (!text || *text == "0") {
+        return 0;
+    }
+    return *text == "1" ? 1 : 2;
+}
+
+std::shared_ptr<ui::UILabel> rowLabel(const ui::CGRect& frame, const QString& text, bool left) {
+    auto label = std::make_shared<ui::UILabel>(frame);
+    if (left) {
+        label->setFont(ui::UIFont::boldSystemFontOfSize(14));
+    } else {
+        label->setFont(ui::UIFont::systemFontOfSize(14));
+        label->setTextAlignment(ui::UITextAlignment::Right);
+        label->setTextColor(ui::UIColor::tableValueColor());
+    }
+    label->setText(text);
+    return label;
+}
+
+}  // namespace
+
+RootViewController::RootViewController()
+    : ui::UIViewController(QStringLiteral("RootViewController")) {}
+
+RootViewController::~RootViewController() {
+    if (m_filterTableView) {
+        m_filterTableView->setDataSource(nullptr);
+        m_filterTableView->setDelegate(nullptr);
+    }
+    for (const auto& alert : {m_alertBox, m_confirmEmptyDBBox}) {
+        if (alert) {
+            alert->setDelegate(nullptr);
+        }
+    }
+    if (m_callTypeSheet) {
+        m_callTypeSheet->setDelegate(nullptr);
+    }
+}
+
+// --- Set-up ---------------------------------------------------------------------
+
+void RootViewController::setUpComponents() {
+    m_tmpData.clear();
+
+    auto gears = std::make_shared<ui::UIButton>(ui::UIButtonType::Custom, ui::CGRect{0, 0, 30, 30});
+    gears->setImage(ui::UIImage::imageNamed(QStringLiteral("gears.png")));
+    gears->setShowsTouchWhenHighlighted(true);
+    gears->addTarget([this] { showPreferencesView(); }, ui::UIControlEventTouchUpInside);
+    navigationItem()->setLeftBarButtonItem(std::make_shared<ui::UIBarButtonItem>(gears));
+    auto info = ui::UIButton::buttonWithType(ui::UIButtonType::InfoLight);
+    info->addTarget([this] { showAboutView(); }, ui::UIControlEventTouchUpInside);
+    navigationItem()->setRightBarButtonItem(std::make_shared<ui::UIBarButtonItem>(info));
+    setTitle(kTitle);
+
+    m_confirmEmptyDBBox = std::make_shared<ui::UIAlertView>(
+        tr_("Confirm Action"),
+        tr_("Do you want to clear the database maintained by Voxtally?\n\nTake note that this "
+            "will not clear the default iPhone Recent Call database"),
+        this, tr_("Cancel"), QStringList{tr_("OK")});
+    m_confirmEmptyDBBox->setTag(kConfirmClearTag);
+    m_alertBox = std::make_shared<ui::UIAlertView>(tr_("Clear DB"), tr_("Database cleared"), this,
+                                                   tr_("OK"));
+    m_alertBox->setTag(kNoticeAlertTag);
+
+    const SettingsFile settings = SettingsFile::load();
+    const auto nearest = settings.textValue(SettingsKeys::kNearestMin);
+    m_nearestMin = !settings.contains(SettingsKeys::kNearestMin) ||
+                   (nearest && *nearest == SettingsKeys::kYes);
+    m_messageType = decodeMessageType(settings);
+    m_billingPlan = settings.int32Value(SettingsKeys::kBillingPlan, 0);
+    m_periodArray = ExclusionSettings::loadPeriods(settings);
+    AddressBook& book = CallHelper::initAddressBook();
+    m_excludedPersonArray = ExclusionSettings::loadEntries(
+        settings, book, ExclusionSettings::Naming::FirstLastOrOrganization);
+    m_badgeType = settings.int32Value(SettingsKeys::kBadgeType, 0);
+    m_callquota = settings.int32Value(SettingsKeys::kCallQuota, 0);
+
+    m_dateFormatter.reset(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
+
+    m_personArray.clear();
+    CallHelper::getUniquePerson(m_personArray);
+
+    m_selectedPerson.reset();
+    if (const auto number = settings.textValue(SettingsKeys::kLastRecordNumber)) {
+        Person person;
+        person.addNumber(*number);
+        if (const ABRecord* record = book.findPersonMatchingPhoneNumber(*number)) {
+            if (auto name = CallHelper::contactName(*record, false)) {
+                person.setRecordID(record->recordID);
+                person.setName(std::move(*name));
+                m_selectedPerson = std::move(person);
+            }
+        } else {
+            person.setRecordID(Person::kNoRecord);
+            person.setName(*number);
+            m_selectedPerson = std::move(person);
+        }
+    }
+}
+
+void RootViewController::loadView() {
+    auto root = std::make_shared<ui::UIView>(ui::CGRect{0, 0, 320, 416});
+    root->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
+    m_filterTableView = std::make_shared<ui::UITableView>(ui::CGRect{0, 0, 320, 340},
+                                                          ui::UITableViewStyle::Grouped);
+    m_filterTableView->setDataSource(this);
+    m_filterTableView->setDelegate(this);
+    m_filterTableView->setScrollEnabled(false);
+    root->addSubview(m_filterTableView);
+
+    m_btnGenerateChart =
+        std::make_shared<ui::UIButton>(ui::UIButtonType::RoundedRect, ui::CGRect{20, 350, 130, 44});
+    m_btnGenerateChart->addTarget([this] { showChart(); }, ui::UIControlEventTouchUpInside);
+    root->addSubview(m_btnGenerateChart);
+    m_btnReport = std::make_shared<ui::UIButton>(ui::UIButtonType::RoundedRect,
+                                                 ui::CGRect{170, 350, 130, 44});
+    m_btnReport->addTarget([this] { showReport(); }, ui::UIControlEventTouchUpInside);
+    root->addSubview(m_btnReport);
+    setView(root);
+}
+
+void RootViewController::viewWillAppear(bool animated) {
+    ui::UIViewController::viewWillAppear(animated);
+    updateMessageCount();
+    refreshFilterTable();
+    for (const unsigned state : {ui::UIControlStateNormal, ui::UIControlStateHighlighted}) {
+        m_btnGenerateChart->setTitle(tr_("Chart"), state);
+        m_btnReport->setTitle(tr_("Report"), state);
+    }
+}
+
+// --- Foreground refresh and departure ----------------------------------------------
+
+void RootViewController::loadUpContent() {
+    const TimePoint now = Clock::now();
+    syncDB();
+    updateMessageCount();
+    refreshFilterTable();
+
+    const SettingsFile settings = SettingsFile::load();
+    const BillingCycle::AppStart start = BillingCycle::appStart(settings, now);
+    m_from = start.from;
+    m_saveFromDate = start.saveFromDate;
+    m_cycleDay = start.cycleDay;
+    m_to = now;
+
+    refreshFilterTable();
+    updateMessageCount();
+}
+
+void RootViewController::saveLastDate() {
+    ui::UIApplication* application = ui::UIApplication::sharedApplication();
+    application->setApplicationIconBadgeNumber(0);
+    if (m_badgeType != kBadgeOff) {
+        const std::optional<TimePoint> start =
+            m_saveFromDate == BillingCycle::kFixedStartDate
+                ? m_from
+                : std::optional<TimePoint>(BillingCycle::cycleStart(m_cycleDay, Clock::now()));
+        const std::int64_t seconds = CallHelper::countBadgeFrom(
+            start, m_periodArray, m_excludedPersonArray, m_billingPlan, m_badgeType, m_callquota);
+        const std::int64_t badge = CallHelper::badgeNumber(seconds, m_badgeType);
+        application->setApplicationIconBadgeNumber(
+            static_cast<int>(std::clamp<std::int64_t>(badge, 0, std::numeric_limits<int>::max())));
+    }
+
+    SavedState state;
+    state.callQuota = m_callquota;
+    state.saveFromDate = m_saveFromDate;
+    state.from = static_cast<double>(m_from.value_or(0));
+    state.cycleDay = m_cycleDay;
+    state.badgeType = m_badgeType;
+    state.messageType = m_messageType;
+    if (m_selectedPerson) {
+        state.selectedPersonNumber = m_selectedPerson->getFirstNumber();
+    }
+    state.billingPlan = m_billingPlan;
+    state.excludedEntries = m_excludedPersonArray;
+    state.excludedPeriods = m_periodArray;
+    state.nearestMin = m_nearestMin;
+
+    SettingsFile settings = SettingsFile::load();
+    state.store(settings);
+    settings.save();
+}
+
+// --- Counting and the table ------------------------------------------------------
+
+void RootViewController::updateMessageCount() {
+    m_tmpData.clear();
+    const Person* person = m_selectedPerson ? &*m_selectedPerson : nullptr;
+    std::int64_t total = 0;
+    if (m_messageType == 0 || m_messageType == 1) {
+        total += CallHelper::countIncomingFrom(m_from, m_to, person, m_periodArray,
+                                               m_excludedPersonArray, m_billingPlan, &m_tmpData);
+    }
+    if (m_messageType == 0 || m_messageType == 2) {
+        total += CallHelper::countOutgoingFrom(m_from, m_to, person, m_periodArray,
+                                               m_excludedPersonArray, m_billingPlan, &m_tmpData);
+    }
+    m_msgCount = total;
+}
+
+void RootViewController::refreshFilterTable() {
+    if (m_filterTableView) {
+        m_filterTableView->reloadData();
+    }
+}
+
+QString RootViewController::durationText(std::int64_t seconds) {
+    const std::int64_t minutes = seconds / 60;
+    const std::int64_t rest = seconds % 60;
+    if (rest > 0) {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(minutes)
+            .arg(tr_("mins"))
+            .arg(rest)
+            .arg(tr_("secs"));
+    }
+    return QStringLiteral("%1 %2").arg(minutes).arg(tr_("mins"));
+}
+
+QString RootViewController::formatDate(TimePoint time) const {
+    if (!m_dateFormatter) {
+        return DateViewController::mediumDateText(time);
+    }
+    icu::UnicodeString text;
+    m_dateFormatter->format(static_cast<UDate>(time) * kMillisPerSecond, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+int RootViewController::numberOfSectionsInTableView(ui::UITableView*) {
+    return 3;
+}
+
+int RootViewController::numberOfRowsInSection(ui::UITableView*, int section) {
+    switch (section) {
+        case kDateSection:
+            return 1;
+        case kFilterSection:
+            return 3;
+        case kTotalsSection:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
+    ui::UITableView* tableView, const ui::NSIndexPath& indexPath) {
+    if (indexPath.section == kDateSection) {
+        auto cell = std::dynamic_pointer_cast<DateSelectCustomCell>(
+            tableView->dequeueReusableCellWithIdentifier(
+                QString::fromUtf8(DateSelectCustomCell::kReuseIdentifier)));
+        if (!cell) {
+            cell = std::make_shared<DateSelectCustomCell>();
+        }
+        cell->fromDateString()->setText(m_from ? formatDate(*m_from) : QString());
+        cell->toDateString()->setText(m_to ? formatDate(*m_to) : QString());
+        return cell;
+    }
+
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kPlainCellIdentifier);
+    if (!cell) {
+        cell = std::make_shared<ui::UITableViewCell>(ui::UITableViewCellStyle::Default,
+                                                     kPlainCellIdentifier);
+    }
+    for (const auto& view : cell->contentView()->subviews()) {
+        view->removeFromSuperview();
+    }
+    cell->setBackgroundColor(ui::UIColor::whiteColor());
+    cell->setAccessoryType(ui::UITableViewCellAccessoryType::DisclosureIndicator);
+    cell->setSelectionStyle(ui::UITableViewCellSelectionStyle::Blue);
+
+    QString left;
+    QString right;
+    if (indexPath.section == kFilterSection) {
+        switch (indexPath.row) {
+            case kCallTypeRow:
+                left = tr_("Call Type");
+                right = m_messageType == 0   ? tr_("Both")
+                        : m_messageType == 1 ? tr_("Incoming")
+                                             : tr_("Outgoing");
+                break;
+            case kPersonRow:
+                left = tr_("Person");
+                right = m_selectedPerson ? fromUtf8(m_selectedPerson->name()) : tr_("All");
+                break;
+            default:
+                left = tr_("Exclusions");
+                if (!m_periodArray.empty()) {
+                    right = fromUtf8(m_periodArray.front().description());
+                } else if (!m_excludedPersonArray.empty()) {
+                    right = fromUtf8(m_excludedPersonArray.front().name());
+                } else {
+                    right = tr_("None");
+                }
+                break;
+        }
+    } else if (indexPath.row == kDurationRow) {
+        left = tr_("Call Duration");
+        right = durationText(m_msgCount);
+    } else {
+        left = tr_("Duration Left");
+        if (m_callquota <= 0) {
+            right = QStringLiteral("-");
+        } else {
+            const std::int64_t left_seconds =
+                std::max<std::int64_t>(0, std::int64_t{m_callquota} * 60 - m_msgCount);
+            right = durationText(left_seconds);
+        }
+        cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
+        cell->setSelectionStyle(ui::UITableViewCellSelectionStyle::None);
+    }
+    cell->contentView()->addSubview(rowLabel({10, 10, 110, 20}, left, true));
+    cell->contentView()->addSubview(rowLabel({100, 10, 165, 20}, right, false));
+    return cell;
+}
+
+double RootViewController::heightForRowAtIndexPath(ui::UITableView*,
+                                                   const ui::NSIndexPath& indexPath) {
+    return indexPath.section == kDateSection ? 60 : 40;
+}
+
+double RootViewController::heightForHeaderInSection(ui::UITableView*, int section) {
+    return section == kDateSection ? 47 : 1;
+}
+
+double RootViewController::heightForFooterInSection(ui::UITableView*, int) {
+    return 5;
+}
+
+std::shared_ptr<ui::UIView> RootViewController::viewForHeaderInSection(ui::UITableView* tableView,
+                                                                       int section) {
+    const double width = tableView->bounds().width;
+    if (section != kDateSection) {
+        return std::make_shared<ui::UIView>(ui::CGRect{0, 0, width, 1});
+    }
+    auto header = std::make_shared<ui::UIView>(ui::CGRect{0, 0, width, 47});
+    auto label = std::make_shared<ui::UILabel>(ui::CGRect{20, 17, width - 40, 24});
+    label->setText(QStringLiteral("Filter By"));
+    label->setFont(ui::UIFont::boldSystemFontOfSize(17));
+    label->setTextColor(QColor(76, 86, 108));
+    label->setShadowColor(ui::UIColor::whiteColor());
+    label->setShadowOffset({0, 1});
+    header->addSubview(label);
+    return header;
+}
+
+std::shared_ptr<ui::UIView> RootViewController::viewForFooterInSection(ui::UITableView* tableView,
+                                                                       int) {
+    return std::make_shared<ui::UIView>(ui::CGRect{0, 0, tableView->bounds().width, 5});
+}
+
+void RootViewController::didSelectRowAtIndexPath(ui::UITableView* tableView,
+                                                 const ui::NSIndexPath& indexPath) {
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.section == kDateSection) {
+        datePickView();
+    } else if (indexPath.section == kFilterSection) {
+        switch (indexPath.row) {
+            case kCallTypeRow:
+                showMessageTypeMenu();
+                break;
+            case kPersonRow:
+                showPersonSelectView();
+                break;
+            case kExclusionsRow:
+                showExcludedView();
+                break;
+            default:
+                break;
+        }
+    } else if (indexPath.section == kTotalsSection && indexPath.row == kDurationRow) {
+        showDetails();
+    }
+}
+
+// --- Call type menu -----------------------------------------------------------------
+
+void RootViewController::showMessageTypeMenu() {
+    m_callTypeSheet = std::make_shared<ui::UIActionSheet>(
+        tr_("Call Type"), this, tr_("Cancel"), QString(),
+        QStringList{tr_("Both"), tr_("Incoming"), tr_("Outgoing")});
+    m_callTypeSheet->showInView(view());
+}
+
+void RootViewController::actionSheetClickedButtonAtIndex(ui::UIActionSheet*, int buttonIndex) {
+    if (buttonIndex < 0 || buttonIndex > 2) {
+        return;
+    }
+    m_messageType = buttonIndex;
+    refreshFilterTable();
+    updateMessageCount();
+}
+
+// --- The other screens ---------------------------------------------------------------
+
+namespace {
+
+void pushOnto(ui::UINavigationController* navigation,
+              const std::shared_ptr<ui::UIViewController>& screen) {
+    if (navigation != nullptr && screen) {
+        navigation->pushViewController(screen, true);
+    }
+}
+
+}  // namespace
+
+void RootViewController::datePickView() {
+    if (!m_dvController) {
+        m_dvController = std::make_shared<DateViewController>(this);
+        m_dvController->setDateFormatter([this](TimePoint time) { return formatDate(time); });
+    }
+    m_dvController->setDates(m_from, m_to);
+    pushOnto(navigationController(), m_dvController);
+}
+
+void RootViewController::showPersonSelectView() {
+    if (!m_psController) {
+        m_psController = std::make_shared<PersonSelectViewController>(this);
+    }
+    pushOnto(navigationController(), m_psController);
+}
+
+void RootViewController::showExcludedView() {
+    if (!m_evController) {
+        m_evController = std::make_shared<PlaceholderViewController>(tr_("Exclusions"));
+    }
+    pushOnto(navigationController(), m_evController);
+}
+
+void RootViewController::showDetails() {
+    if (!m_recordController) {
+        m_recordController = std::make_shared<PlaceholderViewController>(tr_("Calls"));
+    }
+    pushOnto(navigationController(), m_recordController);
+}
+
+void RootViewController::showPreferencesView() {
+    if (!m_pvController) {
+        m_pvController = std::make_shared<PlaceholderViewController>(tr_("Preferences"));
+    }
+    pushOnto(navigationController(), m_pvController);
+}
+
+void RootViewController::showAboutView() {
+    if (!m_aboutController) {
+        m_aboutController = std::make_shared<AboutViewController>(this);
+        m_aboutController->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
+    }
+    pushOnto(navigationController(), m_aboutController);
+}
+
+void RootViewController::showChart() {
+    if (!m_cvController) {
+        m_cvController = std::make_shared<PlaceholderViewController>(tr_("Chart"));
+    }
+    pushOnto(navigationController(), m_cvController);
+}
+
+void RootViewController::showReport() {
+    if (!m_rvController) {
+        m_rvController = std::make_shared<PlaceholderViewController>(tr_("Report"));
+    }
+    pushOnto(navigationController(), m_rvController);
+}
+
+// --- Sync and clear -------------------------------------------------------------------
+
+void RootViewController::showNotice(const QString& title, const QString& message) {
+    m_alertBox->setTitle(title);
+    m_alertBox->setMessage(message);
+    m_alertBox->show();
+}
+
+void RootViewController::syncDB() {
+    SettingsFile settings = SettingsFile::load();
+    const int code = CallHelper::syncCallStore(settings);
+    if (code != CallHelper::kSyncOK) {
+        showNotice(tr_("ERROR!"), QStringLiteral("%1 : %2").arg(tr_("error code")).arg(code));
+    }
+}
+
+void RootViewController::confirmClearDB() {
+    m_confirmEmptyDBBox->show();
+}
+
+void RootViewController::alertViewClickedButtonAtIndex(ui::UIAlertView* alert, int buttonIndex) {
+    if (alert != nullptr && alert->tag() == kConfirmClearTag && buttonIndex == 1) {
+        clearDB();
+    }
+}
+
+void RootViewController::clearDB() {
+    {
+        SettingsFile settings = SettingsFile::load();
+        if (!CallHelper::clearCallStore(settings)) {
+            showNotice(tr_("Clear DB"),
+                       tr_("Some problems have occurred.\nClear DB is not successful"));
+            return;
+        }
+    }
+    showNotice(tr_("Clear DB"), tr_("Clear DB is successful"));
+    m_selectedPerson.reset();
+    refreshFilterTable();
+    saveLastDate();
+    showNotice(kTitle, tr_("Resyncing with default recent call history database"));
+    syncDB();
+    m_personArray.clear();
+    CallHelper::getUniquePerson(m_personArray);
+    updateMessageCount();
+    refreshFilterTable();
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CallRecord.h"
+#include "Clock.h"
+#include "DateViewController.h"
+#include "RootViewController.h"
+#include "TestDevice.h"
+#include "TollmeterAppDelegate.h"
+#include "UIActionSheet.h"
+#include "UIAlertView.h"
+#include "UIApplication.h"
+#include "UIButton.h"
+#include "UIImage.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UITestSupport.h"
+#include "UIWindow.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace tollmeter {
+namespace {
+
+using test::localTime;
+using test::ScopedTimeZone;
+using test::TestDevice;
+using ui::UITestSupport;
+
+// The main screen as the shell builds it, on a fresh device, with the clock
+// pinned to 20 March 2026 10:00 in Singapore.
+class MainScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UITestSupport::reset();
+        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
+        now = localTime(2026, 3, 20, 10);
+        Clock::setNow(now);
+    }
+    void TearDown() override {
+        UITestSupport::reset();
+        Clock::reset();
+    }
+
+    void launch() {
+        ui::UIApplication::sharedApplication()->launch(&delegate);
+        UITestSupport::processEvents();
+        rv = delegate.rv();
+        navigation = delegate.navigationController();
+        table = rv->filterTableView();
+        ASSERT_NE(table, nullptr);
+    }
+
+    // "left | right" of a visible row, or "" when the row is not shown.
+    QString row(int section, int index) {
+        UITestSupport::processEvents();
+        for (const auto& cell : UITestSupport::visibleCells(table)) {
+            if (cell.indexPath == ui::NSIndexPath{section, index}) {
+                return cell.summary();
+            }
+        }
+        return {};
+    }
+
+    std::optional<UITestSupport::CellTexts> cellTexts(int section, int index) {
+        UITestSupport::processEvents();
+        for (const auto& cell : UITestSupport::visibleCells(table)) {
+            if (cell.indexPath == ui::NSIndexPath{section, index}) {
+                return cell;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ScopedTimeZone zone{"Asia/Singapore"};
+    TestDevice device;
+    TimePoint now = 0;
+    TollmeterAppDelegate delegate;
+    RootViewController* rv = nullptr;
+    ui::UINavigationController* navigation = nullptr;
+    ui::UITableView* table = nullptr;
+};
+
+TEST(DurationTextTest, WholeMinutesAndRemainingSeconds) {
+    const std::vector<std::pair<std::int64_t, QString>> cases = {
+        {59, "0 mins 59 secs"}, {3600, "60 mins"}, {125, "2 mins 5 secs"},
+        {120, "2 mins"},        {0, "0 mins"},     {61, "1 mins 1 secs"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(RootViewController::durationText(seconds), text);
+    }
+}
+
+TEST_F(MainScreenTest, SetUpGivesTheBarTheTitleAndTheTableItsShape) {
+    launch();
+    EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Voxtally"));
+    EXPECT_EQ(navigation->topViewController(), rv);
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3);
+    EXPECT_EQ(table->numberOfRowsInSection(2), 2);
+    EXPECT_EQ(UITestSupport::headerTitle(table, 0), QStringLiteral("Filter By"));
+    EXPECT_DOUBLE_EQ(table->rectForHeaderInSection(0).height, 47);
+    for (int section = 0; section < 3; ++section) {
+        SCOPED_TRACE(section);
+        if (section > 0) {
+            EXPECT_DOUBLE_EQ(table->rectForHeaderInSection(section).height, 1);
+            EXPECT_TRUE(UITestSupport::headerTitle(table, section).isEmpty());
+        }
+        EXPECT_DOUBLE_EQ(table->rectForFooterInSection(section).height, 5);
+        for (int r = 0; r < table->numberOfRowsInSection(section); ++r) {
+            EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({section, r}).height,
+                             section == 0 ? 60 : 40);
+        }
+    }
+
+    // The date row shows the range through the screen's formatter: from day
+    // 1 of the month (billing cycle mode with day 1) to now.
+    EXPECT_EQ(rv->from(), localTime(2026, 3, 1));
+    EXPECT_EQ(rv->to(), now);
+    EXPECT_EQ(rv->formatDate(now), DateViewController::mediumDateText(now));
+    EXPECT_EQ(row(0, 0), QStringLiteral("From | %1 | To | %2")
+                             .arg(rv->formatDate(localTime(2026, 3, 1)), rv->formatDate(now)));
+    EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | Both"));
+    EXPECT_EQ(row(1, 1), QStringLiteral("Person | All"));
+    EXPECT_EQ(row(1, 2), QStringLiteral("Exclusions | None"));
+    EXPECT_EQ(row(2, 0), QStringLiteral("Call Duration | 0 mins"));
+    EXPECT_EQ(row(2, 1), QStringLiteral("Duration Left | -"));
+
+    for (const auto& [section, r] :
+         std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}) {
+        SCOPED_TRACE(testing::Message() << section << "," << r);
+        const auto cell = cellTexts(section, r);
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_EQ(cell->accessory, section == 2 && r == 1
+                                       ? ui::UITableViewCellAccessoryType::None
+                                       : ui::UITableViewCellAccessoryType::DisclosureIndicator);
+    }
+    EXPECT_EQ(rv->btnGenerateChart()->titleForState(ui::UIControlStateNormal), "Chart");
+    EXPECT_EQ(rv->btnGenerateChart()->titleForState(ui::UIControlStateHighlighted), "Chart");
+    EXPECT_EQ(rv->btnReport()->titleForState(ui::UIControlStateNormal), "Report");
+    EXPECT_EQ(rv->btnReport()->titleForState(ui::UIControlStateHighlighted), "Report");
+}
+
+TEST_F(MainScreenTest, SettingsAreDecodedAtSetUp) {
+    device.seed();
+    device.writeSettings({{"nearestmin", "<string>NO</string>"},
+                          {"messagetype", "<string>7</string>"},
+                          {"billingplan", "<integer>3</integer>"},
+                          {"badgetype", "<integer>5</integer>"},
+                          {"callquota", "<integer>250</integer>"}});
+    launch();
+    EXPECT_FALSE(rv->nearestMin());
+    EXPECT_EQ(rv->messageType(), 2) << "any text but 0 and 1 means outgoing";
+    EXPECT_EQ(rv->billingPlan(), 3);
+    EXPECT_EQ(rv->badgeType(), 5);
+    EXPECT_EQ(rv->callquota(), 250);
+    EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | Outgoing"));
+}
+
+struct DurationLeftCase {
+    std::int32_t quota;
+    std::int64_t seconds;
+    const char* text;
+};
+
+class DurationLeftTest : public MainScreenTest,
+                         public ::testing::WithParamInterface<DurationLeftCase> {};
+
+TEST_P(DurationLeftTest, QuotaMinusTheCountedTimeNeverBelowZero) {
+    const DurationLeftCase& c = GetParam();
+    device.seed();
+    device.writeSettings({{"callquota", "<integer>" + std::to_string(c.quota) + "</integer>"}});
+    device.addCall("5550001", localTime(2026, 3, 5, 9), c.seconds, true);
+    launch();
+    EXPECT_EQ(rv->msgCount(), c.seconds);
+    EXPECT_EQ(row(2, 1), QStringLiteral("Duration Left | %1").arg(QString::fromUtf8(c.text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Quotas, DurationLeftTest,
+                         ::testing::Values(DurationLeftCase{100, 125, "97 mins 55 secs"},
+                                           DurationLeftCase{100, 7000, "0 mins"},
+                                           DurationLeftCase{100, 6000, "0 mins"},
+                                           DurationLeftCase{0, 125, "-"},
+                                           DurationLeftCase{-5, 125, "-"}));
+
+struct ExclusionsCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    const char* text;
+};
+
+class ExclusionsRowTest : public MainScreenTest,
+                          public ::testing::WithParamInterface<ExclusionsCase> {};
+
+TEST_P(ExclusionsRowTest, FirstPeriodThenFirstNumberThenNone) {
+    device.seed();
+    device.writeSettings(GetParam().settings);
+    launch();
+    EXPECT_EQ(row(1, 2), QStringLiteral("Exclusions | %1").arg(QString::fromUtf8(GetParam().text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ExclusionsRowTest,
+    ::testing::Values(ExclusionsCase{"PeriodWinsOverNumbers",
+                                     {{"eperiodcount", "<integer>2</integer>"},
+                                      {"eperiod0", "<string>0 9 0 4 17 30</string>"},
+                                      {"eperiod1", "<string>5 0 0 6 23 59</string>"},
+                                      {"epersoncountNA", "<integer>1</integer>"},
+                                      {"epersonNA0", "<string>5550009</string>"}},
+                                     "Mon 0900 hrs - Fri 1730 hrs"},
+                      ExclusionsCase{"NumberWithoutPeriods",
+                                     {{"epersoncountNA", "<integer>2</integer>"},
+                                      {"epersonNA0", "<string>5550009</string>"},
+                                      {"epersonNA1", "<string>5550010</string>"}},
+                                     "5550009"},
+                      ExclusionsCase{"Nothing", {}, "None"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(MainScreenTest, CallTypeMenuChoosesTheDirectionAndCancelKeepsIt) {
+    device.seed();
+    // The outgoing call is the earlier one, so a list in date order would
+    // put it first.
+    device.addCall("5550001", localTime(2026, 3, 4, 9), 30, true);
+    device.addCall("5550002", localTime(2026, 3, 6, 9), 60, false);
+    launch();
+    ASSERT_EQ(rv->msgCount(), 90);
+
+    struct Step {
+        int button;
+        std::int32_t messageType;
+        std::int64_t count;
+        const char* rowText;
+    };
+    const Step steps[] = {{1, 1, 60, "Incoming"},
+                          {3, 1, 60, "Incoming"},
+                          {2, 2, 30, "Outgoing"},
+                          {0, 0, 90, "Both"},
+                          {3, 0, 90, "Both"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        ASSERT_TRUE(UITestSupport::tapRow(table, 1, 0));
+        ui::UIActionSheet* sheet = UITestSupport::currentActionSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), QStringLiteral("Call Type"));
+        EXPECT_EQ(sheet->buttonTitles(), (QStringList{"Both", "Incoming", "Outgoing", "Cancel"}));
+        EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+        ASSERT_TRUE(UITestSupport::pressButtonAtIndex(step.button));
+        EXPECT_EQ(UITestSupport::currentActionSheet(), nullptr);
+        EXPECT_EQ(rv->messageType(), step.messageType);
+        EXPECT_EQ(rv->msgCount(), step.count);
+        EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | %1").arg(QString::fromUtf8(step.rowText)));
+        EXPECT_EQ(
+            row(2, 0),
+            QStringLiteral("Call Duration | %1").arg(RootViewController::durationText(step.count)));
+        EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
+    }
+
+    // Both: the incoming calls first, then the outgoing ones.
+    ASSERT_EQ(rv->tmpData().size(), 2u);
+    EXPECT_EQ(rv->tmpData()[0].flags(), CallRecord::kIncoming);
+    EXPECT_EQ(rv->tmpData()[1].flags(), CallRecord::kOutgoing);
+}
+
+struct ContactFilterCase {
+    const char* name;
+    std::optional<std::string> first;
+    std::optional<std::string> last;
+    std::optional<std::string> organization;
+    bool inBook;
+    std::optional<std::string> expectedName;  // nullopt: no filter
+};
+
+class ContactFilterTest : public MainScreenTest,
+                          public ::testing::WithParamInterface<ContactFilterCase> {};
+
+TEST_P(ContactFilterTest, RebuiltFromTheStoredNumber) {
+    const ContactFilterCase& c = GetParam();
+    const std::string number = "+6591234567";
+    std::int32_t id = -1;
+    if (c.inBook) {
+        id = device.addContact(c.first, c.last, c.organization, {number});
+    }
+    device.seed();
+    device.writeSettings({{"lastrecordnumber", "<string>" + number + "</string>"}});
+    launch();
+
+    if (!c.expectedName) {
+        EXPECT_FALSE(rv->selectedPerson().has_value());
+        EXPECT_EQ(row(1, 1), QStringLiteral("Person | All"));
+        return;
+    }
+    ASSERT_TRUE(rv->selectedPerson().has_value());
+    EXPECT_EQ(rv->selectedPerson()->name(), *c.expectedName);
+    EXPECT_EQ(rv->selectedPerson()->recordID(), c.inBook ? id : -1);
+    EXPECT_EQ(rv->selectedPerson()->numSet(), std::vector<std::string>{number});
+    EXPECT_EQ(row(1, 1),
+              QStringLiteral("Person | %1").arg(QString::fromStdString(*c.expectedName)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, ContactFilterTest,
+    ::testing::Values(
+        ContactFilterCase{"FirstAndLast", "Ann", "Lee", std::nullopt, true, "Ann Lee"},
+        ContactFilterCase{"FirstOnly", "Ann", std::nullopt, std::nullopt, true, "Ann"},
+        ContactFilterCase{"LastOnly", std::nullopt, "Lee", std::nullopt, true, "Lee"},
+        ContactFilterCase{"OrganizationOnly", std::nullopt, std::nullopt, "Acme", true,
+                          std::nullopt},
+        ContactFilterCase{"NotInTheBook", std::nullopt, std::nullopt, std::nullopt, false,
+                          "+6591234567"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(MainScreenTest, ContactFilterCountsOnlyThatContact) {
+    device.seed();
+    device.addCall("5550001", localTime(2026, 3, 4, 9), 30, true);
+    device.addCall("5550002", localTime(2026, 3, 6, 9), 60, true);
+    device.writeSettings({{"lastrecordnumber", "<string>5550002</string>"}});
+    launch();
+    EXPECT_EQ(rv->msgCount(), 60);
+    // The contact list is read at set-up, before the first sync copied the
+    // calls; these numbers join it at the next launch.
+    EXPECT_TRUE(rv->personArray().empty());
+}
+
+TEST_F(MainScreenTest, DurationLeftTapDoesNothingAndLeavesNoHighlight) {
+    launch();
+    ASSERT_TRUE(UITestSupport::tapRow(table, 2, 1));
+    UITestSupport::processEvents();
+    EXPECT_EQ(navigation->topViewController(), rv);
+    EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
+    const auto cell = cellTexts(2, 1);
+    ASSERT_TRUE(cell.has_value());
+    EXPECT_FALSE(cell->selected);
+    EXPECT_EQ(UITestSupport::currentActionSheet(), nullptr);
+    EXPECT_EQ(UITestSupport::currentAlert(), nullptr);
+}
+
+TEST_F(MainScreenTest, EachScreenIsCreatedOnceKeptAndPushed) {
+    launch();
+    struct Opening {
+        const char* title;
+        std::function<void()> open;
+    };
+    const std::vector<Opening> openings = {
+        {"Preferences", [&] { ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation)); }},
+        {"About", [&] { ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation)); }},
+        {"Exclusions", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); }},
+        {"Calls", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); }},
+        {"Chart", [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart())); }},
+        {"Report", [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnReport())); }},
+        {"", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 0, 0)); }},
+        {"", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 1)); }},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.title);
+        ui::UIViewController* first = nullptr;
+        for (int round = 0; round < 2; ++round) {
+            opening.open();
+            UITestSupport::processEvents();
+            ASSERT_EQ(navigation->viewControllers().size(), 2u);
+            ui::UIViewController* top = navigation->topViewController();
+            ASSERT_NE(top, rv);
+            if (opening.title[0] != '\0' && std::string(opening.title) != "About") {
+                EXPECT_EQ(top->title(), QString::fromUtf8(opening.title));
+            }
+            if (round == 0) {
+                first = top;
+            } else {
+                EXPECT_EQ(top, first) << "kept and reused";
+            }
+            navigation->popViewControllerAnimated(false);
+            UITestSupport::processEvents();
+            ASSERT_EQ(navigation->topViewController(), rv);
+            EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
+        }
+    }
+}
+
+TEST_F(MainScreenTest, DateScreenGetsTheRangeAndTheFormatter) {
+    launch();
+    rv->setFromDate(localTime(2026, 3, 2));
+    ASSERT_TRUE(UITestSupport::tapRow(table, 0, 0));
+    UITestSupport::processEvents();
+    auto* dates = dynamic_cast<DateViewController*>(navigation->topViewController());
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->rv(), rv);
+    EXPECT_EQ(dates->from(), localTime(2026, 3, 2));
+    EXPECT_EQ(dates->to(), now);
+}
+
+QString screensDir() {
+    return QStringLiteral(TOLLMETER_SCREENS_DIR);
+}
+
+TEST_F(MainScreenTest, RendersTheMainScreenTheCallTypeMenuAndTheClearConfirmation) {
+    device.seed();
+    device.writeSettings({{"callquota", "<integer>200</integer>"},
+                          {"eperiodcount", "<integer>1</integer>"},
+                          {"eperiod0", "<string>0 9 0 4 17 30</string>"}});
+    device.addCall("5550001", localTime(2026, 3, 7, 20), 7505, true);
+    device.addCall("5550002", localTime(2026, 3, 8, 20), 300, false);
+    launch();
+    ui::UIWindow* window = delegate.window();
+    ASSERT_NE(window, nullptr);
+    UITestSupport::processEvents();
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        window, QDir(screensDir()).filePath(QStringLiteral("RootViewController.png"))));
+
+    ASSERT_TRUE(UITestSupport::tapRow(table, 1, 0));
+    UITestSupport::processEvents();
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        window, QDir(screensDir()).filePath(QStringLiteral("RootViewController-calltype.png"))));
+    ASSERT_TRUE(UITestSupport::pressButtonWithTitle(QStringLiteral("Cancel")));
+
+    rv->confirmClearDB();
+    UITestSupport::processEvents();
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        window, QDir(screensDir()).filePath(QStringLiteral("RootViewController-clear.png"))));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+}
+
+}  // namespace
+}  // namespace tollmeter
