@@ -103,6 +103,16 @@ TEST_F(GermanCatalogueTest, TextWithoutEntryComesBackUnchanged) {
     EXPECT_EQ(ui::tr_(""), QString());
 }
 
+// LANG=de_DE.UTF-8 alone chooses German, also where that locale is not
+// generated (as on a fresh machine).
+TEST_F(GermanCatalogueTest, GermanLangAloneChoosesTheCatalogue) {
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+    Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
+    EXPECT_EQ(Localization::localizedString("Call Type"), "Anrufart");
+}
+
 TEST_F(GermanCatalogueTest, PlainCLocaleShowsEnglish) {
     ::setenv("LC_ALL", "C", 1);
     Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
