@@ -384,6 +384,50 @@ const std::filesystem::path& BenchDevice::lastMonthStore() {
     return m_lastMonthStore;
 }
 
+TimePoint BenchDevice::recentStart() {
+    return yearCalls()[static_cast<std::size_t>(kCalls - kRecentCalls)].date;
+}
+
+const std::filesystem::path& BenchDevice::recentStore() {
+    if (m_recentStore.empty()) {
+        writeStore(m_cache / "recent.db", yearCalls(), recentStart());
+        m_recentStore = m_cache / "recent.db";
+    }
+    return m_recentStore;
+}
+
+void BenchDevice::installRecentHistory() {
+    if (m_recentHistory.empty()) {
+        const std::filesystem::path path = m_cache / "recent-history.db";
+        std::string error;
+        require(CallHistoryStore::create(path, kVersion, error), error);
+        Db db = openForBulk(path);
+        Stmt insert = prepare(
+            db.get(), "INSERT INTO call (address, date, duration, flags, id) VALUES (?,?,?,?,?)");
+        const TimePoint from = recentStart();
+        std::int64_t id = 0;
+        for (const BenchCall& call : yearCalls()) {
+            ++id;
+            if (call.date < from) {
+                continue;
+            }
+            bindText(insert.get(), 1, m_addresses[call.address]);
+            sqlite3_bind_int64(insert.get(), 2, call.date);
+            sqlite3_bind_int64(insert.get(), 3, call.duration);
+            sqlite3_bind_int64(insert.get(), 4,
+                               CallHistoryStore::rawFlags(kVersion, call.outgoing));
+            sqlite3_bind_int64(insert.get(), 5, id);
+            stepInsert(db.get(), insert.get());
+        }
+        commit(db.get());
+        m_recentHistory = path;
+    }
+    const std::filesystem::path target = CallHistoryStore::pathFor(kVersion);
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(m_recentHistory, target,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 void BenchDevice::installStore(const std::filesystem::path& file) {
     const std::filesystem::path store = DevicePaths::callStore();
     std::error_code ec;

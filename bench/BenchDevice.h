@@ -37,6 +37,8 @@ public:
     static constexpr TimePoint kEnd = 1'717'200'000;  // 2024-06-01 00:00 UTC
     static constexpr TimePoint kYear = 365 * kDay;
     static constexpr TimePoint kTenYears = 3650 * kDay;
+    // The newest calls of the year, as a smaller phone holds them.
+    static constexpr std::int64_t kRecentCalls = 100'000;
 
     // The device of the process, made on first use.
     static BenchDevice& get();
@@ -57,6 +59,13 @@ public:
     const std::filesystem::path& yearStore();
     const std::filesystem::path& decadeStore();
     const std::filesystem::path& lastMonthStore();
+
+    // The newest kRecentCalls calls of the year (from recentStart() on): a
+    // call store of them, and the system call history of the same calls (same
+    // identifiers), copied to its device path on every call.
+    const std::filesystem::path& recentStore();
+    void installRecentHistory();
+    TimePoint recentStart();
 
     // Replaces the device's call store with a copy of `file`.
     void installStore(const std::filesystem::path& file);
@@ -99,6 +108,8 @@ private:
     std::filesystem::path m_yearStore;
     std::filesystem::path m_decadeStore;
     std::filesystem::path m_lastMonthStore;
+    std::filesystem::path m_recentStore;
+    std::filesystem::path m_recentHistory;
 };
 
 }  // namespace tollmeter::bench
