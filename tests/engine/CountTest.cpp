@@ -83,10 +83,7 @@ protected:
 
     void store(const std::string& address, TimePoint date, std::int64_t duration,
                std::int32_t flags) {
-        TestDevice::exec(device.storePath(),
-                         "insert into call (address, date, duration, flags, id) values ('" +
-                             address + "', " + std::to_string(date) + ", " +
-                             std::to_string(duration) + ", " + std::to_string(flags) + ", 1)");
+        device.addStoredCall(address, date, duration, flags);
     }
 
     // 2024-01-01 is a Monday.

@@ -108,6 +108,24 @@ std::int64_t TestDevice::addRawCall(const CallHistoryStore::Call& call) {
     return *row;
 }
 
+void TestDevice::addStoredCall(const std::string& address, std::int64_t date, std::int64_t duration,
+                               std::int32_t flags) {
+    sqlite3* db = nullptr;
+    sqlite3_open(storePath().c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into call (address, date, duration, flags, id) values (?,?,?,?,1)",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, address.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 2, date);
+    sqlite3_bind_int64(stmt, 3, duration);
+    sqlite3_bind_int64(stmt, 4, flags);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    require(rc == SQLITE_DONE, "cannot store a call in " + storePath().string());
+}
+
 std::int32_t TestDevice::addContact(std::optional<std::string> first,
                                     std::optional<std::string> last,
                                     std::optional<std::string> organization,

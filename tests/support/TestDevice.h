@@ -38,6 +38,10 @@ public:
                          bool outgoing, bool faceTime = false);
     std::int64_t addRawCall(const CallHistoryStore::Call& call);
 
+    // Puts a call straight into the call store (direction code 4 or 5).
+    void addStoredCall(const std::string& address, std::int64_t date, std::int64_t duration,
+                       std::int32_t flags);
+
     // Adds a contact to the address book and makes the process read it again.
     std::int32_t addContact(std::optional<std::string> first, std::optional<std::string> last,
                             std::optional<std::string> organization,
