@@ -1,8 +1,6 @@
 #include "DaemonSettings.h"
 
-#include "AddressBook.h"
 #include "BillingCycle.h"
-#include "CallHelper.h"
 #include "ExclusionSettings.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
@@ -31,12 +29,8 @@ DaemonSettings DaemonSettings::read(SettingsFile& settings, TimePoint now) {
     }
 
     result.excludedPeriods = ExclusionSettings::loadPeriods(settings);
-    // Without contact entries the book is not needed, and not read.
-    static const AddressBook kNoContacts({}, AddressBook::kDefaultRegion);
-    const bool contacts = settings.integerValue(SettingsKeys::kPersonCount, 0) > 0;
-    result.excludedEntries = ExclusionSettings::loadEntries(
-        settings, contacts ? CallHelper::initAddressBook() : kNoContacts,
-        ExclusionSettings::Naming::FirstOrLast);
+    result.excludedEntries =
+        ExclusionSettings::loadEntries(settings, ExclusionSettings::Naming::FirstOrLast);
     return result;
 }
 

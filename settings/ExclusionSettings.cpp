@@ -78,6 +78,18 @@ std::vector<Period> ExclusionSettings::loadPeriods(const SettingsFile& settings)
 
 std::vector<Person> ExclusionSettings::loadEntries(const SettingsFile& settings,
                                                    const AddressBook& book, Naming naming) {
+    return loadEntries(
+        settings, [&book]() -> const AddressBook& { return book; }, naming);
+}
+
+std::vector<Person> ExclusionSettings::loadEntries(const SettingsFile& settings, Naming naming) {
+    return loadEntries(
+        settings, []() -> const AddressBook& { return CallHelper::initAddressBook(); }, naming);
+}
+
+std::vector<Person> ExclusionSettings::loadEntries(const SettingsFile& settings,
+                                                   const std::function<const AddressBook&()>& book,
+                                                   Naming naming) {
     std::vector<Person> entries;
     const std::int64_t contacts = settings.integerValue(SettingsKeys::kPersonCount, 0);
     for (std::int64_t i = 0; i < contacts; ++i) {
@@ -86,7 +98,7 @@ std::vector<Person> ExclusionSettings::loadEntries(const SettingsFile& settings,
         if (!settings.contains(idKey) || !settings.contains(numberKey)) {
             break;
         }
-        const ABRecord* record = book.personWithRecordID(settings.int32Value(idKey, 0));
+        const ABRecord* record = book().personWithRecordID(settings.int32Value(idKey, 0));
         if (record == nullptr) {
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +40,16 @@ public:
     // name), then all bare numbers, each with its window.
     static std::vector<Person> loadEntries(const SettingsFile& settings, const AddressBook& book,
                                            Naming naming);
+    // The same with the process's address book, which is read only when
+    // there is a contact entry to look up.
+    static std::vector<Person> loadEntries(const SettingsFile& settings, Naming naming);
 
+private:
+    static std::vector<Person> loadEntries(const SettingsFile& settings,
+                                           const std::function<const AddressBook&()>& book,
+                                           Naming naming);
+
+public:
     static void storeEntries(SettingsFile& settings, std::span<const Person> entries);
     static void storePeriods(SettingsFile& settings, std::span<const Period> periods);
 };
