@@ -3,12 +3,14 @@
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <sqlite3.h>
-#include <unicode/locid.h>
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <set>
 
+#include "DeviceLocale.h"
 #include "DevicePaths.h"
 
 namespace tollmeter {
@@ -147,10 +149,7 @@ void AddressBook::resetShared() {
 }
 
 std::string AddressBook::deviceRegion() {
-    std::string country = icu::Locale::getDefault().getCountry();
-    std::set<std::string> regions;
-    phoneUtil().GetSupportedRegions(&regions);
-    return regions.contains(country) ? country : kDefaultRegion;
+    return DeviceLocale::phoneRegion();
 }
 
 const ABRecord* AddressBook::findPersonMatchingPhoneNumber(std::string_view number) const {
@@ -214,21 +213,37 @@ const ABRecord* AddressBook::personWithRecordID(std::int32_t recordID) const {
 }
 
 std::vector<const ABRecord*> AddressBook::allPeopleSortedByName() const {
-    auto key = [](const ABRecord* record) {
-        std::string text;
-        for (const auto* part : {&record->lastName, &record->firstName, &record->organization}) {
-            if (*part) {
-                for (char c : **part) {
-                    text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
+    // Names compare by the phone's collation (LC_COLLATE), at the secondary
+    // strength: accents count, case does not.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(DeviceLocale::collation(), status));
+    if (U_SUCCESS(status) && collator) {
+        collator->setStrength(icu::Collator::SECONDARY);
+    } else {
+        collator.reset();
+    }
+    auto sortKey = [&collator](const std::optional<std::string>& part) {
+        const std::string text = part.value_or(std::string());
+        if (!collator) {
+            std::string folded = text;
+            for (char& c : folded) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
-            text += '\x01';
+            return folded;
         }
-        return text;
+        const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+        std::string key(static_cast<size_t>(collator->getSortKey(unicode, nullptr, 0)), '\0');
+        collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                             static_cast<int32_t>(key.size()));
+        return key;
     };
-    std::vector<std::pair<std::string, const ABRecord*>> keyed;
+    using Key = std::array<std::string, 3>;
+    std::vector<std::pair<Key, const ABRecord*>> keyed;
     for (const ABRecord& record : m_records) {
-        keyed.emplace_back(key(&record), &record);
+        keyed.emplace_back(
+            Key{sortKey(record.lastName), sortKey(record.firstName), sortKey(record.organization)},
+            &record);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -43,8 +43,9 @@ public:
     // For tests and tools that switch devices within one process.
     static void resetShared();
 
-    // The device region: the country of the process locale (LC_ALL,
-    // LC_MESSAGES, LANG), or kDefaultRegion when the locale names none.
+    // The device region: the territory of the phone's locale (LC_ALL,
+    // LC_TELEPHONE, LANG), or kDefaultRegion when it names none that
+    // libphonenumber knows (DeviceLocale::phoneRegion).
     static std::string deviceRegion();
     static constexpr const char* kDefaultRegion = "US";
 
@@ -64,7 +65,8 @@ public:
     std::size_t personCount() const { return m_records.size(); }
 
     // Every contact sorted by name: last name, then first name, then
-    // organization, compared without regard to case.
+    // organization, in the order of the phone's collation (LC_COLLATE),
+    // without regard to case; equal names keep the book's order.
     std::vector<const ABRecord*> allPeopleSortedByName() const;
 
     const std::string& region() const { return m_region; }
