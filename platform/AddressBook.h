@@ -52,9 +52,13 @@ public:
     // The contact whose phone numbers match `number` by phone-number
     // comparison (libphonenumber's IsNumberMatch: an exact, national or short
     // national match), so "+65 9123 4567", "91234567" and "(9123) 4567" find
-    // the same contact on a Singapore device. When several match, the best
-    // match type wins, then the book's order. Null when none matches.
-    // Amortised O(1): results are memoised per number text.
+    // the same contact on a Singapore device. A short number (a national
+    // significant number of fewer than 7 digits, such as "999" or "1800")
+    // matches only the same number: the short national match, one number
+    // ending the other, counts only between numbers of at least 7 digits.
+    // A text that does not parse as a number matches the same text. When
+    // several match, the best match type wins, then the book's order. Null
+    // when none matches. Amortised O(1): results are memoised per number text.
     const ABRecord* findPersonMatchingPhoneNumber(std::string_view number) const;
 
     // The contact with that record identifier, or null.

@@ -206,6 +206,48 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.label);
     });
 
+// --- Short numbers --------------------------------------------------------------------
+
+struct ShortCase {
+    const char* label;
+    const char* call;
+    const char* expected;  // the contact's name, or the call's number
+};
+
+class ShortNumberMatchTest : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortNumberMatchTest, ShortNumbersMatchOnlyThemselves) {
+    const ShortCase& c = GetParam();
+    // Short contacts first: book order must not help them.
+    const std::vector<Contact> contacts = {{"Emergency", "Line", "999"},
+                                           {"Free", "Hotline", "1800"},
+                                           {"Ann", "Lee", "+65 6123 4999"},
+                                           {"Dee", "Koh", "2345678"}};
+    ContactMatch match({{"LANG", "en_SG.UTF-8"}}, contacts);
+    match.call(c.call);
+    expectCallBelongsTo(match, c.call, c.expected,
+                        {"Emergency Line", "Free Hotline", "Ann Lee", "Dee Koh"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ShortNumberMatchTest,
+    ::testing::Values(ShortCase{"ShortNumberFindsTheSameShortNumber", "999", "Emergency Line"},
+                      ShortCase{"ShortNumberWithCountryCode", "+65 999", "Emergency Line"},
+                      ShortCase{"ShortCallIsNotTheLongContactEndingInIt", "4999", "4999"},
+                      ShortCase{"SixDigitsAreShort", "234999", "234999"},
+                      ShortCase{"ShortContactFindsItself", "1800", "Free Hotline"},
+                      ShortCase{"ShortContactIsNotEveryCallEndingInIt", "65551800", "65551800"},
+                      ShortCase{"ShortContactIsNotAnInternationalCallEndingInIt", "+65 6555 1800",
+                                "+65 6555 1800"},
+                      ShortCase{"LongNumberInternational", "+65 6123 4999", "Ann Lee"},
+                      ShortCase{"LongNumberLocal", "61234999", "Ann Lee"},
+                      ShortCase{"SevenDigitCallEndsALongContact", "1234999", "Ann Lee"},
+                      ShortCase{"LongCallEndsInASevenDigitContact", "+65 6234 5678", "Dee Koh"},
+                      ShortCase{"SevenDigitContactItself", "2345678", "Dee Koh"}),
+    [](const ::testing::TestParamInfo<ShortCase>& param) {
+        return std::string(param.param.label);
+    });
+
 }  // namespace
 
 }  // namespace tollmeter::test
