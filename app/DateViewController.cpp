@@ -9,6 +9,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include "DeviceLocale.h"
 #include "LocalizedString.h"
 #include "RootViewController.h"
 #include "UIBarButtonItem.h"
@@ -28,11 +29,12 @@ constexpr int kFromRow = 0;
 constexpr int kToRow = 1;
 constexpr double kMillisPerSecond = 1000.0;
 
-// A Gregorian calendar in the process's time zone and locale, as they are now.
+// A Gregorian calendar in the process's time zone and the device's date
+// locale, as they are now.
 std::unique_ptr<icu::GregorianCalendar> currentCalendar() {
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(),
-                                                             icu::Locale::getDefault(), status);
+                                                             DeviceLocale::dates(), status);
     if (U_FAILURE(status)) {
         return nullptr;
     }
@@ -95,7 +97,7 @@ void DateViewController::setDates(std::optional<TimePoint> from, std::optional<T
 
 QString DateViewController::mediumDateText(TimePoint time) {
     std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, DeviceLocale::dates()));
     if (!format) {
         return {};
     }

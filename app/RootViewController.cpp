@@ -14,6 +14,7 @@
 #include "CallHelper.h"
 #include "DateSelectCustomCell.h"
 #include "DateViewController.h"
+#include "DeviceLocale.h"
 #include "ExclusionSettings.h"
 #include "LocalizedString.h"
 #include "PersonSelectViewController.h"
@@ -140,7 +141,7 @@ void RootViewController::setUpComponents() {
     m_callquota = settings.int32Value(SettingsKeys::kCallQuota, 0);
 
     m_dateFormatter.reset(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, DeviceLocale::dates()));
 
     m_personArray.clear();
     CallHelper::getUniquePerson(m_personArray);

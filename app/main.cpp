@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "DeviceLocale.h"
 #include "Localization.h"
 #include "TollmeterAppDelegate.h"
 #include "UIApplication.h"
@@ -11,6 +12,7 @@
 int main(int argc, char* argv[]) {
     // Made here so that it outlives the delegate and the window it holds.
     QApplication application(argc, argv);
+    tollmeter::DeviceLocale::applyToProcess();
     const std::string buildLocale = TOLLMETER_BUILD_LOCALE;
     std::error_code error;
     tollmeter::Localization::bindCatalogue(std::filesystem::is_directory(buildLocale, error)

@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "CallEvent.h"
+#include "DeviceLocale.h"
 #include "RunLoop.h"
 #include "TelephonyCenter.h"
 
 using namespace tollmeter;
 
 int main() {
+    DeviceLocale::applyToProcess();
     TelephonyCenter& center = TelephonyCenter::getDefault();
     tollwatch::copyIfNeeded();
     center.addObserver(TelephonyCenter::kCTCallHistoryRecordAddNotification,

@@ -3,12 +3,14 @@
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <sqlite3.h>
-#include <unicode/locid.h>
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <set>
 
+#include "DeviceLocale.h"
 #include "DevicePaths.h"
 
 namespace tollmeter {
@@ -18,9 +20,19 @@ namespace {
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
-// Numbers are indexed by the last digits of their national significant
-// number: two numbers can only match when one's digits end the other's.
-constexpr size_t kSuffixDigits = 7;
+// A national significant number of fewer digits is a short number (an
+// emergency or service code, an extension): it matches only the same number,
+// never a longer one that happens to end in its digits. Between numbers of at
+// least this many digits one may end the other (a number saved without its
+// area code).
+constexpr size_t kShortNumberDigits = 7;
+
+// Every number is indexed under the last kShortNumberDigits digits of its
+// national significant number, or under all of them when it is short: two
+// numbers that may match share that key.
+std::string indexKey(const std::string& nsn) {
+    return nsn.size() < kShortNumberDigits ? nsn : nsn.substr(nsn.size() - kShortNumberDigits);
+}
 
 PhoneNumberUtil& phoneUtil() {
     return *PhoneNumberUtil::GetInstance();
@@ -60,8 +72,8 @@ struct AddressBook::Index {
         Parsed parsed;
     };
     std::vector<Entry> entries;  // in book order
-    // Suffix of up to kSuffixDigits digits -> entries whose nsn ends with it.
-    std::unordered_map<std::string, std::vector<size_t>> bySuffix;
+    // indexKey -> entries with that key, in book order.
+    std::unordered_map<std::string, std::vector<size_t>> byKey;
     // Exact text -> first entry with that text (numbers that do not parse).
     std::unordered_map<std::string, const ABRecord*> byText;
     std::unordered_map<std::string, const ABRecord*> memo;
@@ -79,12 +91,8 @@ AddressBook::AddressBook(std::vector<ABRecord> records, std::string region)
             if (!parsed.ok) {
                 continue;
             }
-            const size_t entry = m_index->entries.size();
-            const std::string nsn = parsed.nsn;
+            m_index->byKey[indexKey(parsed.nsn)].push_back(m_index->entries.size());
             m_index->entries.push_back({&record, std::move(parsed)});
-            for (size_t k = 1; k <= std::min(kSuffixDigits, nsn.size()); ++k) {
-                m_index->bySuffix[nsn.substr(nsn.size() - k)].push_back(entry);
-            }
         }
     }
 }
@@ -147,10 +155,7 @@ void AddressBook::resetShared() {
 }
 
 std::string AddressBook::deviceRegion() {
-    std::string country = icu::Locale::getDefault().getCountry();
-    std::set<std::string> regions;
-    phoneUtil().GetSupportedRegions(&regions);
-    return regions.contains(country) ? country : kDefaultRegion;
+    return DeviceLocale::phoneRegion();
 }
 
 const ABRecord* AddressBook::findPersonMatchingPhoneNumber(std::string_view number) const {
@@ -162,37 +167,21 @@ const ABRecord* AddressBook::findPersonMatchingPhoneNumber(std::string_view numb
     const ABRecord* best = nullptr;
     Parsed query = parse(text, m_region);
     if (query.ok) {
+        const bool queryIsShort = query.nsn.size() < kShortNumberDigits;
         int bestType = PhoneNumberUtil::NO_MATCH;
-        size_t bestEntry = 0;
-        auto consider = [&](size_t entry) {
-            const int type =
-                phoneUtil().IsNumberMatch(query.number, m_index->entries[entry].parsed.number);
-            if (type > bestType ||
-                (type == bestType && type > PhoneNumberUtil::NO_MATCH && entry < bestEntry)) {
+        static const std::vector<size_t> kNone;
+        auto found = m_index->byKey.find(indexKey(query.nsn));
+        for (size_t entry : found != m_index->byKey.end() ? found->second : kNone) {
+            const Parsed& candidate = m_index->entries[entry].parsed;
+            int type = phoneUtil().IsNumberMatch(query.number, candidate.number);
+            if (type == PhoneNumberUtil::SHORT_NSN_MATCH &&
+                (queryIsShort || candidate.nsn.size() < kShortNumberDigits)) {
+                type = PhoneNumberUtil::NO_MATCH;
+            }
+            // Entries come in book order: a later one wins only by a better type.
+            if (type > bestType) {
                 bestType = type;
-                bestEntry = entry;
                 best = m_index->entries[entry].record;
-            }
-        };
-        const std::string& nsn = query.nsn;
-        const size_t longest = std::min(kSuffixDigits, nsn.size());
-        // Numbers at least `longest` digits long that end like the query...
-        auto found = m_index->bySuffix.find(nsn.substr(nsn.size() - longest));
-        if (found != m_index->bySuffix.end()) {
-            for (size_t entry : found->second) {
-                consider(entry);
-            }
-        }
-        // ...and shorter numbers that end the query.
-        for (size_t k = 1; k < longest; ++k) {
-            auto shorter = m_index->bySuffix.find(nsn.substr(nsn.size() - k));
-            if (shorter == m_index->bySuffix.end()) {
-                continue;
-            }
-            for (size_t entry : shorter->second) {
-                if (m_index->entries[entry].parsed.nsn.size() == k) {
-                    consider(entry);
-                }
             }
         }
     }
@@ -214,21 +203,37 @@ const ABRecord* AddressBook::personWithRecordID(std::int32_t recordID) const {
 }
 
 std::vector<const ABRecord*> AddressBook::allPeopleSortedByName() const {
-    auto key = [](const ABRecord* record) {
-        std::string text;
-        for (const auto* part : {&record->lastName, &record->firstName, &record->organization}) {
-            if (*part) {
-                for (char c : **part) {
-                    text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
+    // Names compare by the phone's collation (LC_COLLATE), at the secondary
+    // strength: accents count, case does not.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(DeviceLocale::collation(), status));
+    if (U_SUCCESS(status) && collator) {
+        collator->setStrength(icu::Collator::SECONDARY);
+    } else {
+        collator.reset();
+    }
+    auto sortKey = [&collator](const std::optional<std::string>& part) {
+        const std::string text = part.value_or(std::string());
+        if (!collator) {
+            std::string folded = text;
+            for (char& c : folded) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
-            text += '\x01';
+            return folded;
         }
-        return text;
+        const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+        std::string key(static_cast<size_t>(collator->getSortKey(unicode, nullptr, 0)), '\0');
+        collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                             static_cast<int32_t>(key.size()));
+        return key;
     };
-    std::vector<std::pair<std::string, const ABRecord*>> keyed;
+    using Key = std::array<std::string, 3>;
+    std::vector<std::pair<Key, const ABRecord*>> keyed;
     for (const ABRecord& record : m_records) {
-        keyed.emplace_back(key(&record), &record);
+        keyed.emplace_back(
+            Key{sortKey(record.lastName), sortKey(record.firstName), sortKey(record.organization)},
+            &record);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -43,17 +43,22 @@ public:
     // For tests and tools that switch devices within one process.
     static void resetShared();
 
-    // The device region: the country of the process locale (LC_ALL,
-    // LC_MESSAGES, LANG), or kDefaultRegion when the locale names none.
+    // The device region: the territory of the phone's locale (LC_ALL,
+    // LC_TELEPHONE, LANG), or kDefaultRegion when it names none that
+    // libphonenumber knows (DeviceLocale::phoneRegion).
     static std::string deviceRegion();
     static constexpr const char* kDefaultRegion = "US";
 
     // The contact whose phone numbers match `number` by phone-number
     // comparison (libphonenumber's IsNumberMatch: an exact, national or short
     // national match), so "+65 9123 4567", "91234567" and "(9123) 4567" find
-    // the same contact on a Singapore device. When several match, the best
-    // match type wins, then the book's order. Null when none matches.
-    // Amortised O(1): results are memoised per number text.
+    // the same contact on a Singapore device. A short number (a national
+    // significant number of fewer than 7 digits, such as "999" or "1800")
+    // matches only the same number: the short national match, one number
+    // ending the other, counts only between numbers of at least 7 digits.
+    // A text that does not parse as a number matches the same text. When
+    // several match, the best match type wins, then the book's order. Null
+    // when none matches. Amortised O(1): results are memoised per number text.
     const ABRecord* findPersonMatchingPhoneNumber(std::string_view number) const;
 
     // The contact with that record identifier, or null.
@@ -64,7 +69,8 @@ public:
     std::size_t personCount() const { return m_records.size(); }
 
     // Every contact sorted by name: last name, then first name, then
-    // organization, compared without regard to case.
+    // organization, in the order of the phone's collation (LC_COLLATE),
+    // without regard to case; equal names keep the book's order.
     std::vector<const ABRecord*> allPeopleSortedByName() const;
 
     const std::string& region() const { return m_region; }

@@ -15,6 +15,15 @@ TimePoint Clock::now() {
         .count();
 }
 
+std::int64_t Clock::nowMilliseconds() {
+    if (s_fixed) {
+        return *s_fixed * 1000;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void Clock::setNow(TimePoint now) {
     s_fixed = now;
 }

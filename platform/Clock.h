@@ -13,6 +13,9 @@ using TimePoint = std::int64_t;
 class Clock {
 public:
     static TimePoint now();
+    // Milliseconds since 1970, for waiting until a boundary of the clock
+    // (a pinned clock stands at the start of its second).
+    static std::int64_t nowMilliseconds();
     static void setNow(TimePoint now);
     static void reset();
 

@@ -4,6 +4,9 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
+
+#include "DeviceLocale.h"
 
 namespace tollmeter {
 
@@ -16,16 +19,20 @@ void Localization::bindCatalogue(const std::string& localeDir) {
         // The locale the environment names is not generated on this machine
         // (LANG=de_DE.UTF-8 without the German locale): keep its language
         // for the catalogue through LANGUAGE, which gettext reads whenever
-        // the message locale is not plain C.
+        // the message locale is not plain C. Dates, collation and the phone
+        // region do not depend on this: DeviceLocale reads the names itself.
         std::setlocale(LC_MESSAGES, "C.UTF-8");
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* value = std::getenv(name);
-            if (value != nullptr && *value != '\0') {
-                std::string language(value);
-                language = language.substr(0, language.find_first_of(".@"));
-                ::setenv("LANGUAGE", language.c_str(), 0);
-                break;
+        const std::optional<DeviceLocale::PosixName> name =
+            DeviceLocale::parse(DeviceLocale::environmentName(DeviceLocale::Category::Messages));
+        if (name) {
+            std::string language = name->language;
+            if (!name->territory.empty()) {
+                language += "_" + name->territory;
             }
+            if (!name->modifier.empty()) {
+                language += "@" + name->modifier;
+            }
+            ::setenv("LANGUAGE", language.c_str(), 0);
         }
     }
     bindtextdomain(kDomain, localeDir.c_str());

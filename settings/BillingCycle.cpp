@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "DeviceLocale.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 
@@ -33,7 +34,7 @@ TimePoint BillingCycle::wholeSeconds(double seconds) {
 TimePoint BillingCycle::cycleStart(std::int32_t day, TimePoint now) {
     day = std::clamp(day, -kDayLimit, kDayLimit);
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
+    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), DeviceLocale::dates(), status);
     if (U_FAILURE(status)) {
         return now;
     }

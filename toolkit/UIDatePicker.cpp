@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DeviceLocale.h"
 #include "UIPickerView.h"
 
 namespace tollmeter::ui {
@@ -27,7 +28,7 @@ struct LocalDate {
 std::unique_ptr<icu::GregorianCalendar> localCalendar() {
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(),
-                                                             icu::Locale::getDefault(), status);
+                                                             DeviceLocale::dates(), status);
     return calendar;
 }
 
@@ -74,7 +75,7 @@ class UIDatePicker::Wheels : public UIPickerViewDataSource, public UIPickerViewD
 public:
     explicit Wheels(UIDatePicker* owner) : m_owner(owner) {
         UErrorCode status = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(icu::Locale::getDefault(), status);
+        icu::DateFormatSymbols symbols(DeviceLocale::dates(), status);
         int32_t count = 0;
         const icu::UnicodeString* months = symbols.getMonths(count);
         for (int32_t i = 0; i < count && i < 12; ++i) {
@@ -134,7 +135,7 @@ UIDatePicker::UIDatePicker(const CGRect& frame)
     : UIControl(frame), m_wheels(std::make_unique<Wheels>(this)), m_date(Clock::now()) {
     // The order of month, day and year in the locale's medium dates.
     std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, DeviceLocale::dates()));
     icu::UnicodeString pattern;
     if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get())) {
         simple->toPattern(pattern);

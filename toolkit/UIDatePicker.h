@@ -14,8 +14,9 @@ class UIPickerView;
 enum class UIDatePickerMode { Time, Date, DateAndTime, CountDownTimer };
 
 // Wheels for a day: month, day and year, in the order of the locale's dates,
-// in the process's time zone, locale and calendar (ICU's defaults, taken at
-// each use). Every change the owner makes sends UIControlEventValueChanged;
+// in the process's time zone (ICU's default, taken at each use) and the
+// device's date locale (DeviceLocale::dates, LC_TIME), which names the
+// months. Every change the owner makes sends UIControlEventValueChanged;
 // the new date keeps the time of day of the old one. setDate moves the wheels
 // without an event. Only the date mode is drawn; the other modes show the
 // date wheels too.

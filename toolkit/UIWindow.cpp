@@ -1,13 +1,19 @@
 #include "UIWindow.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTimer>
+
+#include <unicode/datefmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
 
 #include <cmath>
+#include <memory>
 
 #include "Clock.h"
+#include "DeviceLocale.h"
 #include "UIApplication.h"
 #include "UIDrawing.h"
 #include "UIScreen.h"
@@ -15,6 +21,26 @@
 #include "UIViewHost.h"
 
 namespace tollmeter::ui {
+
+namespace {
+
+constexpr std::int64_t kMillisPerMinute = 60 * 1000;
+
+// The short time of the device's locale in its time zone: "14:05" in
+// Germany, "2:05 pm" in Singapore.
+QString shortLocalTime(std::int64_t millis) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, DeviceLocale::dates()));
+    if (!format) {
+        return {};
+    }
+    format->adoptTimeZone(icu::TimeZone::createDefault());
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(millis), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+}  // namespace
 
 UIWindow::UIWindow() : UIWindow(UIScreen::bounds()) {}
 
@@ -27,6 +53,11 @@ UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {
     }
     m_host->setWindowTitle(title);
     sizeDidChange();
+    m_statusBarClock = new QTimer(m_host);
+    m_statusBarClock->setSingleShot(true);
+    m_statusBarClock->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_statusBarClock, &QTimer::timeout, m_host, [this] { tickStatusBarClock(); });
+    tickStatusBarClock();
     UIApplication::sharedApplication()->registerWindow(this);
 }
 
@@ -40,7 +71,23 @@ void UIWindow::sizeDidChange() {
                          static_cast<int>(std::lround(frame().height * s)));
 }
 
+void UIWindow::tickStatusBarClock() {
+    const std::int64_t now = Clock::nowMilliseconds();
+    const QString time = shortLocalTime(now);
+    if (time != m_statusBarTime) {
+        m_statusBarTime = time;
+        setNeedsDisplay();
+    }
+    // Time zones in use are whole minutes away from UTC, so the local minute
+    // turns with the UTC one. A timer that fires a little early finds the
+    // same minute and waits again for the rest.
+    const std::int64_t intoMinute =
+        ((now % kMillisPerMinute) + kMillisPerMinute) % kMillisPerMinute;
+    m_statusBarClock->start(static_cast<int>(kMillisPerMinute - intoMinute));
+}
+
 void UIWindow::makeKeyAndVisible() {
+    tickStatusBarClock();
     UIApplication::sharedApplication()->setKeyWindow(this);
     layoutIfNeeded();
     m_host->show();
@@ -162,9 +209,7 @@ void UIWindow::drawRect(QPainter& painter, const CGRect& rect) {
     UIDrawing::drawText(painter, QStringLiteral("Tollmeter"), small, QRectF(26, 0, 90, 20),
                         Qt::AlignLeft | Qt::AlignVCenter, QColor(30, 30, 30), 1,
                         QColor(255, 255, 255, 110), QPointF(0, 1));
-    const QString time =
-        QDateTime::fromSecsSinceEpoch(Clock::now()).toString(QStringLiteral("h:mm AP"));
-    UIDrawing::drawText(painter, time, UIFont::boldSystemFontOfSize(14), bar,
+    UIDrawing::drawText(painter, m_statusBarTime, UIFont::boldSystemFontOfSize(14), bar,
                         Qt::AlignHCenter | Qt::AlignVCenter, QColor(20, 20, 20), 1,
                         QColor(255, 255, 255, 110), QPointF(0, 1));
     const QRectF battery(bar.right() - 32, 5, 24, 10);

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+class QTimer;
+
 #include "UIView.h"
 
 namespace tollmeter::ui {
@@ -29,6 +31,10 @@ public:
 
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden);
+    // The time the status bar shows: the device's local time (its time zone)
+    // in the short time style of its locale (LC_TIME), read from the Clock
+    // and brought up to date at every minute boundary.
+    QString statusBarTime() const { return m_statusBarTime; }
 
     // One touch at a point of the window: began, moved and ended go to the
     // view under the point where it began, as on the phone.
@@ -50,11 +56,15 @@ private:
 
     void hostClosed();
     void hostStateChanged(bool minimized, bool active);
+    // Shows the Clock's time and waits for the next minute boundary.
+    void tickStatusBarClock();
 
     std::shared_ptr<UIViewController> m_root;
     std::weak_ptr<UIView> m_touchView;
     CGPoint m_lastTouch;
     bool m_statusBarHidden = false;
+    QString m_statusBarTime;
+    QTimer* m_statusBarClock = nullptr;  // owned by the window's widget
 };
 
 }  // namespace tollmeter::ui

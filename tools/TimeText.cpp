@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "DeviceLocale.h"
 #include "OptionParser.h"
 
 namespace tollmeter::tools {
@@ -14,8 +15,8 @@ namespace {
 
 std::unique_ptr<icu::Calendar> makeCalendar() {
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar =
-        std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
+    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(),
+                                                             DeviceLocale::dates(), status);
     if (U_FAILURE(status)) {
         return nullptr;
     }

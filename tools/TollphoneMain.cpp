@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "Command.h"
+#include "DeviceLocale.h"
 #include "Tollphone.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    tollmeter::DeviceLocale::applyToProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = tollmeter::tools::kExitFailure;
     try {

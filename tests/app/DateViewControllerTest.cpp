@@ -7,12 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <unicode/locid.h>
-
 #include "CallHelper.h"
 #include "Clock.h"
 #include "DateViewController.h"
 #include "RootViewController.h"
+#include "ScopedEnvironment.h"
 #include "SettingsFile.h"
 #include "TestDevice.h"
 #include "UIDatePicker.h"
@@ -26,24 +25,6 @@ namespace tollmeter::test {
 namespace {
 
 using ui::UITestSupport;
-
-// Pins ICU's default locale (date texts and the picker's wheel order).
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* name) : m_saved(icu::Locale::getDefault()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(name), status);
-    }
-    ~ScopedLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(m_saved, status);
-    }
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-
-private:
-    icu::Locale m_saved;
-};
 
 // The main screen on a navigation stack in a window, over a call store
 // with three calls of March 2024, and the date screen opened from it the
@@ -108,7 +89,7 @@ protected:
     }
 
     ScopedTimeZone zone{"Europe/Berlin"};
-    ScopedLocale locale{"en_US"};
+    ScopedEnvironment locale{ScopedEnvironment::locale({{"LANG", "en_US.UTF-8"}})};
     TestDevice device;
     std::shared_ptr<RootViewController> rv;
     std::shared_ptr<ui::UINavigationController> navigation;
@@ -281,7 +262,7 @@ protected:
 TEST_P(DayBoundaryTest, FromIsTheDaysFirstMomentAndToItsLastSecond) {
     const DayCase& c = GetParam();
     ScopedTimeZone zone(c.zone);
-    ScopedLocale locale("en_US");
+    ScopedEnvironment locale(ScopedEnvironment::locale({{"LANG", "en_US.UTF-8"}}));
     TestDevice device;
     auto rv = std::make_shared<RootViewController>();
     auto dv = std::make_shared<DateViewController>(rv.get());

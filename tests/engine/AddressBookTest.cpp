@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -230,26 +229,6 @@ TEST_F(AddressBookTest, SharedBookReadsTheDeviceOnce) {
     EXPECT_EQ(AddressBook::shared().findPersonMatchingPhoneNumber("81234567"), nullptr);
     AddressBook::resetShared();
     EXPECT_EQ(AddressBook::shared().personCount(), 2u);
-}
-
-TEST(AddressBookRegionTest, DeviceRegionIsTheLocaleCountryOrUS) {
-    const icu::Locale saved = icu::Locale::getDefault();
-    struct Case {
-        const char* locale;
-        const char* region;
-    };
-    const Case cases[] = {
-        {"en", "US"}, {"en_SG", "SG"}, {"de_DE", "DE"}, {"en_001", "US"}, {"fr_ZZ", "US"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.locale);
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(c.locale), status);
-        ASSERT_TRUE(U_SUCCESS(status));
-        EXPECT_EQ(AddressBook::deviceRegion(), c.region);
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(saved, status);
 }
 
 TEST_F(AddressBookTest, RegionDecidesNumbersWithoutCountryCode) {
