@@ -179,8 +179,8 @@ void UIWindow::hostClosed() {
     UIApplication::sharedApplication()->windowClosed(this);
 }
 
-void UIWindow::hostStateChanged(bool minimized, bool active) {
-    UIApplication::sharedApplication()->windowStateChanged(this, minimized, active);
+void UIWindow::hostStateChanged() {
+    UIApplication::sharedApplication()->windowStateChanged(this);
 }
 
 }  // namespace tollmeter::ui

@@ -49,7 +49,8 @@ private:
     friend class UIViewHost;
 
     void hostClosed();
-    void hostStateChanged(bool minimized, bool active);
+    // The host window was shown, hidden, minimised or restored.
+    void hostStateChanged();
 
     std::shared_ptr<UIViewController> m_root;
     std::weak_ptr<UIView> m_touchView;
