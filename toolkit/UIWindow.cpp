@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "UIApplication.h"
 #include "UIDrawing.h"
+#include "UIModalStack.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
 #include "UIViewHost.h"
@@ -42,6 +43,8 @@ void UIWindow::sizeDidChange() {
 
 void UIWindow::makeKeyAndVisible() {
     UIApplication::sharedApplication()->setKeyWindow(this);
+    // An alert given before there was a window shows now, in its context.
+    UIModalStack::keyWindowChanged();
     layoutIfNeeded();
     m_host->show();
     if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
