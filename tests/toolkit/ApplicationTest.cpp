@@ -3,11 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QWidget>
-#include <QWindow>
-
-#if TOLLMETER_TEST_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 #include <functional>
 #include <memory>
@@ -16,6 +11,7 @@
 
 #include "BadgeStore.h"
 #include "DelayedCall.h"
+#include "DesktopFocus.h"
 #include "LocalizedString.h"
 #include "TestDevice.h"
 #include "ToolkitTest.h"
@@ -72,47 +68,8 @@ struct DesktopCase {
     std::vector<QString> expected;  // what the delegate is told after "active"
 };
 
-bool onX11() {
-    return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
-// Gives the focus to a window and waits until the window system has done so.
-void focus(QWidget& window) {
-    // A window takes the focus only once the window system shows it.
-    ASSERT_TRUE(UITestSupport::processEventsUntil(
-        [&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); }));
-#if TOLLMETER_TEST_HAVE_XCB
-    if (auto* x11 =
-            onX11() ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT,
-                            static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
-        xcb_flush(x11->connection());
-    }
-#endif
-    window.activateWindow();
-    ASSERT_TRUE(UITestSupport::processEventsUntil([&] { return window.isActiveWindow(); }));
-}
-
-void focusOther(QWidget& window, QWidget& other) {
-    other.show();
-    focus(other);
-    ASSERT_FALSE(window.isActiveWindow());
-}
-
-// The focus goes to no window of the application, as when the user clicks
-// into another program.
-void focusAwayFromTheApplication() {
-#if TOLLMETER_TEST_HAVE_XCB
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr);
-    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE,
-                        XCB_CURRENT_TIME);
-    xcb_flush(x11->connection());
-    ASSERT_TRUE(UITestSupport::processEventsUntil(
-        [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
-#else
-    FAIL() << "built without xcb";
-#endif
+void PrintTo(const DesktopCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class DesktopEventTest : public ToolkitTest, public ::testing::WithParamInterface<DesktopCase> {};
