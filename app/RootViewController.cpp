@@ -73,8 +73,13 @@ std::int32_t decodeMessageType(const SettingsFile& settings) {
     return text && *text == "1" ? 1 : 2;
 }
 
-std::shared_ptr<ui::UILabel> rowLabel(const ui::CGRect& frame, const QString& text, bool left) {
-    auto label = std::make_shared<ui::UILabel>(frame);
+// A caption (left, bold) or its value (right) in a row of sections 1 and 2;
+// a text a little too long for its share of the row shrinks a little before
+// it is cut off.
+std::shared_ptr<ui::UILabel> rowLabel(const QString& text, bool left) {
+    auto label = std::make_shared<ui::UILabel>();
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.8);
     if (left) {
         label->setFont(ui::UIFont::boldSystemFontOfSize(14));
     } else {
@@ -381,8 +386,11 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
         cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
         cell->setSelectionStyle(ui::UITableViewCellSelectionStyle::None);
     }
-    cell->contentView()->addSubview(rowLabel({10, 10, 110, 20}, left, true));
-    cell->contentView()->addSubview(rowLabel({100, 10, 165, 20}, right, false));
+    auto leftLabel = rowLabel(left, true);
+    auto rightLabel = rowLabel(right, false);
+    ui::UILabel::layoutSideBySide(*leftLabel, *rightLabel, {10, 10, 255, 20}, 6);
+    cell->contentView()->addSubview(leftLabel);
+    cell->contentView()->addSubview(rightLabel);
     return cell;
 }
 
@@ -407,7 +415,7 @@ std::shared_ptr<ui::UIView> RootViewController::viewForHeaderInSection(ui::UITab
     }
     auto header = std::make_shared<ui::UIView>(ui::CGRect{0, 0, width, 47});
     auto label = std::make_shared<ui::UILabel>(ui::CGRect{20, 17, width - 40, 24});
-    label->setText(QStringLiteral("Filter By"));
+    label->setText(tr_("Filter By"));
     label->setFont(ui::UIFont::boldSystemFontOfSize(17));
     label->setTextColor(QColor(76, 86, 108));
     label->setShadowColor(ui::UIColor::whiteColor());
