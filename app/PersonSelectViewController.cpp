@@ -73,7 +73,7 @@ std::shared_ptr<ui::UITableViewCell> PersonSelectViewController::cellForRowAtInd
         return cell;
     }
     const Person& person = people[index];
-    cell->textLabel()->setText(fromUtf8(person.name()));
+    cell->textLabel()->setText(RootViewController::displayName(person));
     // A number outside the address book is its own name: no second line.
     cell->detailTextLabel()->setText(
         person.recordID() == Person::kNoRecord ? QString() : fromUtf8(person.getFirstNumber()));

@@ -61,16 +61,26 @@ QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Absent or "0": both directions; "1": incoming; any other value, also one
+// that is not a text: outgoing.
 std::int32_t decodeMessageType(const SettingsFile& settings) {
-    const auto text = settings.textValue(SettingsKeys::kMessageType);
-    if (!text || *text == "0") {
+    if (!settings.contains(SettingsKeys::kMessageType)) {
         return 0;
     }
-    return *text == "1" ? 1 : 2;
+    const auto text = settings.textValue(SettingsKeys::kMessageType);
+    if (text && *text == "0") {
+        return 0;
+    }
+    return text && *text == "1" ? 1 : 2;
 }
 
-std::shared_ptr<ui::UILabel> rowLabel(const ui::CGRect& frame, const QString& text, bool left) {
-    auto label = std::make_shared<ui::UILabel>(frame);
+// A caption (left, bold) or its value (right) in a row of sections 1 and 2;
+// a text a little too long for its share of the row shrinks a little before
+// it is cut off.
+std::shared_ptr<ui::UILabel> rowLabel(const QString& text, bool left) {
+    auto label = std::make_shared<ui::UILabel>();
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.8);
     if (left) {
         label->setFont(ui::UIFont::boldSystemFontOfSize(14));
     } else {
@@ -143,8 +153,7 @@ void RootViewController::setUpComponents() {
     m_dateFormatter.reset(
         icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, DeviceLocale::dates()));
 
-    m_personArray.clear();
-    CallHelper::getUniquePerson(m_personArray);
+    rebuildPersonArray();
 
     m_selectedPerson.reset();
     if (const auto number = settings.textValue(SettingsKeys::kLastRecordNumber)) {
@@ -200,6 +209,7 @@ void RootViewController::viewWillAppear(bool animated) {
 void RootViewController::loadUpContent() {
     const TimePoint now = Clock::now();
     syncDB();
+    rebuildPersonArrayIfCallsCopied();
     updateMessageCount();
     refreshFilterTable();
 
@@ -349,7 +359,7 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
                 break;
             case kPersonRow:
                 left = tr_("Person");
-                right = m_selectedPerson ? fromUtf8(m_selectedPerson->name()) : tr_("All");
+                right = m_selectedPerson ? displayName(*m_selectedPerson) : tr_("All");
                 break;
             default:
                 left = tr_("Exclusions");
@@ -377,8 +387,11 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
         cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
         cell->setSelectionStyle(ui::UITableViewCellSelectionStyle::None);
     }
-    cell->contentView()->addSubview(rowLabel({10, 10, 110, 20}, left, true));
-    cell->contentView()->addSubview(rowLabel({100, 10, 165, 20}, right, false));
+    auto leftLabel = rowLabel(left, true);
+    auto rightLabel = rowLabel(right, false);
+    ui::UILabel::layoutSideBySide(*leftLabel, *rightLabel, {10, 10, 255, 20}, 6);
+    cell->contentView()->addSubview(leftLabel);
+    cell->contentView()->addSubview(rightLabel);
     return cell;
 }
 
@@ -403,7 +416,7 @@ std::shared_ptr<ui::UIView> RootViewController::viewForHeaderInSection(ui::UITab
     }
     auto header = std::make_shared<ui::UIView>(ui::CGRect{0, 0, width, 47});
     auto label = std::make_shared<ui::UILabel>(ui::CGRect{20, 17, width - 40, 24});
-    label->setText(QStringLiteral("Filter By"));
+    label->setText(tr_("Filter By"));
     label->setFont(ui::UIFont::boldSystemFontOfSize(17));
     label->setTextColor(QColor(76, 86, 108));
     label->setShadowColor(ui::UIColor::whiteColor());
@@ -534,6 +547,7 @@ void RootViewController::showReport() {
 // --- Sync and clear -------------------------------------------------------------------
 
 void RootViewController::showNotice(const QString& title, const QString& message) {
+    m_noticeShowsSyncError = false;
     m_alertBox->setTitle(title);
     m_alertBox->setMessage(message);
     m_alertBox->show();
@@ -544,7 +558,17 @@ void RootViewController::syncDB() {
     const int code = CallHelper::syncCallStore(settings);
     if (code != CallHelper::kSyncOK) {
         showNotice(tr_("ERROR!"), QStringLiteral("%1 : %2").arg(tr_("error code")).arg(code));
+        m_noticeShowsSyncError = true;
+    } else {
+        dropSyncError();
     }
+}
+
+void RootViewController::dropSyncError() {
+    if (m_noticeShowsSyncError && m_alertBox->isVisible()) {
+        m_alertBox->dismissWithClickedButtonIndex(0, false);
+    }
+    m_noticeShowsSyncError = false;
 }
 
 void RootViewController::confirmClearDB() {
@@ -572,10 +596,40 @@ void RootViewController::clearDB() {
     saveLastDate();
     showNotice(kTitle, tr_("Resyncing with default recent call history database"));
     syncDB();
-    m_personArray.clear();
-    CallHelper::getUniquePerson(m_personArray);
+    rebuildPersonArray();
     updateMessageCount();
     refreshFilterTable();
+}
+
+// --- The contact list -----------------------------------------------------------------
+
+std::pair<std::int64_t, std::int64_t> RootViewController::callStoreMark() {
+    const SettingsFile settings = SettingsFile::load();
+    return {settings.integerValue(SettingsKeys::kLastSyncRDate, 0),
+            settings.integerValue(SettingsKeys::kLastSyncSDate, 0)};
+}
+
+void RootViewController::rebuildPersonArray() {
+    m_personArrayMark = callStoreMark();
+    m_personArray.clear();
+    CallHelper::getUniquePerson(m_personArray);
+    if (m_psController && m_psController->isViewLoaded()) {
+        m_psController->tableView()->reloadData();
+    }
+}
+
+void RootViewController::rebuildPersonArrayIfCallsCopied() {
+    if (callStoreMark() != m_personArrayMark) {
+        rebuildPersonArray();
+    }
+}
+
+QString RootViewController::displayName(const Person& person) {
+    static const std::string kUnknown = "UNKNOWN";
+    if (person.recordID() == Person::kNoRecord && person.name() == kUnknown) {
+        return tr_("UNKNOWN");
+    }
+    return fromUtf8(person.name());
 }
 
 }  // namespace tollmeter

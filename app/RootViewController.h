@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <unicode/uversion.h>
@@ -113,6 +114,9 @@ public:
 
     // "2 mins 5 secs", "2 mins", "0 mins".
     static QString durationText(std::int64_t seconds);
+    // A person's name as the screens show it: the name, or "UNKNOWN" (looked
+    // up) for the calls whose number the phone did not know.
+    static QString displayName(const Person& person);
     // A date as this screen shows it (dateFormatter: medium date, no time).
     QString formatDate(TimePoint time) const;
     // The call type menu while it is shown or after it was shown.
@@ -146,11 +150,25 @@ protected:
     virtual void showNotice(const QString& title, const QString& message);
 
 private:
+    // The contact list from the call store (getUniquePerson), and again after
+    // a sync whenever calls were copied since it was built.
+    void rebuildPersonArray();
+    void rebuildPersonArrayIfCallsCopied();
+    // What changes whenever calls are copied into the call store, by this
+    // program or the daemon: the two sync watermarks, which move only past a
+    // copied call.
+    static std::pair<std::int64_t, std::int64_t> callStoreMark();
+    // Takes the notice down when it still shows a sync error that a later
+    // sync has overtaken.
+    void dropSyncError();
+
     std::optional<TimePoint> m_from;
     std::optional<TimePoint> m_to;
     std::int32_t m_messageType = 0;
     std::optional<Person> m_selectedPerson;
     std::vector<Person> m_personArray;
+    std::pair<std::int64_t, std::int64_t> m_personArrayMark{-1, -1};
+    bool m_noticeShowsSyncError = false;
     std::vector<Period> m_periodArray;
     std::vector<Person> m_excludedPersonArray;
     std::vector<CallRecord> m_tmpData;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "BadgeStore.h"
+#include "SessionWatcher.h"
 #include "UIFont.h"
 #include "UIViewHost.h"
 #include "UIWindow.h"
@@ -27,6 +28,7 @@
 namespace tollmeter::ui {
 
 std::function<bool(const QUrl&)> UIApplication::s_urlHandler;
+std::optional<QString> UIApplication::s_loginBusAddress;
 
 namespace {
 
@@ -73,6 +75,10 @@ UIApplication* UIApplication::sharedApplication() {
     return &application;
 }
 
+UIApplication::UIApplication() = default;
+
+UIApplication::~UIApplication() = default;
+
 void UIApplication::disconnectQt() {
     for (auto& connection : m_connections) {
         QObject::disconnect(connection);
@@ -80,33 +86,62 @@ void UIApplication::disconnectQt() {
     m_connections.clear();
 }
 
+void UIApplication::setLoginBusAddress(std::optional<QString> address) {
+    s_loginBusAddress = std::move(address);
+}
+
+bool UIApplication::isWatchingSession() const {
+    return m_session && m_session->watchingSession();
+}
+
 void UIApplication::launch(UIApplicationDelegate* delegate) {
     disconnectQt();
+    m_session.reset();
     m_delegate = delegate;
     m_state = UIApplicationState::Inactive;
     m_terminated = false;
     m_wasBackground = false;
+    m_followingDesktop = false;
     m_launched = true;
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        m_connections.push_back(QObject::connect(gui, &QGuiApplication::applicationStateChanged,
-                                                 gui, [this](Qt::ApplicationState s) {
-                                                     if (s == Qt::ApplicationActive) {
-                                                         becomeActive();
-                                                     } else {
-                                                         enterBackground();
-                                                     }
-                                                 }));
         m_connections.push_back(
             QObject::connect(gui, &QCoreApplication::aboutToQuit, gui, [this] { terminate(); }));
+    }
+    const QString loginBus = s_loginBusAddress.value_or(QString());
+    if (!s_loginBusAddress || !loginBus.isEmpty()) {
+        m_session = std::make_unique<SessionWatcher>(loginBus, [this] { followDesktop(); });
     }
     if (m_delegate != nullptr) {
         m_delegate->applicationDidFinishLaunching(this);
     }
     QTimer::singleShot(0, QCoreApplication::instance(), [this] {
-        if (m_launched) {
-            becomeActive();
+        if (m_launched && !m_followingDesktop) {
+            m_followingDesktop = true;
+            followDesktop();
         }
     });
+}
+
+bool UIApplication::inForeground() const {
+    if (m_session && (m_session->locked() || m_session->asleep())) {
+        return false;
+    }
+    if (m_keyWindow == nullptr) {
+        return true;
+    }
+    const QWidget* host = m_keyWindow->widget();
+    return host->isVisible() && !host->isMinimized();
+}
+
+void UIApplication::followDesktop() {
+    if (!m_launched || m_terminated || !m_followingDesktop) {
+        return;
+    }
+    if (inForeground()) {
+        becomeActive();
+    } else {
+        enterBackground();
+    }
 }
 
 void UIApplication::becomeActive() {
@@ -142,6 +177,7 @@ void UIApplication::terminate() {
         return;
     }
     m_terminated = true;
+    m_session.reset();
     if (m_delegate != nullptr) {
         m_delegate->applicationWillTerminate(this);
     }
@@ -196,14 +232,9 @@ void UIApplication::windowClosed(UIWindow*) {
     }
 }
 
-void UIApplication::windowStateChanged(UIWindow* window, bool minimized, bool active) {
-    if (window != m_keyWindow) {
-        return;
-    }
-    if (minimized) {
-        enterBackground();
-    } else if (active) {
-        becomeActive();
+void UIApplication::windowStateChanged(UIWindow* window) {
+    if (window == m_keyWindow) {
+        followDesktop();
     }
 }
 
@@ -279,11 +310,13 @@ void UIApplication::setOpenURLHandler(std::function<bool(const QUrl&)> handler) 
 
 void UIApplication::reset() {
     disconnectQt();
+    m_session.reset();
     m_delegate = nullptr;
     m_state = UIApplicationState::Inactive;
     m_launched = false;
     m_terminated = false;
     m_wasBackground = false;
+    m_followingDesktop = false;
     m_badge = 0;
     m_icon = QImage();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <QImage>
@@ -13,6 +15,7 @@ class QSocketNotifier;
 
 namespace tollmeter::ui {
 
+class SessionWatcher;
 class UIWindow;
 
 enum class UIApplicationState { Active, Inactive, Background };
@@ -31,16 +34,29 @@ public:
     UIApplicationState applicationState() const { return m_state; }
     bool isTerminated() const { return m_terminated; }
 
-    // Starts the life of the application on a running QApplication: follows
-    // the window and application state, runs applicationDidFinishLaunching
-    // now and applicationDidBecomeActive once control returns to the event
-    // loop.
+    // Starts the life of the application on a running QApplication: runs
+    // applicationDidFinishLaunching now and, once control returns to the
+    // event loop, applicationDidBecomeActive when the application is in the
+    // foreground. From then on the state follows the desktop: the
+    // application is in the foreground while its key window is shown and not
+    // minimised and the session is neither locked nor about to sleep; it goes
+    // to the background when the window is minimised or hidden, or the
+    // session is locked or suspended. A focus change between windows is
+    // neither.
     void launch(UIApplicationDelegate* delegate);
     // The state changes, each told to the delegate only when it changes
-    // something (becomeActive on an active application does nothing).
+    // something (becomeActive on an active application does nothing). The
+    // desktop's events come through these; tests may call them directly.
     void becomeActive();
     void enterBackground();
     void terminate();
+    // Where the login manager (systemd-logind) tells of the session's lock
+    // and of sleep: std::nullopt (the default) for the system bus, a D-Bus
+    // address for another bus, an empty text for none. Takes effect at the
+    // next launch.
+    static void setLoginBusAddress(std::optional<QString> address);
+    // True once the session's lock is followed over D-Bus.
+    bool isWatchingSession() const;
     // SIGTERM and SIGINT end the application through terminate() and quit
     // the event loop.
     void installSignalHandlers();
@@ -67,12 +83,17 @@ public:
 private:
     friend class UIWindow;
 
-    UIApplication() = default;
+    UIApplication();
+    ~UIApplication();
     void registerWindow(UIWindow* window);
     void unregisterWindow(UIWindow* window);
     void setKeyWindow(UIWindow* window);
     void windowClosed(UIWindow* window);
-    void windowStateChanged(UIWindow* window, bool minimized, bool active);
+    // The key window was shown, hidden, minimised or restored.
+    void windowStateChanged(UIWindow* window);
+    // Puts the application where the desktop says it is.
+    void followDesktop();
+    bool inForeground() const;
     void updateIcons();
     void disconnectQt();
 
@@ -83,11 +104,15 @@ private:
     bool m_launched = false;
     bool m_terminated = false;
     bool m_wasBackground = false;
+    // Set once the first activation (after launch) has had its turn.
+    bool m_followingDesktop = false;
     int m_badge = 0;
     QImage m_icon;
     std::vector<QMetaObject::Connection> m_connections;
     QSocketNotifier* m_signalNotifier = nullptr;
+    std::unique_ptr<SessionWatcher> m_session;
     static std::function<bool(const QUrl&)> s_urlHandler;
+    static std::optional<QString> s_loginBusAddress;
 };
 
 // The program's entry: makes the QApplication (unless one exists), starts

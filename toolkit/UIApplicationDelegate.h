@@ -6,10 +6,12 @@ class UIApplication;
 
 // What the application is told of its life. Launch runs
 // applicationDidFinishLaunching once; applicationDidBecomeActive follows it
-// and every return to the foreground; leaving the foreground (the window
-// losing activation or being minimised) runs applicationDidEnterBackground;
-// the end of the process (window closed, quit, SIGTERM, SIGINT) runs
-// applicationWillTerminate exactly once.
+// and every return to the foreground (the window shown or restored again,
+// the session unlocked, the machine woken up); leaving the foreground (the
+// window minimised or hidden, the session locked, the machine going to
+// sleep) runs applicationDidEnterBackground; a focus change between windows
+// runs neither. The end of the process (window closed, quit, SIGTERM,
+// SIGINT) runs applicationWillTerminate exactly once.
 class UIApplicationDelegate {
 public:
     virtual ~UIApplicationDelegate() = default;

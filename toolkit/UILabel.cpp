@@ -3,6 +3,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "UIDrawing.h"
 
 namespace tollmeter::ui {
@@ -77,17 +80,83 @@ void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
     setNeedsDisplay();
 }
 
+void UILabel::setMinimumScaleFactor(double factor) {
+    m_minimumScaleFactor = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+double UILabel::smallestFontSize() const {
+    if (!m_adjusts || m_lines != 1) {
+        return m_font.pointSize();
+    }
+    double smallest = 8;
+    if (m_minimumScaleFactor > 0) {
+        // Fonts come in whole points.
+        smallest = std::max(1.0, std::round(m_font.pointSize() * m_minimumScaleFactor));
+    } else if (m_minimumFontSize > 0) {
+        smallest = m_minimumFontSize;
+    }
+    return std::min(smallest, m_font.pointSize());
+}
+
+double UILabel::widthIn(const UIFont& font) const {
+    if (m_text.isEmpty()) {
+        return 0;
+    }
+    const QString line = QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QFontMetricsF(font.qfont()).horizontalAdvance(line);
+}
+
+double UILabel::textWidth() const {
+    return std::ceil(widthIn(m_font));
+}
+
+double UILabel::minimumTextWidth() const {
+    return std::ceil(widthIn(m_font.fontWithSize(smallestFontSize())));
+}
+
+bool UILabel::isTruncated() const {
+    if (m_lines != 1) {
+        return false;
+    }
+    const double width = bounds().width;
+    // As drawText decides to elide.
+    return widthIn(fittedFont(width)) > width + 0.01;
+}
+
 UIFont UILabel::fittedFont(double width) const {
     if (!m_adjusts || m_lines != 1 || width <= 0) {
         return m_font;
     }
     UIFont font = m_font;
-    const double smallest = m_minimumFontSize > 0 ? m_minimumFontSize : 8;
-    while (font.pointSize() > smallest &&
-           QFontMetricsF(font.qfont()).horizontalAdvance(m_text) > width) {
-        font = font.fontWithSize(font.pointSize() - 1);
+    const double smallest = smallestFontSize();
+    while (font.pointSize() > smallest && widthIn(font) > width) {
+        font = font.fontWithSize(std::max(smallest, font.pointSize() - 1));
     }
     return font;
+}
+
+void UILabel::layoutSideBySide(UILabel& left, UILabel& right, const CGRect& area, double gap) {
+    const double room = std::max(0.0, area.width - gap);
+    const double leftWidth = left.textWidth();
+    const double rightWidth = right.textWidth();
+    double leftShare = leftWidth;
+    if (leftWidth + rightWidth > room) {
+        const double leftMinimum = left.minimumTextWidth();
+        const double rightMinimum = right.minimumTextWidth();
+        if (leftMinimum + rightMinimum <= room &&
+            leftMinimum + rightMinimum < leftWidth + rightWidth) {
+            const double shortfall = leftWidth + rightWidth - room;
+            const double leftGive = leftWidth - leftMinimum;
+            const double rightGive = rightWidth - rightMinimum;
+            leftShare = leftWidth - shortfall * leftGive / (leftGive + rightGive);
+        } else {
+            leftShare = std::min(leftMinimum, std::max(room - rightMinimum, room / 2));
+        }
+    }
+    leftShare = std::clamp(leftShare, 0.0, room);
+    left.setFrame({area.x, area.y, leftShare, area.height});
+    right.setFrame({area.x + leftShare + gap, area.y, room - leftShare, area.height});
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {

@@ -51,6 +51,10 @@ UIView* UIModalStack::top() {
     return views().empty() ? nullptr : views().back().get();
 }
 
+void UIModalStack::keyWindowChanged() {
+    arrange();
+}
+
 void UIModalStack::clear() {
     auto list = std::move(views());
     views().clear();

@@ -19,6 +19,7 @@ namespace {
 
 constexpr double kPadding = 10;
 constexpr double kEditingIndent = 32;
+constexpr double kMinimumScaleFactor = 0.8;
 constexpr double kDeleteWidth = 64;
 const QColor kBorder(171, 171, 171);
 const QColor kSeparator(224, 224, 224);
@@ -144,6 +145,12 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, QString reuseIdenti
     }
     m_textLabel->setHighlightedTextColor(UIColor::whiteColor());
     m_detailLabel->setHighlightedTextColor(UIColor::whiteColor());
+    // A text a little too long for the row shrinks a little before it is
+    // cut off.
+    for (UILabel* label : {m_textLabel.get(), m_detailLabel.get()}) {
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(kMinimumScaleFactor);
+    }
     m_contentView->addSubview(m_imageView);
     m_contentView->addSubview(m_textLabel);
     if (style != UITableViewCellStyle::Default) {
@@ -408,17 +415,14 @@ void UITableViewCell::layoutSubviews() {
         case UITableViewCellStyle::Default:
             m_textLabel->setFrame({x, 0, width, c.height});
             break;
-        case UITableViewCellStyle::Value1: {
-            const double detailWidth =
-                hasDetail ? std::min(QFontMetricsF(m_detailLabel->font().qfont())
-                                             .horizontalAdvance(m_detailLabel->text()) +
-                                         2,
-                                     width * 0.65)
-                          : 0;
-            m_textLabel->setFrame({x, 0, std::max(0.0, width - detailWidth - 6), c.height});
-            m_detailLabel->setFrame({x + width - detailWidth, 0, detailWidth, c.height});
+        case UITableViewCellStyle::Value1:
+            if (hasDetail) {
+                UILabel::layoutSideBySide(*m_textLabel, *m_detailLabel, {x, 0, width, c.height}, 6);
+            } else {
+                m_textLabel->setFrame({x, 0, width, c.height});
+                m_detailLabel->setFrame({x + width, 0, 0, c.height});
+            }
             break;
-        }
         case UITableViewCellStyle::Value2:
             m_textLabel->setFrame({x, 0, 67, c.height});
             m_detailLabel->setFrame({x + 73, 0, std::max(0.0, width - 73), c.height});

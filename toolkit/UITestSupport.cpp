@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -142,12 +145,32 @@ void UITestSupport::reset() {
     DelayedCall::cancelAll();
     UITextField::clearFirstResponder();
     UIApplication::sharedApplication()->reset();
+    // Never the machine's own login manager.
+    UIApplication::setLoginBusAddress(QString());
     urls().clear();
     UIApplication::setOpenURLHandler([](const QUrl& url) {
         urls().append(url);
         return true;
     });
     processEvents();
+}
+
+bool UITestSupport::processEventsUntil(const std::function<bool()>& condition, int limitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        processEvents();
+        if (condition()) {
+            return true;
+        }
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        // Waits for the other side, waking for whatever arrives meanwhile.
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 }
 
 void UITestSupport::processEvents() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,12 +37,16 @@ class UITestSupport {
 public:
     // Brings the toolkit back to a fresh state: animations off, no alerts,
     // action sheets, progress displays, delayed calls or first responder, the
-    // application's delegate and badge forgotten, and URLs recorded instead of
-    // opened. Call at the start of each test.
+    // application's delegate and badge forgotten, no login manager watched,
+    // and URLs recorded instead of opened. Call at the start of each test.
     static void reset();
     // Runs what waits for the event loop: deferred table reloads and
     // layouts, zero-delay timers, deferred deletions.
     static void processEvents();
+    // Runs the event loop until `condition` holds, for what comes from
+    // another process (the X server, a D-Bus peer); false when it still does
+    // not hold after `limitMs` milliseconds.
+    static bool processEventsUntil(const std::function<bool()>& condition, int limitMs = 10000);
     // Runs the delayed calls (DelayedCall) now, then processEvents.
     static void runDelayedCalls();
 
@@ -111,7 +116,9 @@ public:
     // URLs given to UIApplication::openURL since the last reset.
     static QList<QUrl> openedURLs();
 
-    // The application's lifecycle, as the desktop would drive it.
+    // The application's lifecycle, forced (the desktop's own events, such as
+    // a window minimised or the session locked, reach UIApplication without
+    // these).
     static void becomeActive();
     static void enterBackground();
     static void terminate();

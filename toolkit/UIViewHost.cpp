@@ -86,15 +86,29 @@ void UIViewHost::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// A window's showing, hiding, minimising and restoring move the application
+// between foreground and background; its activation (focus) does not.
 void UIViewHost::changeEvent(QEvent* event) {
-    if (auto* window = dynamic_cast<UIWindow*>(m_view)) {
-        if (event->type() == QEvent::WindowStateChange) {
-            window->hostStateChanged(isMinimized(), isActiveWindow());
-        } else if (event->type() == QEvent::ActivationChange) {
-            window->hostStateChanged(isMinimized(), isActiveWindow());
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        if (auto* window = dynamic_cast<UIWindow*>(m_view)) {
+            window->hostStateChanged();
         }
     }
-    QWidget::changeEvent(event);
+}
+
+void UIViewHost::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (auto* window = dynamic_cast<UIWindow*>(m_view)) {
+        window->hostStateChanged();
+    }
+}
+
+void UIViewHost::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (auto* window = dynamic_cast<UIWindow*>(m_view)) {
+        window->hostStateChanged();
+    }
 }
 
 }  // namespace tollmeter::ui

@@ -16,6 +16,7 @@
 #include "DeviceLocale.h"
 #include "UIApplication.h"
 #include "UIDrawing.h"
+#include "UIModalStack.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
 #include "UIViewHost.h"
@@ -89,6 +90,8 @@ void UIWindow::tickStatusBarClock() {
 void UIWindow::makeKeyAndVisible() {
     tickStatusBarClock();
     UIApplication::sharedApplication()->setKeyWindow(this);
+    // An alert given before there was a window shows now, in its context.
+    UIModalStack::keyWindowChanged();
     layoutIfNeeded();
     m_host->show();
     if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
@@ -224,8 +227,8 @@ void UIWindow::hostClosed() {
     UIApplication::sharedApplication()->windowClosed(this);
 }
 
-void UIWindow::hostStateChanged(bool minimized, bool active) {
-    UIApplication::sharedApplication()->windowStateChanged(this, minimized, active);
+void UIWindow::hostStateChanged() {
+    UIApplication::sharedApplication()->windowStateChanged(this);
 }
 
 }  // namespace tollmeter::ui

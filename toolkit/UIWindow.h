@@ -55,7 +55,8 @@ private:
     friend class UIViewHost;
 
     void hostClosed();
-    void hostStateChanged(bool minimized, bool active);
+    // The host window was shown, hidden, minimised or restored.
+    void hostStateChanged();
     // Shows the Clock's time and waits for the next minute boundary.
     void tickStatusBarClock();
 

@@ -16,6 +16,7 @@
 #include "Clock.h"
 #include "DateViewController.h"
 #include "RootViewController.h"
+#include "SettingsFile.h"
 #include "TestDevice.h"
 #include "TollmeterAppDelegate.h"
 #include "UIActionSheet.h"
@@ -171,6 +172,84 @@ TEST_F(MainScreenTest, SettingsAreDecodedAtSetUp) {
     EXPECT_EQ(rv->callquota(), 250);
     EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | Outgoing"));
 }
+
+// One stored value of a key (nullopt: the key is absent) and what set-up
+// makes of it, shown on the main screen where the field shows at all and
+// written back as its own encoding at the next departure.
+struct DecodingCase {
+    const char* name;
+    std::optional<std::string> stored;  // a plist element
+    int expected;                       // messageType, or nearestMin as 0/1
+    const char* written;                // what saveLastDate stores
+};
+
+void PrintTo(const DecodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DecodingTest : public MainScreenTest, public ::testing::WithParamInterface<DecodingCase> {
+protected:
+    void launchWith(const char* key) {
+        device.seed();
+        if (GetParam().stored) {
+            device.writeSettings({{key, *GetParam().stored}});
+        }
+        launch();
+    }
+};
+
+using MessageTypeDecodingTest = DecodingTest;
+
+// "messagetype": absent or "0" both directions, "1" incoming, anything else
+// outgoing.
+TEST_P(MessageTypeDecodingTest, ChoosesTheCallType) {
+    launchWith("messagetype");
+    EXPECT_EQ(rv->messageType(), GetParam().expected);
+    const char* const names[] = {"Both", "Incoming", "Outgoing"};
+    EXPECT_EQ(row(1, 0),
+              QStringLiteral("Call Type | %1").arg(QString::fromUtf8(names[GetParam().expected])));
+    rv->saveLastDate();
+    EXPECT_EQ(SettingsFile::load().textValue("messagetype"),
+              std::optional<std::string>(GetParam().written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageType, MessageTypeDecodingTest,
+    ::testing::Values(DecodingCase{"Absent", std::nullopt, 0, "0"},
+                      DecodingCase{"Zero", "<string>0</string>", 0, "0"},
+                      DecodingCase{"One", "<string>1</string>", 1, "1"},
+                      DecodingCase{"Two", "<string>2</string>", 2, "2"},
+                      DecodingCase{"OtherDigit", "<string>7</string>", 2, "2"},
+                      DecodingCase{"Empty", "<string></string>", 2, "2"},
+                      DecodingCase{"OneWithBlank", "<string> 1</string>", 2, "2"},
+                      DecodingCase{"Word", "<string>incoming</string>", 2, "2"},
+                      DecodingCase{"IntegerOne", "<integer>1</integer>", 1, "1"},
+                      DecodingCase{"IntegerZero", "<integer>0</integer>", 0, "0"},
+                      DecodingCase{"NotAText", "<true/>", 2, "2"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+using NearestMinDecodingTest = DecodingTest;
+
+// "nearestmin": true when absent, otherwise only for "YES".
+TEST_P(NearestMinDecodingTest, IsYesOnlyForYes) {
+    launchWith("nearestmin");
+    EXPECT_EQ(rv->nearestMin(), GetParam().expected == 1);
+    rv->saveLastDate();
+    EXPECT_EQ(SettingsFile::load().textValue("nearestmin"),
+              std::optional<std::string>(GetParam().written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NearestMin, NearestMinDecodingTest,
+    ::testing::Values(DecodingCase{"Absent", std::nullopt, 1, "YES"},
+                      DecodingCase{"Yes", "<string>YES</string>", 1, "YES"},
+                      DecodingCase{"No", "<string>NO</string>", 0, "NO"},
+                      DecodingCase{"LowerCaseYes", "<string>yes</string>", 0, "NO"},
+                      DecodingCase{"Empty", "<string></string>", 0, "NO"},
+                      DecodingCase{"Other", "<string>MAYBE</string>", 0, "NO"},
+                      DecodingCase{"Boolean", "<true/>", 0, "NO"},
+                      DecodingCase{"Integer", "<integer>1</integer>", 0, "NO"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 struct DurationLeftCase {
     std::int32_t quota;
@@ -331,9 +410,10 @@ TEST_F(MainScreenTest, ContactFilterCountsOnlyThatContact) {
     device.writeSettings({{"lastrecordnumber", "<string>5550002</string>"}});
     launch();
     EXPECT_EQ(rv->msgCount(), 60);
-    // The contact list is read at set-up, before the first sync copied the
-    // calls; these numbers join it at the next launch.
-    EXPECT_TRUE(rv->personArray().empty());
+    // Built again once the launch's sync had copied the calls.
+    ASSERT_EQ(rv->personArray().size(), 2u);
+    EXPECT_EQ(rv->personArray()[0].name(), "5550001");
+    EXPECT_EQ(rv->personArray()[1].name(), "5550002");
 }
 
 TEST_F(MainScreenTest, DurationLeftTapDoesNothingAndLeavesNoHighlight) {

@@ -177,6 +177,39 @@ TEST_F(AlertTest, AlertShownFromAClickStaysWhenTheClickedOneGoes) {
     EXPECT_EQ(recorder.clicks[0].tag, 1);
 }
 
+// An alert given before the application had a window appears when the
+// first window is made key and visible, not later over some other screen.
+using AlertBeforeWindowTest = ToolkitTest;
+
+TEST_F(AlertBeforeWindowTest, ShowsWithTheFirstKeyWindow) {
+    AlertRecorder recorder;
+    auto alert =
+        std::make_shared<UIAlertView>(QStringLiteral("ERROR!"), QStringLiteral("error code : 1"),
+                                      &recorder, QStringLiteral("OK"));
+    alert->show();
+    ASSERT_EQ(UITestSupport::currentAlert(), alert.get());
+    EXPECT_EQ(alert->window(), nullptr);
+
+    auto window = std::make_shared<UIWindow>();
+    window->makeKeyAndVisible();
+    UITestSupport::processEvents();
+    EXPECT_EQ(alert->superview(), window.get());
+    EXPECT_FALSE(alert->isHidden());
+    EXPECT_TRUE(UITestSupport::labelTexts(window.get()).contains(QStringLiteral("error code : 1")));
+    ASSERT_TRUE(UITestSupport::tap(alert->buttonViewAtIndex(0)));
+    EXPECT_EQ(UITestSupport::currentAlert(), nullptr);
+
+    // A sheet opened and closed afterwards brings nothing back.
+    auto sheet = std::make_shared<UIActionSheet>(QStringLiteral("Call Type"), &recorder,
+                                                 QStringLiteral("Cancel"), QString(),
+                                                 QStringList{QStringLiteral("Both")});
+    sheet->showInView(window.get());
+    ASSERT_TRUE(UITestSupport::pressButtonWithTitle(QStringLiteral("Cancel")));
+    EXPECT_TRUE(UITestSupport::shownModals().empty());
+    ASSERT_EQ(recorder.clicks.size(), 2u);
+    EXPECT_EQ(recorder.clicks[0].title, QStringLiteral("OK"));
+}
+
 TEST_F(AlertTest, ShownAlertTakesTheTouchesOfTheScreenUnderIt) {
     struct OneRow : UITableViewDataSource, UITableViewDelegate {
         int taps = 0;

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BadgeStore.h"
 #include "DelayedCall.h"
+#include "DesktopFocus.h"
 #include "LocalizedString.h"
 #include "TestDevice.h"
 #include "ToolkitTest.h"
@@ -53,20 +57,102 @@ TEST_F(ApplicationTest, LaunchThenActivationAndEachChangeOfStateOnce) {
     EXPECT_EQ(life.calls, expected);
 }
 
-TEST_F(ApplicationTest, MinimisingTheWindowIsLeavingTheForeground) {
+// The desktop's own window events, as the window system delivers them: each
+// case starts with the application launched and active in its shown window.
+struct DesktopCase {
+    const char* name;
+    // Only the X11 platform (xcb, under Xvfb in the test run) can take the
+    // focus away to no window of the application.
+    bool needsX11;
+    std::function<void(QWidget& window, QWidget& other)> events;
+    std::vector<QString> expected;  // what the delegate is told after "active"
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DesktopEventTest : public ToolkitTest, public ::testing::WithParamInterface<DesktopCase> {};
+
+TEST_P(DesktopEventTest, OnlyShowingHidingAndMinimisingMoveTheApplication) {
+    if (GetParam().needsX11 && !onX11()) {
+        GTEST_SKIP() << "needs the xcb platform (the X11 run of these tests)";
+    }
     LifeLog life;
     auto window = std::make_shared<UIWindow>();
     window->makeKeyAndVisible();
+    if (onX11()) {
+        focus(*window->widget());
+    }
     UIApplication::sharedApplication()->launch(&life);
     UITestSupport::processEvents();
+    ASSERT_EQ(life.calls, (std::vector<QString>{"launched", "active"}));
 
-    window->widget()->showMinimized();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another window"));
+    other.resize(200, 100);
+    GetParam().events(*window->widget(), other);
     UITestSupport::processEvents();
 
-    ASSERT_GE(life.calls.size(), 3u);
-    EXPECT_EQ(life.calls[1], QStringLiteral("active"));
-    EXPECT_EQ(life.calls.back(), QStringLiteral("background"));
+    std::vector<QString> expected = {"launched", "active"};
+    expected.insert(expected.end(), GetParam().expected.begin(), GetParam().expected.end());
+    EXPECT_EQ(life.calls, expected);
 }
+
+const std::vector<QString> kLeaveAndReturn = {"resign", "background", "foreground", "active"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, DesktopEventTest,
+    ::testing::Values(DesktopCase{"MinimisedAndRestored", false,
+                                  [](QWidget& window, QWidget&) {
+                                      window.showMinimized();
+                                      UITestSupport::processEvents();
+                                      window.showNormal();
+                                  },
+                                  kLeaveAndReturn},
+                      DesktopCase{"MinimisedOnly",
+                                  false,
+                                  [](QWidget& window, QWidget&) { window.showMinimized(); },
+                                  {"resign", "background"}},
+                      DesktopCase{"HiddenAndShownAgain", false,
+                                  [](QWidget& window, QWidget&) {
+                                      window.hide();
+                                      UITestSupport::processEvents();
+                                      window.show();
+                                  },
+                                  kLeaveAndReturn},
+                      DesktopCase{"MinimisedTwiceRestoredTwice", false,
+                                  [](QWidget& window, QWidget&) {
+                                      window.showMinimized();
+                                      window.showMinimized();
+                                      UITestSupport::processEvents();
+                                      window.showNormal();
+                                      window.showNormal();
+                                  },
+                                  kLeaveAndReturn},
+                      DesktopCase{"FocusToAnotherWindowAndBack",
+                                  false,
+                                  [](QWidget& window, QWidget& other) {
+                                      focusOther(window, other);
+                                      focus(window);
+                                  },
+                                  {}},
+                      DesktopCase{"FocusToAnotherProgramAndBack",
+                                  true,
+                                  [](QWidget& window, QWidget&) {
+                                      focusAwayFromTheApplication();
+                                      focus(window);
+                                  },
+                                  {}},
+                      DesktopCase{"MinimisedWhileAnotherProgramHasTheFocus", true,
+                                  [](QWidget& window, QWidget&) {
+                                      focusAwayFromTheApplication();
+                                      window.showMinimized();
+                                      UITestSupport::processEvents();
+                                      window.showNormal();
+                                  },
+                                  kLeaveAndReturn}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ApplicationTest, ClosingTheWindowTerminatesOnce) {
     LifeLog life;

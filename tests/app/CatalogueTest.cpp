@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AboutViewController.h"
+#include "Clock.h"
+#include "Localization.h"
+#include "RootViewController.h"
+#include "TestDevice.h"
+#include "TollmeterAppDelegate.h"
+#include "UIActionSheet.h"
+#include "UIAlertView.h"
+#include "UIApplication.h"
+#include "UIButton.h"
+#include "UIImage.h"
+#include "UILabel.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UITestSupport.h"
+#include "UIWindow.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace tollmeter {
+namespace {
+
+using test::localTime;
+using test::ScopedTimeZone;
+using test::TestDevice;
+using ui::UITestSupport;
+
+// --- The catalogues -------------------------------------------------------------------
+
+struct CatalogueEntry {
+    std::string translation;
+    bool fuzzy = false;
+};
+
+// The entries of a .po or .pot file, by English text (the header entry left
+// out). Strings may run over several lines; \n, \t, \" and \\ are unescaped.
+std::map<std::string, CatalogueEntry> readCatalogue(const std::filesystem::path& path) {
+    std::map<std::string, CatalogueEntry> entries;
+    std::ifstream in(path);
+    std::string line;
+    std::string id;
+    std::string text;
+    std::string* target = nullptr;
+    bool fuzzy = false;
+    bool inEntry = false;
+    auto finish = [&] {
+        if (inEntry && !id.empty()) {
+            entries[id] = {text, fuzzy};
+        }
+        id.clear();
+        text.clear();
+        target = nullptr;
+        fuzzy = false;
+        inEntry = false;
+    };
+    auto unquote = [](const std::string& quoted) {
+        std::string out;
+        const auto first = quoted.find('"');
+        const auto last = quoted.rfind('"');
+        for (auto i = first + 1; i < last; ++i) {
+            if (quoted[i] == '\\' && i + 1 < last) {
+                const char next = quoted[++i];
+                out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+            } else {
+                out += quoted[i];
+            }
+        }
+        return out;
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("#,", 0) == 0 && line.find("fuzzy") != std::string::npos) {
+            fuzzy = true;
+        } else if (line.rfind("msgid ", 0) == 0) {
+            const bool keepFuzzy = fuzzy;
+            finish();
+            fuzzy = keepFuzzy;
+            inEntry = true;
+            id = unquote(line);
+            target = &id;
+        } else if (line.rfind("msgstr ", 0) == 0) {
+            text = unquote(line);
+            target = &text;
+        } else if (!line.empty() && line[0] == '"' && target != nullptr) {
+            *target += unquote(line);
+        } else if (line.empty()) {
+            finish();
+        }
+    }
+    finish();
+    return entries;
+}
+
+std::filesystem::path catalogueFolder() {
+    return std::filesystem::path(TOLLMETER_SOURCE_RESOURCES) / "po";
+}
+
+std::vector<std::filesystem::path> translations() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(catalogueFolder())) {
+        if (entry.path().extension() == ".po") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every text of the template is translated in every catalogue, and no
+// catalogue has texts the template lacks.
+TEST(CatalogueTest, EveryCatalogueTranslatesEveryTextOfTheTemplate) {
+    const auto keys = readCatalogue(catalogueFolder() / "tollmeter.pot");
+    ASSERT_GT(keys.size(), 50u);
+    const auto files = translations();
+    ASSERT_FALSE(files.empty());
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const auto entries = readCatalogue(file);
+        for (const auto& [english, entry] : keys) {
+            const auto found = entries.find(english);
+            if (found == entries.end()) {
+                ADD_FAILURE() << "no entry for \"" << english << "\"";
+            } else if (found->second.translation.empty() || found->second.fuzzy) {
+                ADD_FAILURE() << "no translation of \"" << english << "\"";
+            }
+        }
+        for (const auto& [english, entry] : entries) {
+            EXPECT_TRUE(keys.count(english) == 1)
+                << "\"" << english << "\" is not in tollmeter.pot";
+        }
+    }
+}
+
+// --- The screens in German -------------------------------------------------------------
+
+// Texts that are the same in every language.
+const char* const kSameInEveryLanguage[] = {
+    "Voxtally",  // the product's name, never looked up
+    "hrs",       // part of the fixed form of a weekly window ("Mo 0900 hrs")
+};
+
+// The process in German, whether or not the machine has a German locale:
+// the catalogue of the build, ICU's default locale de_DE, Berlin's time.
+class GermanEnvironment {
+public:
+    GermanEnvironment() {
+        m_savedLocale = std::setlocale(LC_MESSAGES, nullptr);
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+        ::setenv("LANGUAGE", "de", 1);
+        Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
+        m_savedIcu = icu::Locale::getDefault();
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    }
+    ~GermanEnvironment() {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(m_savedIcu, status);
+        for (const auto& [name, value] : m_saved) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        // Setting the locale again also drops glibc's cache of translations.
+        std::setlocale(LC_MESSAGES, m_savedLocale.c_str());
+    }
+    GermanEnvironment(const GermanEnvironment&) = delete;
+    GermanEnvironment& operator=(const GermanEnvironment&) = delete;
+
+    static bool catalogueBuilt() {
+        return std::filesystem::exists(std::filesystem::path(TOLLMETER_BUILD_LOCALE) / "de" /
+                                       "LC_MESSAGES" / "tollmeter.mo");
+    }
+
+private:
+    static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES"};
+    std::string m_savedLocale;
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+    icu::Locale m_savedIcu;
+};
+
+QString fromIcu(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// Every visible one-line label under a view.
+void collectLabels(ui::UIView* view, std::vector<ui::UILabel*>& out) {
+    for (const auto& child : view->subviews()) {
+        if (child->isHidden()) {
+            continue;
+        }
+        if (auto* label = dynamic_cast<ui::UILabel*>(child.get())) {
+            if (!label->text().isEmpty()) {
+                out.push_back(label);
+            }
+        }
+        collectLabels(child.get(), out);
+    }
+}
+
+// A device worth showing: a contact with a long name, a bare number, a call
+// whose number the phone did not know, an excluded period and number, a
+// quota, and calls long enough to give minutes and seconds.
+class ScreenTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UITestSupport::reset();
+        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
+        now = localTime(2026, 3, 20, 10);
+        Clock::setNow(now);
+        device.addContact("J\u00fcrgen", "Wei\u00df", std::nullopt, {"+49301234567"});
+        device.seed();
+        device.writeSettings({{"callquota", "<integer>200</integer>"},
+                              {"eperiodcount", "<integer>1</integer>"},
+                              {"eperiod0", "<string>0 9 0 4 17 30</string>"},
+                              {"epersoncountNA", "<integer>1</integer>"},
+                              {"epersonNA0", "<string>5550009</string>"}});
+        device.addCall("+49301234567", localTime(2026, 3, 7, 20), 7505, true);
+        device.addCall("5550002", localTime(2026, 3, 8, 20), 300, false);
+        device.addCall("", localTime(2026, 3, 9, 20), 20, false);
+    }
+    void TearDown() override {
+        UITestSupport::reset();
+        Clock::reset();
+    }
+
+    void launch() {
+        ui::UIApplication::sharedApplication()->launch(&delegate);
+        UITestSupport::processEvents();
+        rv = delegate.rv();
+        navigation = delegate.navigationController();
+        ASSERT_NE(rv, nullptr);
+    }
+
+    ScopedTimeZone zone{"Europe/Berlin"};
+    TestDevice device;
+    TimePoint now = 0;
+    TollmeterAppDelegate delegate;
+    RootViewController* rv = nullptr;
+    ui::UINavigationController* navigation = nullptr;
+};
+
+class GermanScreensTest : public ScreenTextTest {
+protected:
+    void SetUp() override {
+        if (!GermanEnvironment::catalogueBuilt()) {
+            GTEST_SKIP() << "the German catalogue is not built (target `translations`, msgfmt)";
+        }
+        german = std::make_unique<GermanEnvironment>();
+        ScreenTextTest::SetUp();
+    }
+    void TearDown() override {
+        ScreenTextTest::TearDown();
+        german.reset();
+    }
+
+    // Everything a person reads on the screen now: the labels of the window
+    // (alerts and sheets included), the bar's title and back button, and
+    // the texts of the alert or sheet on top.
+    void collect(const QString& where) {
+        UITestSupport::processEvents();
+        QStringList texts = UITestSupport::labelTexts(delegate.window());
+        texts << UITestSupport::navigationTitle(navigation)
+              << UITestSupport::backButtonTitle(navigation);
+        if (ui::UIAlertView* alert = UITestSupport::currentAlert()) {
+            texts << alert->title() << alert->message() << alert->buttonTitles();
+        }
+        if (ui::UIActionSheet* sheet = UITestSupport::currentActionSheet()) {
+            texts << sheet->title() << sheet->buttonTitles();
+        }
+        for (const QString& text : texts) {
+            if (!text.isEmpty()) {
+                shown.emplace_back(where, text);
+            }
+        }
+    }
+
+    void openAndCollect(const QString& where, const std::function<void()>& open) {
+        open();
+        UITestSupport::processEvents();
+        collect(where);
+        navigation->popToRootViewControllerAnimated(false);
+        UITestSupport::processEvents();
+    }
+
+    // The words a German screen may show: the German catalogue's texts, ICU's
+    // German month and day names, the device's names and the build's own
+    // texts, and what is the same in every language.
+    std::vector<QString> germanWords() const {
+        std::vector<QString> words;
+        for (const auto& [english, entry] : readCatalogue(catalogueFolder() / "de.po")) {
+            words.push_back(QString::fromStdString(entry.translation));
+        }
+        for (const char* same : kSameInEveryLanguage) {
+            words.push_back(QString::fromUtf8(same));
+        }
+        words.push_back(QStringLiteral("J\u00fcrgen Wei\u00df"));
+        words.push_back(AboutViewController::ownerNotice());
+        UErrorCode status = U_ZERO_ERROR;
+        icu::DateFormatSymbols symbols(icu::Locale("de_DE"), status);
+        for (const auto context :
+             {icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE}) {
+            for (const auto width :
+                 {icu::DateFormatSymbols::WIDE, icu::DateFormatSymbols::ABBREVIATED}) {
+                int count = 0;
+                const icu::UnicodeString* months = symbols.getMonths(count, context, width);
+                for (int i = 0; i < count; ++i) {
+                    words.push_back(fromIcu(months[i]));
+                }
+                const icu::UnicodeString* days = symbols.getWeekdays(count, context, width);
+                for (int i = 0; i < count; ++i) {
+                    words.push_back(fromIcu(days[i]));
+                }
+            }
+        }
+        std::sort(words.begin(), words.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return words;
+    }
+
+    // What of a shown text is no German word: the text with every German
+    // word taken out, when letters remain.
+    static QString untranslatedPart(QString text, const std::vector<QString>& words) {
+        for (const QString& word : words) {
+            if (word.isEmpty()) {
+                continue;
+            }
+            const QRegularExpression whole(QStringLiteral("(?<!\\p{L})") +
+                                           QRegularExpression::escape(word) +
+                                           QStringLiteral("(?!\\p{L})"));
+            text.replace(whole, QStringLiteral(" "));
+        }
+        const bool letters =
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+        return letters ? text.simplified() : QString();
+    }
+
+    std::unique_ptr<GermanEnvironment> german;
+    std::vector<std::pair<QString, QString>> shown;  // where, text
+};
+
+// Walks every screen and every message of the application in German: a
+// text shown in English (or any text that is not German) fails, unless it is
+// the same in every language.
+TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
+    launch();
+    ui::UITableView* table = rv->filterTableView();
+    collect(QStringLiteral("main screen"));
+
+    ASSERT_TRUE(UITestSupport::tapRow(table, 1, 0));
+    collect(QStringLiteral("call type menu"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(3));
+
+    openAndCollect(QStringLiteral("contact screen"),
+                   [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 1)); });
+    // The call without a number chosen as the filter: "UNKNOWN" on the main
+    // screen.
+    ASSERT_EQ(rv->personArray().size(), 3u);
+    rv->setSelectedPerson(rv->personArray().back());
+    rv->refreshFilterTable();
+    collect(QStringLiteral("main screen, filtered"));
+
+    openAndCollect(QStringLiteral("date screen"),
+                   [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 0, 0)); });
+    openAndCollect(QStringLiteral("about screen"),
+                   [&] { ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation)); });
+    openAndCollect(QStringLiteral("preferences"),
+                   [&] { ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation)); });
+    openAndCollect(QStringLiteral("exclusions"),
+                   [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); });
+    openAndCollect(QStringLiteral("call list"),
+                   [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); });
+    openAndCollect(QStringLiteral("chart"),
+                   [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart())); });
+    openAndCollect(QStringLiteral("report"),
+                   [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnReport())); });
+
+    rv->confirmClearDB();
+    collect(QStringLiteral("clear confirmation"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(1));
+    collect(QStringLiteral("after the clear"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+
+    std::filesystem::remove(device.historyPath());
+    rv->loadUpContent();
+    collect(QStringLiteral("sync error"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+
+    TestDevice::exec(device.storePath(), "DROP TABLE call");
+    rv->confirmClearDB();
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(1));
+    collect(QStringLiteral("failed clear"));
+
+    const std::vector<QString> words = germanWords();
+    std::set<QString> seen;
+    for (const auto& [where, text] : shown) {
+        if (!seen.insert(text).second) {
+            continue;
+        }
+        const QString rest = untranslatedPart(text, words);
+        EXPECT_TRUE(rest.isEmpty()) << where.toStdString() << ": \"" << text.toStdString()
+                                    << "\" (not German: \"" << rest.toStdString() << "\")";
+    }
+    // The walk saw the screens it meant to.
+    for (const char* expected :
+         {"Filtern nach", "Anrufart", "Person ausw\u00e4hlen", "Info", "Einstellungen", "Anrufe",
+          "UNBEKANNT", "Aktion best\u00e4tigen", "FEHLER!",
+          "Es sind Probleme aufgetreten.\nDB leeren war nicht "
+          "erfolgreich"}) {
+        EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;
+    }
+}
+
+// Every label of the main screen shows its whole text, in English and in
+// German, on a device whose texts run long.
+class MainScreenFitTest : public ScreenTextTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            if (!GermanEnvironment::catalogueBuilt()) {
+                GTEST_SKIP() << "the German catalogue is not built";
+            }
+            german = std::make_unique<GermanEnvironment>();
+        }
+        ScreenTextTest::SetUp();
+    }
+    void TearDown() override {
+        ScreenTextTest::TearDown();
+        german.reset();
+    }
+    std::unique_ptr<GermanEnvironment> german;
+};
+
+TEST_P(MainScreenFitTest, NoLabelIsCutOff) {
+    launch();
+    // The contact with the long name as the filter.
+    for (const Person& person : rv->personArray()) {
+        if (person.recordID() != Person::kNoRecord) {
+            rv->setSelectedPerson(person);
+        }
+    }
+    ASSERT_TRUE(rv->selectedPerson().has_value());
+    rv->refreshFilterTable();
+    rv->updateMessageCount();
+    UITestSupport::processEvents();
+
+    std::vector<ui::UILabel*> labels;
+    collectLabels(rv->filterTableView(), labels);
+    ASSERT_GE(labels.size(), 12u);
+    for (const ui::UILabel* label : labels) {
+        EXPECT_FALSE(label->isTruncated())
+            << '"' << label->text().toStdString() << "\" in " << label->frame().width << " points";
+    }
+    const QString name = GetParam() ? QStringLiteral("RootViewController-de.png")
+                                    : QStringLiteral("RootViewController-long.png");
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR)).filePath(name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainScreenFitTest, ::testing::Bool(), [](const auto& caseInfo) {
+    return std::string(caseInfo.param ? "German" : "English");
+});
+
+}  // namespace
+}  // namespace tollmeter
