@@ -12,3 +12,10 @@ if(TOLLMETER_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(tollmeter_build_options INTERFACE -fsanitize=address,undefined)
 endif()
+# GCC 12 takes the inlined copies of std::string concatenations for
+# overlapping ones at -O3 (a Release build) and warns; a false alarm that
+# -Werror would turn into a failed build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tollmeter_build_options INTERFACE -Wno-restrict)
+endif()

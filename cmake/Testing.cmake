@@ -12,5 +12,9 @@ function(tollmeter_add_test name)
   if(ARG_SCREEN)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  # Each parameterised case is named by its suite's name generator; without
+  # NO_PRETTY_VALUES the test names would also carry the printed parameter
+  # (for a plain struct, its raw bytes).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

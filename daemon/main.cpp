@@ -3,16 +3,58 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "CallEvent.h"
 #include "DeviceLocale.h"
+#include "DeviceRoot.h"
 #include "RunLoop.h"
 #include "TelephonyCenter.h"
 
 using namespace tollmeter;
 
-int main() {
+namespace {
+
+void printHelp() {
+    const std::string text =
+        "Usage: tollwatch [--help | --version]\n"
+        "Tollwatch, the badge daemon of Tollmeter. It copies every new call of the\n"
+        "phone's call history into Tollmeter's call store, so that calls stay counted\n"
+        "after the phone prunes its history, and sets Tollmeter's icon badge to the\n"
+        "minutes used or left in the billing cycle, as the settings that Tollmeter\n"
+        "writes ask. It does so once at its start and again whenever the call history\n"
+        "changes, and runs until it is interrupted (SIGINT, Ctrl+C).\n"
+        "\n"
+        "The device it watches: TOLLMETER_DEVICE_ROOT when it is set, otherwise\n"
+        "$XDG_DATA_HOME/tollmeter/device (~/.local/share/tollmeter/device when\n"
+        "XDG_DATA_HOME is unset). Here that is:\n"
+        "  " +
+        DeviceRoot::root().string() +
+        "\n"
+        "\n"
+        "It takes no other arguments. The systemd user unit tollwatch.service starts\n"
+        "it at login and again when it fails.\n";
+    std::fputs(text.c_str(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // The daemon reads no arguments; only these two end it before it starts.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            printHelp();
+            return 0;
+        }
+        if (argument == "--version") {
+            std::puts("tollwatch " TOLLMETER_VERSION);
+            return 0;
+        }
+    }
     DeviceLocale::applyToProcess();
+
     TelephonyCenter& center = TelephonyCenter::getDefault();
     tollwatch::copyIfNeeded();
     center.addObserver(TelephonyCenter::kCTCallHistoryRecordAddNotification,

@@ -58,8 +58,8 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
         std::optional<std::string> number = PhoneNumberText::plausible(positionals.front());
         if (!number) {
             return failure(err, kExitUsage,
-                           "bad phone number " + quote(positionals.front()) +
-                               " (digits, +, spaces, -, (, ), *, # expected)");
+                           "bad phone number " + quote(positionals.front()) + " (" +
+                               PhoneNumberText::problem(positionals.front()) + ")");
         }
         address = *number;
     }

@@ -1,7 +1,9 @@
 #include "ContactsCommand.h"
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
+#include <set>
 
 #include "AddressBook.h"
 #include "AddressBookBulkWriter.h"
@@ -50,6 +52,50 @@ std::string joined(const std::vector<std::string>& numbers) {
     return text;
 }
 
+// "1 contact", "3 contacts".
+std::string counted(size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// A number as its digits and dialling signs, without the blanks, dashes and
+// brackets that only lay it out.
+std::string dialled(const std::string& number) {
+    std::string digits;
+    for (char c : number) {
+        if ((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#') {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+// What makes two contacts the same one: the same names and organisation and
+// the same numbers, in any order and layout.
+std::string identity(const std::optional<std::string>& first,
+                     const std::optional<std::string>& last,
+                     const std::optional<std::string>& organization,
+                     const std::vector<std::string>& numbers) {
+    std::vector<std::string> dialledNumbers;
+    for (const std::string& number : numbers) {
+        dialledNumbers.push_back(dialled(number));
+    }
+    std::sort(dialledNumbers.begin(), dialledNumbers.end());
+    // Each part is prefixed by its presence and length, so that no two
+    // different contacts give the same text.
+    std::string key;
+    auto part = [&key](const std::optional<std::string>& text) {
+        key += text ? std::to_string(text->size()) + ":" + *text : "-";
+        key += '|';
+    };
+    part(first);
+    part(last);
+    part(organization);
+    for (const std::string& number : dialledNumbers) {
+        part(number);
+    }
+    return key;
+}
+
 // Characters on screen of a UTF-8 text, for lining up columns.
 size_t displayWidth(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -68,7 +114,8 @@ std::string_view ContactsCommand::usage() const {
            "    Adds a contact with a name or an organisation (or both) and its numbers.\n"
            "contacts import FILE.vcf\n"
            "    Adds every card of a vCard 3.0 or 4.0 file (N, FN, ORG, TEL); cards\n"
-           "    without a name or a phone number are skipped.\n"
+           "    without a name or a phone number are skipped, and so are contacts\n"
+           "    already in the address book (the same names and numbers).\n"
            "contacts list\n"
            "    One line per contact: record identifier, name, phone numbers.\n";
 }
@@ -115,9 +162,9 @@ int ContactsCommand::add(const std::vector<std::string>& args, std::ostream& out
     for (const std::string& phone : options.values("--phone")) {
         std::optional<std::string> number = PhoneNumberText::plausible(phone);
         if (!number) {
-            return failure(err, kExitUsage,
-                           "bad phone number " + quote(phone) +
-                               " (digits, +, spaces, -, (, ), *, # expected)");
+            return failure(
+                err, kExitUsage,
+                "bad phone number " + quote(phone) + " (" + PhoneNumberText::problem(phone) + ")");
         }
         contact.phoneNumbers.push_back(std::move(*number));
     }
@@ -164,25 +211,52 @@ int ContactsCommand::import(const std::vector<std::string>& args, std::ostream& 
     if (cards.empty()) {
         return failure(err, kExitFailure, "no vCard in " + file.string());
     }
+    const std::unique_ptr<AddressBook> book =
+        AddressBook::load(DevicePaths::addressBook(), AddressBook::deviceRegion());
+    std::set<std::string> known;
+    for (const ABRecord& person : book->allPeople()) {
+        known.insert(
+            identity(person.firstName, person.lastName, person.organization, person.phoneNumbers));
+    }
     std::vector<AddressBookWriter::Contact> contacts;
-    for (const VCard& card : cards) {
-        if (std::optional<AddressBookWriter::Contact> contact = VCardParser::toContact(card)) {
-            contacts.push_back(std::move(*contact));
+    size_t unusable = 0;
+    size_t present = 0;
+    for (size_t i = 0; i < cards.size(); ++i) {
+        VCardParser::Reading reading = VCardParser::read(cards[i], i + 1);
+        // What was left out goes where problems go, one line each.
+        for (const std::string& note : reading.notes) {
+            failure(err, kExitOk, file.string() + ", " + note);
+        }
+        if (!reading.contact) {
+            ++unusable;
+        } else if (!known
+                        .insert(identity(reading.contact->firstName, reading.contact->lastName,
+                                         reading.contact->organization,
+                                         reading.contact->phoneNumbers))
+                        .second) {
+            ++present;
+        } else {
+            contacts.push_back(std::move(*reading.contact));
         }
     }
-    const size_t skipped = cards.size() - contacts.size();
-    if (contacts.empty()) {
+    if (contacts.empty() && present == 0) {
         return failure(err, kExitFailure,
                        "no card of " + file.string() + " has a name and a phone number");
     }
-    if (!AddressBookBulkWriter::addAll(DevicePaths::addressBook(), contacts, error)) {
+    if (!contacts.empty() &&
+        !AddressBookBulkWriter::addAll(DevicePaths::addressBook(), contacts, error)) {
         return failure(err, kExitFailure, "cannot write the address book: " + error);
     }
-    out << "Imported " << contacts.size() << (contacts.size() == 1 ? " contact" : " contacts")
-        << " from " << file.string();
-    if (skipped > 0) {
-        out << " (" << skipped << (skipped == 1 ? " card" : " cards")
-            << " without a name or a phone number skipped)";
+    out << "Imported " << counted(contacts.size(), "contact") << " from " << file.string();
+    if (unusable > 0 || present > 0) {
+        out << "; skipped ";
+        if (unusable > 0) {
+            out << counted(unusable, "card") << " without a name or a phone number"
+                << (present > 0 ? " and " : "");
+        }
+        if (present > 0) {
+            out << counted(present, "contact") << " already in the address book";
+        }
     }
     out << '\n';
     return kExitOk;

@@ -2,32 +2,61 @@
 
 namespace tollmeter::tools {
 
-std::optional<std::string> PhoneNumberText::plausible(std::string_view text) {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == text.npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '-' || c == '(' || c == ')' || c == '*' || c == '#';
+}
+
+}  // namespace
+
+std::optional<std::string> PhoneNumberText::plausible(std::string_view text) {
+    if (!problem(text).empty()) {
         return std::nullopt;
     }
-    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return std::string(trimmed(text));
+}
+
+std::string PhoneNumberText::problem(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty()) {
+        return "no number given";
+    }
     if (text.size() > kMaxLength) {
-        return std::nullopt;
+        return "too long: " + std::to_string(text.size()) + " characters, at most " +
+               std::to_string(kMaxLength);
     }
     bool digit = false;
+    bool plusInside = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c >= '0' && c <= '9') {
+        if (isDigit(c)) {
             digit = true;
         } else if (c == '+') {
-            if (i != 0) {
-                return std::nullopt;
-            }
-        } else if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '*' && c != '#') {
-            return std::nullopt;
+            plusInside = plusInside || i != 0;
+        } else if (!isSeparator(c)) {
+            return "digits, +, spaces, -, (, ), *, # expected";
         }
     }
-    if (!digit) {
-        return std::nullopt;
+    if (plusInside) {
+        return "a '+' only at the start";
     }
-    return std::string(text);
+    if (!digit) {
+        return "no digit";
+    }
+    return {};
 }
 
 }  // namespace tollmeter::tools

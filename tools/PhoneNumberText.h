@@ -16,6 +16,10 @@ public:
     // '+' (only at the start), spaces, '-', '(', ')', '*' and '#', with at
     // least one digit and at most kMaxLength characters. nullopt otherwise.
     static std::optional<std::string> plausible(std::string_view text);
+
+    // Why `text` is not plausible, for a message after the number ("a '+'
+    // only at the start"); empty when it is plausible.
+    static std::string problem(std::string_view text);
 };
 
 }  // namespace tollmeter::tools

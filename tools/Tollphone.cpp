@@ -43,6 +43,7 @@ void Tollphone::printHelp(std::ostream& out) const {
         out << "  " << name << command->summary() << '\n';
     }
     out << "  help      this text; 'tollphone help COMMAND' shows one command\n"
+           "  --version the name and version of the tool\n"
            "\n";
     for (const std::unique_ptr<Command>& command : m_commands) {
         out << command->usage() << '\n';
@@ -55,6 +56,14 @@ int Tollphone::run(const std::vector<std::string>& args, std::ostream& out, std:
         return Command::fail(err, kExitUsage, "no command given (try 'tollphone --help')");
     }
     const std::string& name = args.front();
+    if (name == "--version") {
+        if (args.size() > 1) {
+            return Command::fail(err, kExitUsage,
+                                 "--version: unexpected argument " + Command::quote(args[1]));
+        }
+        out << "tollphone " TOLLMETER_VERSION "\n";
+        return kExitOk;
+    }
     if (name == "help" || name == "--help" || name == "-h") {
         if (args.size() == 1) {
             printHelp(out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Command.h"
 #include "PhoneNumberText.h"
 
 namespace tollmeter::tools {
@@ -30,13 +31,19 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+struct LogicalLine {
+    std::string text;
+    std::size_t number;  // of its first physical line, counting from 1
+};
+
 // The text's lines with folding undone and line ends removed.
-std::vector<std::string> unfoldedLines(std::string_view text) {
+std::vector<LogicalLine> unfoldedLines(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    std::vector<std::string> lines;
+    std::vector<LogicalLine> lines;
     size_t pos = 0;
+    std::size_t number = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == text.npos) {
@@ -47,10 +54,11 @@ std::vector<std::string> unfoldedLines(std::string_view text) {
             line.remove_suffix(1);
         }
         pos = end + 1;
+        ++number;
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
-            lines.back().append(line.substr(1));
+            lines.back().text.append(line.substr(1));
         } else {
-            lines.emplace_back(line);
+            lines.push_back({std::string(line), number});
         }
     }
     return lines;
@@ -142,24 +150,28 @@ std::string telephoneNumber(std::string_view value) {
 std::vector<VCard> VCardParser::parse(std::string_view text) {
     std::vector<VCard> cards;
     bool inCard = false;
-    for (const std::string& line : unfoldedLines(text)) {
-        std::optional<ContentLine> content = splitContentLine(line);
+    for (const LogicalLine& line : unfoldedLines(text)) {
+        std::optional<ContentLine> content = splitContentLine(line.text);
         if (!content) {
             continue;
         }
         if (content->name == "BEGIN" && equalsIgnoringCase(trim(content->value), "VCARD")) {
+            if (inCard) {
+                cards.back().unendedAt = line.number;
+            }
             cards.emplace_back();
+            cards.back().line = line.number;
             inCard = true;
             continue;
         }
         if (!inCard) {
             continue;
         }
+        VCard& card = cards.back();
         if (content->name == "END" && equalsIgnoringCase(trim(content->value), "VCARD")) {
             inCard = false;
             continue;
         }
-        VCard& card = cards.back();
         if (content->name == "FN") {
             card.formattedName = nonEmpty(components(content->value, false).front());
         } else if (content->name == "N") {
@@ -169,16 +181,17 @@ std::vector<VCard> VCardParser::parse(std::string_view text) {
         } else if (content->name == "ORG") {
             card.organization = component(components(content->value), 0);
         } else if (content->name == "TEL") {
-            std::string number = telephoneNumber(content->value);
-            if (!number.empty()) {
-                card.phoneNumbers.push_back(std::move(number));
-            }
+            card.telephones.push_back({telephoneNumber(content->value), line.number});
         }
+    }
+    if (inCard) {
+        cards.back().unendedAt = 0;
     }
     return cards;
 }
 
-std::optional<AddressBookWriter::Contact> VCardParser::toContact(const VCard& card) {
+VCardParser::Reading VCardParser::read(const VCard& card, std::size_t number) {
+    Reading reading;
     AddressBookWriter::Contact contact;
     contact.firstName = card.givenName;
     contact.lastName = card.familyName;
@@ -187,16 +200,50 @@ std::optional<AddressBookWriter::Contact> VCardParser::toContact(const VCard& ca
         card.formattedName != card.organization) {
         contact.firstName = card.formattedName;
     }
-    for (const std::string& number : card.phoneNumbers) {
-        if (std::optional<std::string> plausible = PhoneNumberText::plausible(number)) {
-            contact.phoneNumbers.push_back(std::move(*plausible));
+
+    // "card 3 'Ann Lee'": the card by its place in the file and its name.
+    std::string label = "card " + std::to_string(number);
+    std::string name = card.formattedName.value_or("");
+    if (name.empty()) {
+        name = contact.firstName.value_or("");
+        if (contact.lastName) {
+            name += (name.empty() ? "" : " ") + *contact.lastName;
+        }
+        if (name.empty()) {
+            name = contact.organization.value_or("");
         }
     }
-    if ((!contact.firstName && !contact.lastName && !contact.organization) ||
-        contact.phoneNumbers.empty()) {
-        return std::nullopt;
+    if (!name.empty()) {
+        label += " " + Command::quote(name);
     }
-    return contact;
+    auto note = [&](std::size_t line, const std::string& text) {
+        reading.notes.push_back("line " + std::to_string(line) + " (" + label + "): " + text);
+    };
+
+    for (const VCard::Telephone& telephone : card.telephones) {
+        if (std::optional<std::string> plausible = PhoneNumberText::plausible(telephone.text)) {
+            contact.phoneNumbers.push_back(std::move(*plausible));
+        } else {
+            note(telephone.line, "TEL " + Command::quote(telephone.text) +
+                                     " left out, not a phone number (" +
+                                     PhoneNumberText::problem(telephone.text) + ")");
+        }
+    }
+    if (card.unendedAt) {
+        note(card.line, std::string("no END:VCARD before ") +
+                            (*card.unendedAt == 0 ? "the end of the file"
+                                                  : "the next BEGIN:VCARD on line " +
+                                                        std::to_string(*card.unendedAt)) +
+                            "; read as far as it goes");
+    }
+    const bool named = contact.firstName || contact.lastName || contact.organization;
+    if (!named || contact.phoneNumbers.empty()) {
+        note(card.line, std::string("skipped, the card has no ") +
+                            (!named ? "name (N, FN or ORG)" : "usable phone number (TEL)"));
+        return reading;
+    }
+    reading.contact = std::move(contact);
+    return reading;
 }
 
 }  // namespace tollmeter::tools

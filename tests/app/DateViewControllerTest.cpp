@@ -14,6 +14,7 @@
 #include "ScopedEnvironment.h"
 #include "SettingsFile.h"
 #include "TestDevice.h"
+#include "TestName.h"
 #include "UIDatePicker.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
@@ -286,7 +287,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DayCase{"Europe/Berlin", 2024, 3, 31, 1711839600, 1711922399},
                       DayCase{"Europe/Berlin", 2024, 10, 27, 1729980000, 1730069999},
                       DayCase{"America/Sao_Paulo", 2018, 11, 4, 1541300400, 1541383199},
-                      DayCase{"Asia/Kolkata", 2024, 1, 1, 1704047400, 1704133799}));
+                      DayCase{"Asia/Kolkata", 2024, 1, 1, 1704047400, 1704133799}),
+    [](const ::testing::TestParamInfo<DayCase>& param) {
+        const DayCase& c = param.param;
+        return testNameOf(c.zone) + "_" + std::to_string(c.year) + "_" + std::to_string(c.month) +
+               "_" + std::to_string(c.day);
+    });
 
 }  // namespace
 

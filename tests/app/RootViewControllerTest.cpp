@@ -275,7 +275,13 @@ INSTANTIATE_TEST_SUITE_P(Quotas, DurationLeftTest,
                                            DurationLeftCase{100, 7000, "0 mins"},
                                            DurationLeftCase{100, 6000, "0 mins"},
                                            DurationLeftCase{0, 125, "-"},
-                                           DurationLeftCase{-5, 125, "-"}));
+                                           DurationLeftCase{-5, 125, "-"}),
+                         [](const ::testing::TestParamInfo<DurationLeftCase>& param) {
+                             const DurationLeftCase& c = param.param;
+                             return (c.quota < 0 ? "QuotaMinus" + std::to_string(-c.quota)
+                                                 : "Quota" + std::to_string(c.quota)) +
+                                    "Counted" + std::to_string(c.seconds) + "s";
+                         });
 
 struct ExclusionsCase {
     const char* name;

@@ -56,7 +56,8 @@ std::filesystem::path DaemonProcess::executable() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tollwatch";
 }
 
-DaemonProcess::DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone) {
+DaemonProcess::DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone,
+                             const std::vector<std::string>& arguments) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -76,14 +77,20 @@ DaemonProcess::DaemonProcess(const std::filesystem::path& deviceRoot, const std:
         envp.push_back(variable.data());
     }
     envp.push_back(nullptr);
-    std::string name = "tollwatch";
-    char* argv[] = {name.data(), nullptr};
+    std::vector<std::string> words{"tollwatch"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    const int rc = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc =
+        ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {

@@ -29,8 +29,10 @@ public:
         "Starting run loop and watching for notification.\n";
 
     // Starts the daemon with TOLLMETER_DEVICE_ROOT=`deviceRoot` and TZ=`zone`
-    // added to this process's environment. Throws when it cannot be started.
-    DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone);
+    // added to this process's environment, and `arguments` after its name.
+    // Throws when it cannot be started.
+    DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone,
+                  const std::vector<std::string>& arguments = {});
     ~DaemonProcess();
     DaemonProcess(const DaemonProcess&) = delete;
     DaemonProcess& operator=(const DaemonProcess&) = delete;

@@ -4,6 +4,7 @@
 #include <unicode/timezone.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "BillingCycle.h"
 #include "SettingsFile.h"
 #include "TestDevice.h"
+#include "TestName.h"
 
 namespace tollmeter::test {
 
@@ -105,7 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Day 0 is the last day of the month before; a negative day counts back.
         CycleCase{"Asia/Singapore", 0, {2024, 3, 20, 10}, {2024, 2, 29}},
         CycleCase{"Asia/Singapore", -1, {2024, 3, 20, 10}, {2024, 2, 28}},
-        CycleCase{"Asia/Singapore", 32, {2024, 3, 20, 10}, {2024, 3, 3}}));
+        CycleCase{"Asia/Singapore", 32, {2024, 3, 20, 10}, {2024, 3, 3}}),
+    [](const ::testing::TestParamInfo<CycleCase>& param) {
+        const CycleCase& c = param.param;
+        char at[32];
+        std::snprintf(at, sizeof at, "_At_%04d_%02d_%02d_%02d_%02d_%02d", c.now.year, c.now.month,
+                      c.now.day, c.now.hour, c.now.minute, c.now.second);
+        return testNameOf(c.zone) + "_Day" +
+               (c.billingDay < 0 ? "Minus" + std::to_string(-c.billingDay)
+                                 : std::to_string(c.billingDay)) +
+               at;
+    });
 
 TEST(BillingCycleStart, DaysOutsideTheMonthGiveALocalMidnight) {
     ScopedTimeZone zone("Asia/Singapore");

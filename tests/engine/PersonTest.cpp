@@ -10,6 +10,7 @@
 #include "DayTime.h"
 #include "Period.h"
 #include "Person.h"
+#include "TestName.h"
 
 namespace tollmeter::test {
 
@@ -79,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Empty texts: only two empty texts are the same text.
         NumberCase{"", "", true}, NumberCase{"", "5551234", false},
         NumberCase{"5551234", "", false}, NumberCase{"12*", "", false},
-        NumberCase{"*12", "", false}, NumberCase{"", "12*", false}));
+        NumberCase{"*12", "", false}, NumberCase{"", "12*", false}),
+    [](const ::testing::TestParamInfo<NumberCase>& param) {
+        return testNameOf(param.param.p) + "_With_" + testNameOf(param.param.q);
+    });
 
 // --- containsNumber, addNumber, getFirstNumber, copy --------------------------
 
@@ -263,7 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
                      Person::kNoRecord,
                      {"**"},
                      false,
-                     true}));
+                     true}),
+    [](const ::testing::TestParamInfo<EqualityCase>& param) {
+        return std::string(param.param.label);
+    });
 
 // --- comparePerson -------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "TestDevice.h"
+#include "TestName.h"
 
 namespace tollmeter::test {
 
@@ -156,7 +157,10 @@ TEST_P(SyncVersion, IncomingAndOutgoingAreStoredAsFourAndFive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SyncVersion,
-                         ::testing::Values("3.1.3", "4.0", "6.1.6", "7.0", "7.1.2", "10.3"));
+                         ::testing::Values("3.1.3", "4.0", "6.1.6", "7.0", "7.1.2", "10.3"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return "iOS" + testNameOf(param.param);
+                         });
 
 TEST_F(Sync, From7RawZeroIsIncomingAndEveryOtherValueOutgoing) {
     device.addRawCall(raw("+6591000000", 100, 10, 0));

@@ -17,6 +17,7 @@
 #include "LocalWeekClock.h"
 #include "Period.h"
 #include "TestDevice.h"
+#include "TestName.h"
 
 namespace tollmeter::test {
 
@@ -184,8 +185,12 @@ INSTANTIATE_TEST_SUITE_P(Zones, WindowEdges,
                                            WindowZone{"Europe/Berlin", 2024, 7, 1, 1719784800},
                                            WindowZone{"America/St_Johns", 2024, 7, 1, 1719801000},
                                            WindowZone{"Pacific/Kiritimati", 2024, 3, 4, 1709460000},
-                                           WindowZone{"Pacific/Pago_Pago", 2024, 3, 4,
-                                                      1709550000}));
+                                           WindowZone{"Pacific/Pago_Pago", 2024, 3, 4, 1709550000}),
+                         [](const ::testing::TestParamInfo<WindowZone>& param) {
+                             const WindowZone& z = param.param;
+                             return testNameOf(z.zone) + "_" + std::to_string(z.year) + "_" +
+                                    std::to_string(z.month) + "_" + std::to_string(z.monday);
+                         });
 
 // --- Daylight saving time ---------------------------------------------------------
 

@@ -226,7 +226,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, CallTimeTest,
                                            TimeCase{"2024-07-15T23:30", 2024, 7, 15, 23, 30, 0},
                                            TimeCase{"2024-02-29T00:00:01", 2024, 2, 29, 0, 0, 1},
                                            TimeCase{"1999-12-31 23:59:59", 1999, 12, 31, 23, 59,
-                                                    59}));
+                                                    59}),
+                         [](const ::testing::TestParamInfo<TimeCase>& param) {
+                             const TimeCase& at = param.param;
+                             char name[32];
+                             std::snprintf(name, sizeof name, "At_%04d_%02d_%02d_%02d_%02d_%02d",
+                                           at.year, at.month, at.day, at.hour, at.minute,
+                                           at.second);
+                             return std::string(name);
+                         });
 
 TEST(CallCommandTest, LocalTimesAroundDaylightSavingChanges) {
     ScopedTimeZone zone("America/New_York");

@@ -41,6 +41,16 @@ TEST(TollphoneTest, HelpListsEveryCommandWithItsOptions) {
     }
 }
 
+TEST(TollphoneTest, VersionGivesNameAndVersionWithoutADevice) {
+    TestDevice device("7.1", /*install=*/false);
+    const CommandOutcome version = tollphone({"--version"});
+    EXPECT_EQ(version.status, tools::kExitOk);
+    EXPECT_EQ(version.out, "tollphone " TOLLMETER_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(device.root()));
+    EXPECT_NE(tollphone({"--help"}).out.find("--version"), std::string::npos);
+}
+
 TEST(TollphoneTest, EachCommandShowsItsOwnUsage) {
     TestDevice device("7.1", /*install=*/false);
     for (const std::vector<std::string>& args :
@@ -119,6 +129,10 @@ TEST(TollphoneProcessTest, ExitStatusesAndStreams) {
         runProcess(device, "call 1 --duration 1 --incoming --at 2024-02-30");
     EXPECT_EQ(badDate.status, 2);
     EXPECT_EQ(std::count(badDate.err.begin(), badDate.err.end(), '\n'), 1) << badDate.err;
+
+    const CommandOutcome version = runProcess(device, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tollphone " TOLLMETER_VERSION "\n");
 
     const CommandOutcome help = runProcess(device, "--help");
     EXPECT_EQ(help.status, 0);
