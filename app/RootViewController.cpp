@@ -544,6 +544,24 @@ void RootViewController::showReport() {
     pushOnto(navigationController(), m_rvController);
 }
 
+// --- Reports and charts -------------------------------------------------------------
+
+void RootViewController::presentSheet(int kind) {
+    killHUD();
+    // Over the window that holds this screen (the key window before it has one).
+    m_aHUD = std::make_shared<ui::UIProgressHUD>(view()->window());
+    m_aHUD->setText(kind != 0 ? tr_("Generating Report. Please wait.")
+                              : tr_("Generating Chart. Please wait."));
+    m_aHUD->show(true);
+}
+
+void RootViewController::killHUD() {
+    if (m_aHUD) {
+        m_aHUD->show(false);
+        m_aHUD.reset();
+    }
+}
+
 // --- Sync and clear -------------------------------------------------------------------
 
 void RootViewController::showNotice(const QString& title, const QString& message) {

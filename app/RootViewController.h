@@ -112,6 +112,14 @@ public:
     void showChart();
     void showReport();
 
+    // --- Reports and charts ---------------------------------------------------
+    // Shows the progress display over the window: "Generating Report. Please
+    // wait." for a nonzero kind, "Generating Chart. Please wait." for 0.
+    void presentSheet(int kind);
+    // Hides and releases the progress display, if one is shown.
+    void killHUD();
+    ui::UIProgressHUD* aHUD() const { return m_aHUD.get(); }
+
     // "2 mins 5 secs", "2 mins", "0 mins".
     static QString durationText(std::int64_t seconds);
     // A person's name as the screens show it: the name, or "UNKNOWN" (looked
@@ -195,8 +203,7 @@ private:
     std::shared_ptr<DateViewController> m_dvController;
     std::shared_ptr<PersonSelectViewController> m_psController;
     std::shared_ptr<AboutViewController> m_aboutController;
-    // Screens of the next issues (preferences, exclusions, chart, report,
-    // call list): placeholders with the right title until then.
+    // The preferences, exclusion, chart, report and call list screens.
     std::shared_ptr<ui::UIViewController> m_pvController;
     std::shared_ptr<ui::UIViewController> m_evController;
     std::shared_ptr<ui::UIViewController> m_cvController;
