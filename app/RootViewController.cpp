@@ -14,11 +14,11 @@
 #include "CallHelper.h"
 #include "DateSelectCustomCell.h"
 #include "DateViewController.h"
+#include "DelayedCall.h"
 #include "DeviceLocale.h"
 #include "ExclusionSettings.h"
 #include "LocalizedString.h"
 #include "PersonSelectViewController.h"
-#include "DelayedCall.h"
 #include "PlaceholderViewController.h"
 #include "RecordViewController.h"
 #include "ReportViewController.h"
@@ -513,7 +513,6 @@ void RootViewController::showExcludedView() {
     pushOnto(navigationController(), m_evController);
 }
 
-
 void RootViewController::showPreferencesView() {
     if (!m_pvController) {
         m_pvController = std::make_shared<PlaceholderViewController>(tr_("Preferences"));
@@ -536,7 +535,6 @@ void RootViewController::showChart() {
     pushOnto(navigationController(), m_cvController);
 }
 
-
 // --- Reports and charts -------------------------------------------------------------
 
 void RootViewController::presentSheet(int kind) {
@@ -558,9 +556,8 @@ void RootViewController::killHUD() {
 // --- Report and call list ---------------------------------------------------------
 
 void RootViewController::sortRecords(std::vector<CallRecord>& records) {
-    std::stable_sort(records.begin(), records.end(), [](const CallRecord& a, const CallRecord& b) {
-        return a.compare(b) < 0;
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
 }
 
 void RootViewController::showReport() {

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +94,8 @@ std::string safeFileName(const std::string& name) {
 }
 
 bool writePrivate(const std::filesystem::path& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, PrivateFile::kMode);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, PrivateFile::kMode);
     if (fd < 0) {
         return false;
     }
@@ -131,8 +132,8 @@ public:
         }
         ::posix_spawnattr_setsigdefault(&attributes, &defaults);
         ::posix_spawnattr_setpgroup(&attributes, 0);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                    POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnSetup() {
         ::posix_spawn_file_actions_destroy(&actions);
@@ -323,7 +324,7 @@ std::unique_ptr<DesktopMail::HandOver> DesktopMail::send(const Message& message)
         return handOver;
     }
 
-    std::vector<std::string> args = {kMailProgram,   "--utf8", "--subject",
+    std::vector<std::string> args = {kMailProgram,    "--utf8", "--subject",
                                      message.subject, "--body", message.body};
     if (!message.attachments.empty()) {
         std::string pattern = (temporaryBase() / (std::string(kFolderPrefix) + "XXXXXX")).string();
@@ -360,8 +361,8 @@ std::unique_ptr<DesktopMail::HandOver> DesktopMail::send(const Message& message)
     SpawnSetup setup;
     handOver->m_pid = setup.spawn(program, args);
     if (handOver->m_pid < 0) {
-        handOver->fail(std::string(kMailProgram) + " could not be started: " +
-                       std::strerror(errno));
+        handOver->fail(std::string(kMailProgram) +
+                       " could not be started: " + std::strerror(errno));
     }
     return handOver;
 }

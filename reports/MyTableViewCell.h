@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "Clock.h"
 #include <unicode/uversion.h>
+#include "Clock.h"
 
 #include "UITableViewCell.h"
 

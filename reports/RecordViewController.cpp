@@ -94,8 +94,8 @@ int RecordViewController::numberOfRowsInSection(ui::UITableView*, int) {
 std::shared_ptr<ui::UITableViewCell> RecordViewController::cellForRowAtIndexPath(
     ui::UITableView* tableView, const ui::NSIndexPath& indexPath) {
     const QString identifier = QString::fromUtf8(MyTableViewCell::kReuseIdentifier);
-    auto cell =
-        std::dynamic_pointer_cast<MyTableViewCell>(tableView->dequeueReusableCellWithIdentifier(identifier));
+    auto cell = std::dynamic_pointer_cast<MyTableViewCell>(
+        tableView->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = std::make_shared<MyTableViewCell>(ui::UITableViewCellStyle::Default, identifier);
     }
@@ -104,7 +104,8 @@ std::shared_ptr<ui::UITableViewCell> RecordViewController::cellForRowAtIndexPath
         return cell;
     }
     // The newest call at the top.
-    const CallRecord& record = (*m_data)[m_data->size() - 1 - static_cast<std::size_t>(indexPath.row)];
+    const CallRecord& record =
+        (*m_data)[m_data->size() - 1 - static_cast<std::size_t>(indexPath.row)];
     const Person& person = record.person();
     const QString number = person.recordID() != 0 ? fromUtf8(person.getFirstNumber()) : QString();
     cell->modCellWithNum(number, nameText(person), record.date(), durationText(record.duration()),
@@ -132,11 +133,12 @@ void RecordViewController::exportData() {
     m_composer->setToRecipients({});
     m_composer->setSubject(tr_("Voxtally Exported CSV"));
     m_composer->setMessageBody(QString(), false);
-    m_composer->addAttachmentData(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
-                                  QString::fromUtf8(CallCsv::kMimeType.data(),
-                                                    static_cast<qsizetype>(CallCsv::kMimeType.size())),
-                                  QString::fromUtf8(CallCsv::kFileName.data(),
-                                                    static_cast<qsizetype>(CallCsv::kFileName.size())));
+    m_composer->addAttachmentData(
+        QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+        QString::fromUtf8(CallCsv::kMimeType.data(),
+                          static_cast<qsizetype>(CallCsv::kMimeType.size())),
+        QString::fromUtf8(CallCsv::kFileName.data(),
+                          static_cast<qsizetype>(CallCsv::kFileName.size())));
     presentModalViewController(m_composer, true);
 }
 

@@ -71,8 +71,8 @@ QString ReportViewController::figureText(std::int64_t seconds, std::int64_t call
 
 std::shared_ptr<ui::UILabel> ReportViewController::addCell(const QString& text, double x,
                                                            double width) {
-    auto label = std::make_shared<ui::UILabel>(ui::CGRect{x, static_cast<double>(m_yVal), width,
-                                                          static_cast<double>(kRowHeight)});
+    auto label = std::make_shared<ui::UILabel>(
+        ui::CGRect{x, static_cast<double>(m_yVal), width, static_cast<double>(kRowHeight)});
     label->setFont(ui::UIFont::boldSystemFontOfSize(12));
     label->setBackgroundColor(ui::UIColor::clearColor());
     label->setText(text);

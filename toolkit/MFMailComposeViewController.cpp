@@ -70,8 +70,7 @@ void MFMailComposeViewController::setMessageBody(const QString& body, bool isHTM
     m_message.bodyIsHTML = isHTML;
 }
 
-void MFMailComposeViewController::addAttachmentData(const QByteArray& data,
-                                                    const QString& mimeType,
+void MFMailComposeViewController::addAttachmentData(const QByteArray& data, const QString& mimeType,
                                                     const QString& fileName) {
     m_message.attachments.push_back(
         {std::string(data.constData(), static_cast<std::size_t>(data.size())), utf8(mimeType),

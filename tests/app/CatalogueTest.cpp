@@ -36,8 +36,8 @@
 #include "UIButton.h"
 #include "UIImage.h"
 #include "UILabel.h"
-#include "UIProgressHUD.h"
 #include "UINavigationController.h"
+#include "UIProgressHUD.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
@@ -459,8 +459,8 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
     // The walk saw the screens it meant to.
     for (const char* expected :
          {"Filtern nach", "Anrufart", "Person ausw\u00e4hlen", "Info", "Einstellungen", "Details",
-          "Bericht wird erstellt. Bitte warten.", "Eingehend (Anzahl)",
-          "UNBEKANNT", "Aktion best\u00e4tigen", "FEHLER!",
+          "Bericht wird erstellt. Bitte warten.", "Eingehend (Anzahl)", "UNBEKANNT",
+          "Aktion best\u00e4tigen", "FEHLER!",
           "Es sind Probleme aufgetreten.\nDB leeren war nicht "
           "erfolgreich"}) {
         EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;

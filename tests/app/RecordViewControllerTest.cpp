@@ -138,8 +138,7 @@ TEST_F(CallListTest, NewestFirstWithNameNumberTwelveHourDateAndLength) {
                               "Mei Tan | +6591234567 | 07 Mar 2026 02:05:09 PM | 59s",
                           }));
     auto* top = dynamic_cast<MyTableViewCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
-    auto* middle =
-        dynamic_cast<MyTableViewCell*>(list->tableView()->cellForRowAtIndexPath({0, 1}));
+    auto* middle = dynamic_cast<MyTableViewCell*>(list->tableView()->cellForRowAtIndexPath({0, 1}));
     ASSERT_NE(top, nullptr);
     ASSERT_NE(middle, nullptr);
     EXPECT_EQ(top->imgView()->image(), ui::UIImage::imageNamed(QStringLiteral("incoming.png")));
@@ -159,7 +158,8 @@ TEST_F(CallListTest, CellsHaveTheirFramesFontsAndHeight) {
     EXPECT_EQ(cell->reuseIdentifier(), QStringLiteral("Cell"));
     const auto image = ui::UIImage::imageNamed(QStringLiteral("outgoing.png"));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(cell->imgView()->frame(), (ui::CGRect{0, 0, image->size().width, image->size().height}));
+    EXPECT_EQ(cell->imgView()->frame(),
+              (ui::CGRect{0, 0, image->size().width, image->size().height}));
     EXPECT_EQ(cell->nameLabel()->frame(), (ui::CGRect{30, 2, 130, 15}));
     EXPECT_EQ(cell->numLabel()->frame(), (ui::CGRect{30, 16, 120, 15}));
     EXPECT_EQ(cell->dateLabel()->frame(), (ui::CGRect{170, 2, 150, 15}));
@@ -291,7 +291,8 @@ TEST_F(CallListTest, NoCallsExportTheHeaderAloneAndAttachTheSame) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
-    ASSERT_TRUE(UITestSupport::processEventsUntil([&] { return list->mailComposer()->isFinished(); }));
+    ASSERT_TRUE(
+        UITestSupport::processEventsUntil([&] { return list->mailComposer()->isFinished(); }));
     EXPECT_EQ(exported(), "Name,Number,Date,Duration,Type\n");
     ASSERT_EQ(standIn.attachments().size(), 1u);
     EXPECT_EQ(standIn.attachments()[0].contents, "Name,Number,Date,Duration,Type\n");
@@ -304,7 +305,8 @@ TEST_F(CallListTest, AFailedHandOverShowsTheExportAlert) {
     RecordViewController* list = openList();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
-    ASSERT_TRUE(UITestSupport::processEventsUntil([&] { return list->mailComposer()->isFinished(); }));
+    ASSERT_TRUE(
+        UITestSupport::processEventsUntil([&] { return list->mailComposer()->isFinished(); }));
     UITestSupport::processEvents();
     ui::UIAlertView* alert = UITestSupport::currentAlert();
     ASSERT_NE(alert, nullptr);
@@ -325,7 +327,8 @@ TEST_F(CallListTest, AMailProgramStillStartingHasTakenTheMailOver) {
     RecordViewController* list = openList();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
-    ASSERT_TRUE(UITestSupport::processEventsUntil([&] { return list->mailComposer()->isFinished(); }));
+    ASSERT_TRUE(
+        UITestSupport::processEventsUntil([&] { return list->mailComposer()->isFinished(); }));
     UITestSupport::processEvents();
     EXPECT_EQ(list->mailComposer()->handOver()->state(), DesktopMail::HandOver::State::Running);
     EXPECT_EQ(list->modalViewController(), nullptr);
@@ -344,8 +347,8 @@ TEST_F(CallListTest, RendersTheCallList) {
     ASSERT_NE(openList(), nullptr);
     UITestSupport::processEvents();
     EXPECT_TRUE(UITestSupport::saveScreenshot(
-        delegate.window(),
-        QDir(QStringLiteral(TOLLMETER_SCREENS_DIR)).filePath(QStringLiteral("RecordViewController.png"))));
+        delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                               .filePath(QStringLiteral("RecordViewController.png"))));
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST_F(ReportTest, TheProgressDisplayShowsFirstAndIsGoneBeforeTheReportSlidesIn)
     UITestSupport::processEvents();
     // The display is up and the work waits for the event loop.
     ASSERT_NE(UITestSupport::currentHUD(), nullptr);
-    EXPECT_EQ(UITestSupport::currentHUD()->text(), QStringLiteral("Generating Report. Please wait."));
+    EXPECT_EQ(UITestSupport::currentHUD()->text(),
+              QStringLiteral("Generating Report. Please wait."));
     EXPECT_TRUE(UITestSupport::currentHUD()->isShowing());
     EXPECT_EQ(ui::DelayedCall::pendingCount(), 1);
     EXPECT_EQ(navigation->topViewController(), rv);
@@ -190,8 +191,8 @@ struct BillingCase {
 class ReportBillingTest : public ReportTest, public ::testing::WithParamInterface<BillingCase> {};
 
 TEST_P(ReportBillingTest, EachCallIsBilledByItself) {
-    device.writeSettings({{"billingplan", "<integer>" + std::to_string(GetParam().plan) +
-                                              "</integer>"}});
+    device.writeSettings(
+        {{"billingplan", "<integer>" + std::to_string(GetParam().plan) + "</integer>"}});
     int minute = 0;
     for (const std::int64_t duration : GetParam().durations) {
         device.addStoredCall("+6591234567", localTime(2026, 4, 3, 10, minute++), duration, kIn);
@@ -268,8 +269,8 @@ TEST_F(ReportTest, RendersTheReport) {
     ASSERT_NE(openReport(), nullptr);
     UITestSupport::processEvents();
     EXPECT_TRUE(UITestSupport::saveScreenshot(
-        delegate.window(),
-        QDir(QStringLiteral(TOLLMETER_SCREENS_DIR)).filePath(QStringLiteral("ReportViewController.png"))));
+        delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                               .filePath(QStringLiteral("ReportViewController.png"))));
 }
 
 }  // namespace

@@ -110,8 +110,7 @@ TEST_P(CsvQuotingTest, OnlyFieldsThatNeedItAreQuoted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, CsvQuotingTest,
-    ::testing::Values(QuotingCase{"Plain", "Mei Tan", "Mei Tan"},
-                      QuotingCase{"Empty", "", ""},
+    ::testing::Values(QuotingCase{"Plain", "Mei Tan", "Mei Tan"}, QuotingCase{"Empty", "", ""},
                       QuotingCase{"NonAscii", "J\u00fcrgen Wei\u00df", "J\u00fcrgen Wei\u00df"},
                       QuotingCase{"Comma", "Tan, Mei", "\"Tan, Mei\""},
                       QuotingCase{"Quote", "Mei \"Ah Mei\" Tan", "\"Mei \"\"Ah Mei\"\" Tan\""},
@@ -125,7 +124,8 @@ TEST_F(CallCsvTest, ANameWithACommaNoLongerShiftsTheColumns) {
     const std::vector<CallRecord> records = {
         call("Tan, Mei \"Boss\"", 3, "+65 9123, 4567", localTime(2026, 3, 7, 9), 42, 4)};
     const std::string text = csv.text(records);
-    const std::string line = text.substr(text.find('\n') + 1, text.rfind('\n') - text.find('\n') - 1);
+    const std::string line =
+        text.substr(text.find('\n') + 1, text.rfind('\n') - text.find('\n') - 1);
     const std::vector<std::string> fields = readFields(line);
     ASSERT_EQ(fields.size(), 5u) << line;
     EXPECT_EQ(fields[0], "Tan, Mei \"Boss\"");

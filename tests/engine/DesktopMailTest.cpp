@@ -64,9 +64,9 @@ TEST(DesktopMailTest, TheMessageIsHandedOverAsArgumentsWithAPrivateAttachment) {
     ASSERT_EQ(attachments.size(), 1u);
     // No shell took part: the empty body is an argument of its own, and a
     // "recipient" that would be read as an option is left out.
-    EXPECT_EQ(args, (std::vector<std::string>{"--utf8", "--subject", "Voxtally Exported CSV",
-                                              "--body", "", "--attach", attachments[0].path,
-                                              "mei@example.org"}));
+    EXPECT_EQ(args,
+              (std::vector<std::string>{"--utf8", "--subject", "Voxtally Exported CSV", "--body",
+                                        "", "--attach", attachments[0].path, "mei@example.org"}));
     EXPECT_EQ(std::filesystem::path(attachments[0].path).filename(), "data.csv");
     EXPECT_EQ(attachments[0].contents, "Name,Number,Date,Duration,Type\n");
     EXPECT_EQ(attachments[0].mode, "600");

@@ -78,11 +78,10 @@ TEST(MonthlyReportTest, MonthsWithCallsOnlyInCalendarOrderBilledCallByCall) {
 }
 
 TEST(MonthlyReportTest, FiguresStopAtTheLargestValueInsteadOfWrapping) {
-    const std::vector<CallRecord> records = {call(1'700'000'000, kMax / 2, 4),
-                                             call(1'700'000'001, kMax / 2, 4),
-                                             call(1'700'000'002, kMax / 2, 4),
-                                             call(1'700'000'003, 3'000'000'000, 5),
-                                             call(1'700'000'004, 3'000'000'000, 5)};
+    const std::vector<CallRecord> records = {
+        call(1'700'000'000, kMax / 2, 4), call(1'700'000'001, kMax / 2, 4),
+        call(1'700'000'002, kMax / 2, 4), call(1'700'000'003, 3'000'000'000, 5),
+        call(1'700'000'004, 3'000'000'000, 5)};
     MonthlyReport report{icu::Locale("en_US")};
     const MonthlyReport::Result result = report.build(records, 0);
     ASSERT_EQ(result.months.size(), 1u);
@@ -132,14 +131,14 @@ TEST_P(MonthlyReportGroupingTest, RowsAreThoseOfFormattingEveryRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, MonthlyReportGroupingTest,
-    ::testing::Values(
-        GroupingCase{"BerlinYear", "Europe/Berlin", "de_DE", 1'704'067'200, 366 * 86'400},
-        GroupingCase{"SaoPauloMidnightChanges", "America/Sao_Paulo", "pt_BR", 1'509'000'000,
-                     200 * 86'400},
-        GroupingCase{"TokyoEraChange", "Asia/Tokyo", "ja_JP@calendar=japanese", 599'400'000,
-                     40 * 86'400},
-        GroupingCase{"LordHoweHalfHourShift", "Australia/Lord_Howe", "en_AU", 1'680'000'000,
-                     200 * 86'400}),
+    ::testing::Values(GroupingCase{"BerlinYear", "Europe/Berlin", "de_DE", 1'704'067'200,
+                                   366 * 86'400},
+                      GroupingCase{"SaoPauloMidnightChanges", "America/Sao_Paulo", "pt_BR",
+                                   1'509'000'000, 200 * 86'400},
+                      GroupingCase{"TokyoEraChange", "Asia/Tokyo", "ja_JP@calendar=japanese",
+                                   599'400'000, 40 * 86'400},
+                      GroupingCase{"LordHoweHalfHourShift", "Australia/Lord_Howe", "en_AU",
+                                   1'680'000'000, 200 * 86'400}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(MonthlyReportTest, UnsortedRecordsStillFollowTheTextChanges) {

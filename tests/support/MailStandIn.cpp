@@ -83,11 +83,10 @@ MailStandIn::MailStandIn(const Options& options) {
         script << "exit " << options.exitStatus << "\n";
         writeScript(bin / "xdg-email", script.str());
     }
-    writeScript(bin / "xdg-mime", options.mailtoHandler
-                                      ? "#!/bin/sh\necho thunderbird.desktop\n"
-                                      : "#!/bin/sh\nexit 0\n");
-    m_path = std::make_unique<ScopedEnvironment>(
-        ScopedEnvironment::Entries{{"PATH", bin.string()}});
+    writeScript(bin / "xdg-mime", options.mailtoHandler ? "#!/bin/sh\necho thunderbird.desktop\n"
+                                                        : "#!/bin/sh\nexit 0\n");
+    m_path =
+        std::make_unique<ScopedEnvironment>(ScopedEnvironment::Entries{{"PATH", bin.string()}});
 }
 
 MailStandIn::~MailStandIn() {
