@@ -323,7 +323,7 @@ TEST_F(CallListTest, AMailProgramStillStartingHasTakenTheMailOver) {
     addThreeCalls();
     launch();
     ui::MFMailComposeViewController::setTakeOverDelay(0.05);
-    MailStandIn standIn({.pauseSeconds = 3});
+    MailStandIn standIn({.pauseSeconds = 1});
     RecordViewController* list = openList();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));

@@ -60,7 +60,10 @@ MailStandIn::MailStandIn(const Options& options) {
 
     if (options.installMailProgram) {
         std::ostringstream script;
+        // The stand-in lets go of the test's output at once, so that a test
+        // run never waits for one that is still pausing.
         script << "#!/bin/sh\n"
+               << "exec >/dev/null 2>&1\n"
                << "out='" << out << "'\n"
                << "n=0\n"
                << "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out/args.tmp\"; done\n"
