@@ -167,8 +167,19 @@ struct ReportDevice {
         return dynamic_cast<RecordViewController*>(navigation->topViewController());
     }
 
+    // The device of the process, made on first use; shutDown() takes it
+    // down while the QApplication still exists.
     static ReportDevice& get() {
-        static ReportDevice device;
+        if (!instance()) {
+            instance() = std::make_unique<ReportDevice>();
+        }
+        return *instance();
+    }
+    static void shutDown() { instance().reset(); }
+
+private:
+    static std::unique_ptr<ReportDevice>& instance() {
+        static std::unique_ptr<ReportDevice> device;
         return device;
     }
 };
@@ -369,10 +380,12 @@ int main(int argc, char** argv) {
         tollmeter::bench::ReportDevice::get();
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
+        tollmeter::bench::ReportDevice::shutDown();
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    tollmeter::bench::ReportDevice::shutDown();
     tollmeter::Clock::reset();
     return 0;
 }
