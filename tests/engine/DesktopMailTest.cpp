@@ -74,6 +74,7 @@ TEST(DesktopMailTest, TheMessageIsHandedOverAsArgumentsWithAPrivateAttachment) {
 
     // The attachment stays for the mail program until the next hand-over.
     const std::filesystem::path folder = handOver->folder();
+    EXPECT_EQ(folder.parent_path(), standIn.folder() / "runtime") << "below XDG_RUNTIME_DIR";
     EXPECT_TRUE(std::filesystem::exists(folder / "data.csv"));
     const auto next = DesktopMail::send(csvMessage("x"));
     EXPECT_FALSE(std::filesystem::exists(folder));

@@ -88,8 +88,13 @@ MailStandIn::MailStandIn(const Options& options) {
     }
     writeScript(bin / "xdg-mime", options.mailtoHandler ? "#!/bin/sh\necho thunderbird.desktop\n"
                                                         : "#!/bin/sh\nexit 0\n");
-    m_path =
-        std::make_unique<ScopedEnvironment>(ScopedEnvironment::Entries{{"PATH", bin.string()}});
+    // The attachments' private folders are made below XDG_RUNTIME_DIR: here,
+    // so that they go with the stand-ins.
+    const std::filesystem::path runtime = m_folder / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    m_path = std::make_unique<ScopedEnvironment>(
+        ScopedEnvironment::Entries{{"PATH", bin.string()}, {"XDG_RUNTIME_DIR", runtime.string()}});
 }
 
 MailStandIn::~MailStandIn() {

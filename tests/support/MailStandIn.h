@@ -15,7 +15,8 @@ namespace tollmeter::test {
 // xdg-email stand-in records the arguments it was given and a copy of each
 // attachment with the modes of the file and its folder, then ends with the
 // chosen status (after an optional pause); the xdg-mime stand-in names a
-// mailto: handler or none.
+// mailto: handler or none. XDG_RUNTIME_DIR points into the stand-ins'
+// folder, so that the attachments handed over are removed with it.
 class MailStandIn {
 public:
     struct Options {
