@@ -14,11 +14,14 @@
 #include "CallHelper.h"
 #include "DateSelectCustomCell.h"
 #include "DateViewController.h"
+#include "DelayedCall.h"
 #include "DeviceLocale.h"
 #include "ExclusionSettings.h"
 #include "LocalizedString.h"
 #include "PersonSelectViewController.h"
 #include "PlaceholderViewController.h"
+#include "RecordViewController.h"
+#include "ReportViewController.h"
 #include "SavedState.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
@@ -53,6 +56,8 @@ constexpr int kDurationRow = 0;
 
 constexpr std::int32_t kBadgeOff = 3;
 constexpr double kMillisPerSecond = 1000.0;
+// The wait between the progress display and the work it stands for.
+constexpr double kSheetDelay = 0.1;
 
 const QString kTitle = QStringLiteral("Voxtally");
 const QString kPlainCellIdentifier = QStringLiteral("Cell");
@@ -508,13 +513,6 @@ void RootViewController::showExcludedView() {
     pushOnto(navigationController(), m_evController);
 }
 
-void RootViewController::showDetails() {
-    if (!m_recordController) {
-        m_recordController = std::make_shared<PlaceholderViewController>(tr_("Calls"));
-    }
-    pushOnto(navigationController(), m_recordController);
-}
-
 void RootViewController::showPreferencesView() {
     if (!m_pvController) {
         m_pvController = std::make_shared<PlaceholderViewController>(tr_("Preferences"));
@@ -537,13 +535,6 @@ void RootViewController::showChart() {
     pushOnto(navigationController(), m_cvController);
 }
 
-void RootViewController::showReport() {
-    if (!m_rvController) {
-        m_rvController = std::make_shared<PlaceholderViewController>(tr_("Report"));
-    }
-    pushOnto(navigationController(), m_rvController);
-}
-
 // --- Reports and charts -------------------------------------------------------------
 
 void RootViewController::presentSheet(int kind) {
@@ -560,6 +551,63 @@ void RootViewController::killHUD() {
         m_aHUD->show(false);
         m_aHUD.reset();
     }
+}
+
+// --- Report and call list ---------------------------------------------------------
+
+void RootViewController::sortRecords(std::vector<CallRecord>& records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
+}
+
+void RootViewController::showReport() {
+    if (m_reportPending && m_aHUD && m_aHUD->isShowing()) {
+        return;  // one report at a time: the first press is still being answered
+    }
+    m_reportPending = true;
+    presentSheet(1);
+    // Later, so that the progress display is drawn before the counting blocks
+    // the event loop.
+    ui::DelayedCall::after(kSheetDelay, weak_from_this(), [this] { generateReport(); });
+}
+
+void RootViewController::generateReport() {
+    m_reportPending = false;
+    if (!m_rvController) {
+        m_rvController = std::make_shared<ReportViewController>();
+    } else {
+        m_rvController->removeRows();
+    }
+    m_rvController->view()->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
+    m_rvController->setFrom(m_from);
+    m_rvController->setTo(m_to);
+
+    std::vector<CallRecord> records;
+    CallHelper::countOutgoingFrom(m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray,
+                                  m_billingPlan, &records);
+    CallHelper::countIncomingFrom(m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray,
+                                  m_billingPlan, &records);
+    sortRecords(records);
+    m_rvController->initWithData(records, 0, m_billingPlan);
+    records = {};
+
+    killHUD();
+    ui::UINavigationController* navigation = navigationController();
+    if (navigation != nullptr && navigation->topViewController() != m_rvController.get()) {
+        navigation->pushViewController(m_rvController, true);
+    }
+}
+
+void RootViewController::showDetails() {
+    sortRecords(m_tmpData);
+    if (!m_recordController) {
+        m_recordController = std::make_shared<RecordViewController>(&m_tmpData);
+    }
+    m_recordController->setData(&m_tmpData);
+    m_recordController->setTitle1(m_messageType == 1   ? tr_("Incoming")
+                                  : m_messageType == 2 ? tr_("Outgoing")
+                                                       : tr_("Details"));
+    pushOnto(navigationController(), m_recordController);
 }
 
 // --- Sync and clear -------------------------------------------------------------------

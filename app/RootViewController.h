@@ -35,6 +35,8 @@ namespace tollmeter {
 class AboutViewController;
 class DateViewController;
 class PersonSelectViewController;
+class RecordViewController;
+class ReportViewController;
 
 // The main screen and the one holder of the application's filter and
 // preference state: every other screen holds a reference `rv` to it and
@@ -120,6 +122,17 @@ public:
     void killHUD();
     ui::UIProgressHUD* aHUD() const { return m_aHUD.get(); }
 
+    // --- Report and call list -------------------------------------------------
+    // Counts every contact's calls of both directions over [from, to] (the
+    // contact and call type filters do not apply), builds the report's month
+    // rows, takes the progress display down and pushes the report.
+    void generateReport();
+    ReportViewController* rvController() const { return m_rvController.get(); }
+    RecordViewController* recordController() const { return m_recordController.get(); }
+    // Sorts a record list by date, oldest first (CallRecord::compare); calls
+    // of the same second keep their order.
+    static void sortRecords(std::vector<CallRecord>& records);
+
     // "2 mins 5 secs", "2 mins", "0 mins".
     static QString durationText(std::int64_t seconds);
     // A person's name as the screens show it: the name, or "UNKNOWN" (looked
@@ -203,12 +216,14 @@ private:
     std::shared_ptr<DateViewController> m_dvController;
     std::shared_ptr<PersonSelectViewController> m_psController;
     std::shared_ptr<AboutViewController> m_aboutController;
-    // The preferences, exclusion, chart, report and call list screens.
+    // The preferences, exclusion and chart screens.
     std::shared_ptr<ui::UIViewController> m_pvController;
     std::shared_ptr<ui::UIViewController> m_evController;
     std::shared_ptr<ui::UIViewController> m_cvController;
-    std::shared_ptr<ui::UIViewController> m_rvController;
-    std::shared_ptr<ui::UIViewController> m_recordController;
+    // The report and the call list.
+    std::shared_ptr<ReportViewController> m_rvController;
+    std::shared_ptr<RecordViewController> m_recordController;
+    bool m_reportPending = false;
 };
 
 }  // namespace tollmeter

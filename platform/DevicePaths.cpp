@@ -29,4 +29,8 @@ std::filesystem::path DevicePaths::systemVersion() {
     return DeviceRoot::resolve(kSystemVersion);
 }
 
+std::filesystem::path DevicePaths::homeDirectory() {
+    return DeviceRoot::resolve(kHomeDirectory);
+}
+
 }  // namespace tollmeter

@@ -27,6 +27,9 @@ public:
         "/private/var/mobile/Library/SpringBoard/badges.plist";
     static constexpr std::string_view kSystemVersion =
         "/System/Library/CoreServices/SystemVersion.plist";
+    // The application's home folder (the phone's NSHomeDirectory), which
+    // holds its Documents folder.
+    static constexpr std::string_view kHomeDirectory = "/private/var/mobile";
 
     static std::filesystem::path dataFolder();
     static std::filesystem::path callStore();
@@ -36,6 +39,7 @@ public:
     static std::filesystem::path addressBook();
     static std::filesystem::path badgeStore();
     static std::filesystem::path systemVersion();
+    static std::filesystem::path homeDirectory();
 };
 
 }  // namespace tollmeter

@@ -145,6 +145,21 @@ void PrivateFile::removeStaleTemporaries(const std::filesystem::path& path) {
     }
 }
 
+bool PrivateFile::createFolders(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return true;
+    }
+    if (path.has_parent_path() && path.parent_path() != path &&
+        !createFolders(path.parent_path())) {
+        return false;
+    }
+    if (::mkdir(path.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return std::filesystem::is_directory(path, ec);
+}
+
 void PrivateFile::createIfAbsent(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMode);
     if (fd >= 0) {

@@ -12,6 +12,7 @@ namespace tollmeter {
 class PrivateFile {
 public:
     static constexpr unsigned kMode = 0600;
+    static constexpr unsigned kFolderMode = 0700;
 
     // Reads a whole file; nullopt when it cannot be read.
     static std::optional<std::string> read(const std::filesystem::path& path);
@@ -34,6 +35,10 @@ public:
     // before their rename. Only for a caller that holds the lock that all
     // writers of `path` take.
     static void removeStaleTemporaries(const std::filesystem::path& path);
+
+    // Makes the folder and any missing parent, each new one readable by its
+    // owner only (mode 0700). True when the folder exists afterwards.
+    static bool createFolders(const std::filesystem::path& path);
 
     // Creates an empty file with mode 0600 when none exists, so that a
     // database opened afterwards (and its journals) stay private.

@@ -37,6 +37,7 @@
 #include "UIImage.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
+#include "UIProgressHUD.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
@@ -301,6 +302,9 @@ protected:
         if (ui::UIActionSheet* sheet = UITestSupport::currentActionSheet()) {
             texts << sheet->title() << sheet->buttonTitles();
         }
+        if (ui::UIProgressHUD* hud = UITestSupport::currentHUD()) {
+            texts << hud->text();
+        }
         for (const QString& text : texts) {
             if (!text.isEmpty()) {
                 shown.emplace_back(where, text);
@@ -322,7 +326,17 @@ protected:
     std::vector<QString> germanWords() const {
         std::vector<QString> words;
         for (const auto& [english, entry] : readCatalogue(catalogueFolder() / "de.po")) {
-            words.push_back(QString::fromStdString(entry.translation));
+            const QString translation = QString::fromStdString(entry.translation);
+            words.push_back(translation);
+            // A format's words around its placeholders, as they are shown.
+            if (translation.contains(QLatin1Char('%'))) {
+                for (const QString& piece :
+                     translation.split(QRegularExpression(QStringLiteral("%[d@]")))) {
+                    if (!piece.trimmed().isEmpty()) {
+                        words.push_back(piece.trimmed());
+                    }
+                }
+            }
         }
         for (const char* same : kSameInEveryLanguage) {
             words.push_back(QString::fromUtf8(same));
@@ -345,6 +359,11 @@ protected:
                     words.push_back(fromIcu(days[i]));
                 }
             }
+        }
+        int markers = 0;
+        const icu::UnicodeString* amPm = symbols.getAmPmStrings(markers);
+        for (int i = 0; i < markers; ++i) {
+            words.push_back(fromIcu(amPm[i]));
         }
         std::sort(words.begin(), words.end(),
                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
@@ -405,8 +424,11 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); });
     openAndCollect(QStringLiteral("chart"),
                    [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart())); });
-    openAndCollect(QStringLiteral("report"),
-                   [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnReport())); });
+    openAndCollect(QStringLiteral("report"), [&] {
+        ASSERT_TRUE(UITestSupport::tap(rv->btnReport()));
+        collect(QStringLiteral("report's progress display"));
+        UITestSupport::runDelayedCalls();
+    });
 
     rv->confirmClearDB();
     collect(QStringLiteral("clear confirmation"));
@@ -436,8 +458,9 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
     }
     // The walk saw the screens it meant to.
     for (const char* expected :
-         {"Filtern nach", "Anrufart", "Person ausw\u00e4hlen", "Info", "Einstellungen", "Anrufe",
-          "UNBEKANNT", "Aktion best\u00e4tigen", "FEHLER!",
+         {"Filtern nach", "Anrufart", "Person ausw\u00e4hlen", "Info", "Einstellungen", "Details",
+          "Bericht wird erstellt. Bitte warten.", "Eingehend (Anzahl)", "UNBEKANNT",
+          "Aktion best\u00e4tigen", "FEHLER!",
           "Es sind Probleme aufgetreten.\nDB leeren war nicht "
           "erfolgreich"}) {
         EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;

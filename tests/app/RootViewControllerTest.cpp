@@ -445,9 +445,13 @@ TEST_F(MainScreenTest, EachScreenIsCreatedOnceKeptAndPushed) {
         {"Preferences", [&] { ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation)); }},
         {"About", [&] { ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation)); }},
         {"Exclusions", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); }},
-        {"Calls", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); }},
+        {"Details", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); }},
         {"Chart", [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart())); }},
-        {"Report", [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnReport())); }},
+        {"Report",
+         [&] {
+             ASSERT_TRUE(UITestSupport::tap(rv->btnReport()));
+             UITestSupport::runDelayedCalls();
+         }},
         {"", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 0, 0)); }},
         {"", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 1)); }},
     };

@@ -1,0 +1,147 @@
+#include "ReportViewController.h"
+
+#include "DateViewController.h"
+#include "LocalizedString.h"
+#include "MonthlyReport.h"
+#include "NSString.h"
+#include "UIColor.h"
+#include "UIFont.h"
+#include "UILabel.h"
+#include "UIScrollView.h"
+
+namespace tollmeter {
+
+namespace {
+
+using ui::tr_;
+
+constexpr double kLabelX = 10;
+constexpr double kLabelWidth = 75;
+constexpr double kFirstValueX = 85;
+constexpr double kSecondValueX = 195;
+constexpr double kValueWidth = 105;
+constexpr double kInitialContentHeight = 800;
+
+QString number(std::int64_t value) {
+    return QString::number(value);
+}
+
+QString dateText(const std::optional<TimePoint>& date) {
+    return date ? DateViewController::mediumDateText(*date) : QString();
+}
+
+}  // namespace
+
+ReportViewController::ReportViewController()
+    : ui::UIViewController(QStringLiteral("ReportViewController")) {}
+
+ReportViewController::~ReportViewController() = default;
+
+void ReportViewController::loadView() {
+    auto root = std::make_shared<ui::UIView>(ui::CGRect{0, 0, 320, 416});
+    root->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                              ui::UIViewAutoresizingFlexibleHeight);
+    m_scrollView = std::make_shared<ui::UIScrollView>(ui::CGRect{0, 0, 320, 416});
+    root->addSubview(m_scrollView);
+    setView(root);
+}
+
+void ReportViewController::viewDidLoad() {
+    setTitle(tr_("Report"));
+    m_scrollView->setPagingEnabled(false);
+    m_scrollView->setShowsHorizontalScrollIndicator(false);
+    m_scrollView->setShowsVerticalScrollIndicator(true);
+    m_scrollView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleHeight);
+    m_scrollView->setBackgroundColor(ui::UIColor::clearColor());
+    m_scrollView->setContentSize({kContentWidth, kInitialContentHeight});
+}
+
+QString ReportViewController::figureText(std::int64_t seconds, std::int64_t calls) {
+    const std::int64_t minutes = seconds / 60;
+    const std::int64_t rest = seconds % 60;
+    if (rest > 0 && minutes > 0) {
+        return ui::NSString::stringWithFormat(tr_("%dm %ds (%d)"),
+                                              {number(minutes), number(rest), number(calls)});
+    }
+    if (rest > 0) {
+        return ui::NSString::stringWithFormat(tr_("%ds (%d)"), {number(rest), number(calls)});
+    }
+    return ui::NSString::stringWithFormat(tr_("%dm (%d)"), {number(minutes), number(calls)});
+}
+
+std::shared_ptr<ui::UILabel> ReportViewController::addCell(const QString& text, double x,
+                                                           double width) {
+    auto label = std::make_shared<ui::UILabel>(
+        ui::CGRect{x, static_cast<double>(m_yVal), width, static_cast<double>(kRowHeight)});
+    label->setFont(ui::UIFont::boldSystemFontOfSize(12));
+    label->setBackgroundColor(ui::UIColor::clearColor());
+    label->setText(text);
+    m_scrollView->addSubview(label);
+    m_rowLabels.push_back(label);
+    return label;
+}
+
+void ReportViewController::addScrollItemWithLabel(const QString& label, const QString& durationStr,
+                                                  const std::optional<QString>& durationStr1) {
+    view();
+    addCell(label, kLabelX, kLabelWidth);
+    addCell(durationStr, kFirstValueX, kValueWidth);
+    if (durationStr1) {
+        addCell(*durationStr1, kSecondValueX, kValueWidth);
+    }
+    m_yVal += kRowHeight;
+}
+
+void ReportViewController::addScrollItemWithMonth(const QString& month) {
+    addScrollItemWithLabel(month, figureText(m_durationIncoming, m_incomingCount),
+                           figureText(m_durationOutgoing, m_outgoingCount));
+}
+
+void ReportViewController::removeRows() {
+    for (const auto& label : m_rowLabels) {
+        label->removeFromSuperview();
+    }
+    m_rowLabels.clear();
+}
+
+void ReportViewController::initWithData(std::span<const CallRecord> records,
+                                        std::int32_t messageType, std::int32_t billingPlan) {
+    view();
+    m_messageType = messageType;
+    m_yVal = kFirstRowTop;
+    m_durationIncoming = m_durationOutgoing = m_incomingCount = m_outgoingCount = 0;
+    m_totalDurationIncoming = m_totalDurationOutgoing = 0;
+    m_totalIncomingCount = m_totalOutgoingCount = 0;
+
+    addScrollItemWithLabel(tr_("From"), dateText(m_from), std::nullopt);
+    addScrollItemWithLabel(tr_("To"), dateText(m_to), std::nullopt);
+    addScrollItemWithLabel(QString(), QString(), std::nullopt);
+    const QString pair = tr_("%@ (%@)");
+    addScrollItemWithLabel(tr_("Month"),
+                           ui::NSString::stringWithFormat(pair, {tr_("Incoming"), tr_("count")}),
+                           ui::NSString::stringWithFormat(pair, {tr_("Outgoing"), tr_("count")}));
+
+    // The month texts come from "MMM yyyy" in the phone's locale and zone;
+    // a row starts where the text changes between two consecutive records.
+    MonthlyReport report;
+    const MonthlyReport::Result result = report.build(records, billingPlan);
+    for (const MonthlyReport::Month& month : result.months) {
+        m_durationIncoming = month.figures.durationIncoming;
+        m_incomingCount = month.figures.incomingCount;
+        m_durationOutgoing = month.figures.durationOutgoing;
+        m_outgoingCount = month.figures.outgoingCount;
+        addScrollItemWithMonth(QString::fromStdString(month.text));
+    }
+    m_totalDurationIncoming = result.total.durationIncoming;
+    m_totalIncomingCount = result.total.incomingCount;
+    m_totalDurationOutgoing = result.total.durationOutgoing;
+    m_totalOutgoingCount = result.total.outgoingCount;
+    if (!records.empty()) {
+        addScrollItemWithLabel(tr_("Total"),
+                               figureText(m_totalDurationIncoming, m_totalIncomingCount),
+                               figureText(m_totalDurationOutgoing, m_totalOutgoingCount));
+    }
+    m_scrollView->setContentSize({kContentWidth, static_cast<double>(m_yVal)});
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QString>
+
+#include "CallRecord.h"
+#include "Clock.h"
+#include "UIViewController.h"
+
+namespace tollmeter::ui {
+class UILabel;
+class UIScrollView;
+}  // namespace tollmeter::ui
+
+namespace tollmeter {
+
+// The report: month by month, the billed call time and the number of calls,
+// incoming and outgoing side by side, then a total line. Rows are fixed
+// labels in a vertically scrolling view; the screen is built anew by each
+// initWithData. Figures are 64-bit and stop at the largest value instead of
+// wrapping. Main thread only.
+class ReportViewController : public ui::UIViewController {
+public:
+    // Row layout, in points.
+    static constexpr std::int32_t kFirstRowTop = 10;
+    static constexpr std::int32_t kRowHeight = 30;
+    static constexpr double kContentWidth = 320;
+
+    ReportViewController();
+    ~ReportViewController() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+
+    // Builds every row from the records (oldest first), after setFrom and
+    // setTo. `messageType` is kept (always 0: both directions).
+    void initWithData(std::span<const CallRecord> records, std::int32_t messageType,
+                      std::int32_t billingPlan);
+    // One row: the label at x 10 (75 wide), the first value at 85 and the
+    // second, when given, at 195 (105 wide each), all 30 high, at yVal.
+    void addScrollItemWithLabel(const QString& label, const QString& durationStr,
+                                const std::optional<QString>& durationStr1);
+    // The row of one month from the month fields.
+    void addScrollItemWithMonth(const QString& month);
+    // Takes the rows of the previous report off the screen.
+    void removeRows();
+
+    std::optional<TimePoint> from() const { return m_from; }
+    void setFrom(std::optional<TimePoint> from) { m_from = from; }
+    std::optional<TimePoint> to() const { return m_to; }
+    void setTo(std::optional<TimePoint> to) { m_to = to; }
+
+    // "2m 5s (3)", "45s (1)", "2m (2)", "0m (0)".
+    static QString figureText(std::int64_t seconds, std::int64_t calls);
+
+    ui::UIScrollView* scrollView() const { return m_scrollView.get(); }
+    std::int32_t messageType() const { return m_messageType; }
+    std::int32_t yVal() const { return m_yVal; }
+    // The labels of the rows, in the order they were added.
+    const std::vector<std::shared_ptr<ui::UILabel>>& rowLabels() const { return m_rowLabels; }
+
+    std::int64_t durationIncoming() const { return m_durationIncoming; }
+    std::int64_t durationOutgoing() const { return m_durationOutgoing; }
+    std::int64_t incomingCount() const { return m_incomingCount; }
+    std::int64_t outgoingCount() const { return m_outgoingCount; }
+    std::int64_t totalDurationIncoming() const { return m_totalDurationIncoming; }
+    std::int64_t totalDurationOutgoing() const { return m_totalDurationOutgoing; }
+    std::int64_t totalIncomingCount() const { return m_totalIncomingCount; }
+    std::int64_t totalOutgoingCount() const { return m_totalOutgoingCount; }
+
+private:
+    std::shared_ptr<ui::UILabel> addCell(const QString& text, double x, double width);
+
+    std::shared_ptr<ui::UIScrollView> m_scrollView;
+    std::vector<std::shared_ptr<ui::UILabel>> m_rowLabels;
+    std::int32_t m_messageType = 0;
+    std::int32_t m_yVal = kFirstRowTop;
+    std::int64_t m_durationIncoming = 0;
+    std::int64_t m_durationOutgoing = 0;
+    std::int64_t m_incomingCount = 0;
+    std::int64_t m_outgoingCount = 0;
+    std::int64_t m_totalDurationIncoming = 0;
+    std::int64_t m_totalDurationOutgoing = 0;
+    std::int64_t m_totalIncomingCount = 0;
+    std::int64_t m_totalOutgoingCount = 0;
+    std::optional<TimePoint> m_from;
+    std::optional<TimePoint> m_to;
+};
+
+}  // namespace tollmeter
