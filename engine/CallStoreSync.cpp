@@ -10,10 +10,7 @@
 
 #include "CallHelper.h"
 #include "CallRecord.h"
-#include "DataFolderLock.h"
 #include "DevicePaths.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "SystemVersion.h"
@@ -360,17 +357,10 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     return CallHelper::kSyncOK;
 }
 
-int CallStoreSync::syncWithSettings(SettingsFile& settings) {
-    DataFolderLock lock;
-    // The watermarks on disk may be newer than the caller's copy of the map.
-    SettingsFile current = SettingsFile::load();
-    const SettingsFile& source = current.readable() ? current : settings;
-    const TimePoint received = source.integerValue(SettingsKeys::kLastSyncRDate, 0);
-    const TimePoint sent = source.integerValue(SettingsKeys::kLastSyncSDate, 0);
-
+int CallStoreSync::syncFrom(const Watermarks& stored, Watermarks& next) {
     std::vector<TimePoint> latest;
     Held held;
-    const int code = copyFrom(received, sent, latest, &held);
+    const int code = copyFrom(stored.received, stored.sent, latest, &held);
     if (code == CallHelper::kSyncOK) {
         // A watermark moves only past a call that the store holds, so
         // repeated empty syncs leave it where it is, and a late call copied
@@ -378,10 +368,9 @@ int CallStoreSync::syncWithSettings(SettingsFile& settings) {
         auto advanced = [](TimePoint watermark, std::optional<TimePoint> latestHeld) {
             return latestHeld ? std::max(watermark, plusOne(*latestHeld)) : watermark;
         };
-        settings.setInteger(SettingsKeys::kLastSyncRDate, advanced(received, held.received));
-        settings.setInteger(SettingsKeys::kLastSyncSDate, advanced(sent, held.sent));
+        next.received = advanced(stored.received, held.received);
+        next.sent = advanced(stored.sent, held.sent);
     }
-    settings.save();
     return code;
 }
 
@@ -392,21 +381,6 @@ bool CallStoreSync::clear() {
     }
     SqliteStatement remove(store.get(), "delete from call");
     return remove.prepared() && remove.step() == SQLITE_DONE;
-}
-
-}  // namespace tollmeter
-
-namespace tollmeter {
-
-bool CallStoreSync::clearWithSettings(SettingsFile& settings) {
-    DataFolderLock lock;
-    if (!clear()) {
-        return false;
-    }
-    settings.setInteger(SettingsKeys::kLastSyncRDate, 0);
-    settings.setInteger(SettingsKeys::kLastSyncSDate, 0);
-    settings.save();
-    return true;
 }
 
 }  // namespace tollmeter

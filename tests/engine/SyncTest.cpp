@@ -18,6 +18,7 @@
 #include "CallHelper.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -74,7 +75,7 @@ Watermarks storedWatermarks() {
 
 int syncOnce() {
     SettingsFile settings = SettingsFile::load();
-    return CallHelper::syncCallStore(settings);
+    return SyncCycle::syncCallStore(settings);
 }
 
 std::int64_t storeCount(const TestDevice& device) {
@@ -282,7 +283,7 @@ TEST_P(SyncFailure, ReportsTheStepAndChangesNothing) {
 
     const bool settingsExist = std::filesystem::exists(device.settingsPath());
     SettingsFile settings = SettingsFile::load();
-    EXPECT_EQ(CallHelper::syncCallStore(settings), direct);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), direct);
     if (settingsExist) {
         Watermarks marks = storedWatermarks();
         EXPECT_EQ(marks.received, 50);
@@ -511,11 +512,11 @@ TEST_F(Sync, UnreadableSettingsFileIsLeftAsItIsWhileTheSyncRuns) {
     device.addCall("+6591234567", 100, 10, false);
     SettingsFile settings = SettingsFile::load();
     ASSERT_FALSE(settings.readable());
-    EXPECT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     EXPECT_EQ(device.storeRows(), (Rows{"+6591234567|100|10|4"}));
     EXPECT_EQ(readBytes(device.settingsPath()), junk);
     // Without watermarks every sync reads the whole history, and copies nothing twice.
-    EXPECT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     EXPECT_EQ(device.storeRows().size(), 1u);
     EXPECT_EQ(readBytes(device.settingsPath()), junk);
 }
@@ -525,7 +526,7 @@ TEST_F(Sync, WatermarksAreReadFreshFromDisk) {
     SettingsFile stale = SettingsFile::load();
     ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
     // The other program synced meanwhile; the stale map must not undo it.
-    EXPECT_EQ(CallHelper::syncCallStore(stale), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(stale), CallHelper::kSyncOK);
     EXPECT_EQ(storeCount(device), 1);
     EXPECT_EQ(storedWatermarks().received, 101);
 }

@@ -3,14 +3,21 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
 
 namespace tollmeter {
 
 // Owns one database connection: an early return never leaks it, and closing
-// it with an open transaction rolls the transaction back.
+// it with an open transaction rolls the transaction back. Every SQLite file
+// of the system (call store, call history, address book) is opened through
+// it. A connection is used by one thread at a time.
 class SqliteDatabase {
 public:
-    enum class Mode { ReadWriteCreate, ReadOnly };
+    enum class Mode {
+        ReadWriteCreate,  // created (private, 0600) when it does not exist
+        ReadWrite,        // only an existing file
+        ReadOnly,
+    };
 
     SqliteDatabase() = default;
     ~SqliteDatabase() { close(); }
@@ -18,7 +25,7 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     // Opens the database; false when it cannot be opened (the handle is
-    // closed again). A file created by ReadWriteCreate is private (0600).
+    // closed again and errorMessage() says why).
     bool open(const std::filesystem::path& path, Mode mode);
     void close();
 
@@ -28,12 +35,17 @@ public:
     // Runs SQL text; true on success.
     bool exec(const char* sql);
 
+    // SQLite's message for the last failure on this connection, or why it
+    // could not be opened.
+    std::string errorMessage() const;
+
     // How long a statement waits for the other program's lock before it
     // fails with SQLITE_BUSY.
     static constexpr int kBusyTimeoutMs = 5000;
 
 private:
     sqlite3* m_db = nullptr;
+    std::string m_openError;
 };
 
 }  // namespace tollmeter
