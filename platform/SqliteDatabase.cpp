@@ -28,7 +28,7 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
         close();
         return false;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, &SqliteDatabase::waitForLock, this);
     // Every operation opens a fresh connection with a cold page cache:
     // reading through a memory map spares a system call per page.
     exec("PRAGMA mmap_size=1073741824");
@@ -44,6 +44,23 @@ void SqliteDatabase::close() {
 
 bool SqliteDatabase::exec(const char* sql) {
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// SQLite's own busy timeout tries again after longer and longer sleeps, up to
+// 100 ms: a writer that lets go of its lock only for moments (the phone
+// recording calls one after another, the other program's syncs) keeps such a
+// reader out for the whole timeout. Trying every millisecond finds those
+// moments; the timeout is counted by the clock from the first refusal.
+int SqliteDatabase::waitForLock(void* database, int attempt) {
+    auto* self = static_cast<SqliteDatabase*>(database);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        self->m_busySince = now;
+    } else if (now - self->m_busySince >= std::chrono::milliseconds(kBusyTimeoutMs)) {
+        return 0;
+    }
+    sqlite3_sleep(kBusyRetryMs);
+    return 1;
 }
 
 std::string SqliteDatabase::errorMessage() const {

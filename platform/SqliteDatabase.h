@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -39,13 +40,18 @@ public:
     // could not be opened.
     std::string errorMessage() const;
 
-    // How long a statement waits for the other program's lock before it
-    // fails with SQLITE_BUSY.
+    // How long a statement (its preparation too, which may have to read the
+    // schema) waits for another program's lock before it fails with
+    // SQLITE_BUSY, and how often it tries again meanwhile.
     static constexpr int kBusyTimeoutMs = 5000;
+    static constexpr int kBusyRetryMs = 1;
 
 private:
+    static int waitForLock(void* database, int attempt);
+
     sqlite3* m_db = nullptr;
     std::string m_openError;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 }  // namespace tollmeter

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CallHelper.h"
@@ -480,6 +483,39 @@ TEST_F(Sync, FailedCommitGivesBackOneLessThanTheArguments) {
     out.clear();
     ASSERT_EQ(CallHelper::copyRCallFrom(50, 60, out), CallHelper::kSyncOK);
     EXPECT_EQ(out, (std::vector<TimePoint>{100, 200}));
+}
+
+// The phone records calls one after another: its history is locked but for
+// a few milliseconds at a time. The sync waits for such a moment and finds
+// it, however rarely the lock is free.
+TEST_F(Sync, HistoryThatThePhoneLetsGoOfOnlyForMomentsIsStillRead) {
+    device.addCall("+6591234567", 100, 10, false);
+    device.addCall("+6598765432", 200, 20, true);
+    sqlite3* phone = nullptr;
+    ASSERT_EQ(sqlite3_open(device.historyPath().c_str(), &phone), SQLITE_OK);
+    sqlite3_busy_timeout(phone, 10000);
+    ASSERT_EQ(sqlite3_exec(phone, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    using namespace std::chrono_literals;
+    std::atomic<bool> synced{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+        // Free for 10 ms in every 100, from 250 ms on, until the sync is done.
+        for (int cycle = 0; cycle < 80 && !synced; ++cycle) {
+            std::this_thread::sleep_until(start + 250ms + cycle * 100ms);
+            sqlite3_exec(phone, "COMMIT", nullptr, nullptr, nullptr);
+            std::this_thread::sleep_for(10ms);
+            sqlite3_exec(phone, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(phone, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const int code = syncOnce();
+    synced = true;
+    writer.join();
+    sqlite3_close(phone);
+
+    EXPECT_EQ(code, CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows(), (Rows{"+6591234567|100|10|4", "+6598765432|200|20|5"}));
 }
 
 TEST_F(Sync, DatesAfter2038AreCopiedAndStoredExactly) {
