@@ -60,12 +60,14 @@ public:
                              std::vector<TimePoint>& returnValue);
 
     // The sync of one cycle from the two watermarks its caller stores (both
-    // 0 when none is stored). On kSyncOK sets `next` to the watermarks to
-    // store: each moves only past calls that the store now holds, one second
-    // after the latest of them. On any other code leaves `next` alone: the
-    // caller keeps what it stored. The caller holds the data folder's lock
-    // (DataFolderLock) from reading its watermarks to storing the new ones,
-    // so that two programs never copy a call twice.
+    // 0 when none is stored). A stored watermark beyond Clock::now() is read
+    // as now. On kSyncOK sets `next` to the watermarks to store: each moves
+    // only past calls that the store now holds, to one second after the
+    // latest of them, but never past now; calls dated ahead of now are
+    // copied all the same and recognised by later syncs. On any other code
+    // leaves `next` alone: the caller keeps what it stored. The caller holds
+    // the data folder's lock (DataFolderLock) from reading its watermarks to
+    // storing the new ones, so that two programs never copy a call twice.
     static int syncFromWatermarks(const CallStoreSync::Watermarks& stored,
                                   CallStoreSync::Watermarks& next);
 

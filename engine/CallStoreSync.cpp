@@ -358,18 +358,28 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
 }
 
 int CallStoreSync::syncFrom(const Watermarks& stored, Watermarks& next) {
+    const TimePoint now = Clock::now();
+    // A watermark beyond now (the clock ran ahead once) reads as now, so that
+    // the look-back also reads the calls made since the clock was put right.
+    const TimePoint received = std::min(stored.received, now);
+    const TimePoint sent = std::min(stored.sent, now);
+
     std::vector<TimePoint> latest;
     Held held;
-    const int code = copyFrom(stored.received, stored.sent, latest, &held);
+    const int code = copyFrom(received, sent, latest, &held);
     if (code == CallHelper::kSyncOK) {
         // A watermark moves only past a call that the store holds, so
         // repeated empty syncs leave it where it is, and a late call copied
-        // from before it does not move it back.
-        auto advanced = [](TimePoint watermark, std::optional<TimePoint> latestHeld) {
-            return latestHeld ? std::max(watermark, plusOne(*latestHeld)) : watermark;
+        // from before it does not move it back. It never moves past now: a
+        // call dated ahead (a phone whose clock was wrong) is copied, stays
+        // within the read of every later sync, where the store's copy is
+        // recognised, and the calls made until its date are still read.
+        auto advanced = [now](TimePoint watermark, std::optional<TimePoint> latestHeld) {
+            return latestHeld ? std::max(watermark, std::min(plusOne(*latestHeld), now))
+                              : watermark;
         };
-        next.received = advanced(stored.received, held.received);
-        next.sent = advanced(stored.sent, held.sent);
+        next.received = advanced(received, held.received);
+        next.sent = advanced(sent, held.sent);
     }
     return code;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CallHelper.h"
+#include "Clock.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "SyncCycle.h"
@@ -89,6 +90,15 @@ class Sync : public ::testing::Test {
 protected:
     Sync() { device.seed(); }
     TestDevice device;  // version 7.1
+};
+
+// Pins the sync's "now", the process clock, for the life of the object.
+class PinnedNow {
+public:
+    explicit PinnedNow(TimePoint now) { Clock::setNow(now); }
+    ~PinnedNow() { Clock::reset(); }
+    PinnedNow(const PinnedNow&) = delete;
+    PinnedNow& operator=(const PinnedNow&) = delete;
 };
 
 }  // namespace
@@ -520,6 +530,7 @@ TEST_F(Sync, HistoryThatThePhoneLetsGoOfOnlyForMomentsIsStillRead) {
 
 TEST_F(Sync, DatesAfter2038AreCopiedAndStoredExactly) {
     constexpr std::int64_t kLate = 2'200'000'000;
+    PinnedNow later(kLate + 1000);
     device.addCall("+6591234567", kLate, 10, false);
     device.addCall("+6598765432", kLate + 100, 20, true);
     std::vector<TimePoint> out;
@@ -565,6 +576,85 @@ TEST_F(Sync, WatermarksAreReadFreshFromDisk) {
     EXPECT_EQ(SyncCycle::syncCallStore(stale), CallHelper::kSyncOK);
     EXPECT_EQ(storeCount(device), 1);
     EXPECT_EQ(storedWatermarks().received, 101);
+}
+
+// --- Calls dated ahead of now ---------------------------------------------------
+
+namespace {
+
+class SyncAtPinnedNow : public Sync {
+protected:
+    static constexpr TimePoint kNow = 1'800'000'000;  // 2027-01-15
+    static constexpr TimePoint kDay = 24 * 60 * 60;
+
+    PinnedNow pinned{kNow};
+};
+
+}  // namespace
+
+// A phone whose clock was wrong once recorded a call months ahead: it is
+// copied, the watermark stops at now, and the calls made after it are still
+// copied, the early one never twice.
+TEST_F(SyncAtPinnedNow, CallDatedAheadIsCopiedOnceAndLaterCallsStillAre) {
+    const TimePoint ahead = kNow + 200 * kDay;
+    device.addCall("+6591234567", ahead, 60, true);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows(), (Rows{"+6591234567|" + std::to_string(ahead) + "|60|5"}));
+    EXPECT_EQ(storedWatermarks().sent, kNow);
+
+    // Hours later, with the clock right, two calls of each direction.
+    Clock::setNow(kNow + 3 * 3600);
+    device.addCall("+6598765432", kNow + 3600, 120, true);
+    device.addCall("+6598765433", kNow + 5400, 30, false);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    const Rows rows = device.storeRows();
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(storedWatermarks().sent, kNow + 3 * 3600);
+    EXPECT_EQ(storedWatermarks().received, kNow + 5401);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+        EXPECT_EQ(device.storeRows(), rows);
+    }
+    std::vector<CallRecord> records;
+    EXPECT_EQ(CallHelper::countOutgoingFrom(kNow, ahead, nullptr, {}, {}, 0, &records), 180);
+    EXPECT_EQ(records.size(), 2u);
+
+    // Once the early call's date has come, the watermark moves past it.
+    Clock::setNow(ahead + 10);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows(), rows);
+    EXPECT_EQ(storedWatermarks().sent, ahead + 1);
+}
+
+// The first sync of a store copies every row in one statement: the same
+// rule for the watermark.
+TEST_F(SyncAtPinnedNow, CallDatedAheadInTheFirstSyncOfAStore) {
+    device.addCall("+6591234567", kNow - 3600, 60, false);
+    device.addCall("+6598765432", kNow + 30 * kDay, 60, false);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows().size(), 2u);
+    EXPECT_EQ(storedWatermarks().received, kNow);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows().size(), 2u);
+}
+
+// A watermark stored beyond now (by a clock that ran ahead and was put
+// right since) is read as now: the look-back reads the calls made since.
+TEST_F(SyncAtPinnedNow, WatermarkBeyondNowIsReadAsNow) {
+    writeWatermarks(device, kNow + 300 * kDay, kNow + 300 * kDay);
+    device.addCall("+6591234567", kNow - 3600, 60, false);
+    device.addCall("+6598765432", kNow - 7200, 90, true);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows().size(), 2u);
+    EXPECT_EQ(storedWatermarks().received, kNow);
+    EXPECT_EQ(storedWatermarks().sent, kNow);
+
+    // A sync with nothing new stores the watermarks read as now.
+    writeWatermarks(device, kNow + 300 * kDay, 0);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(storedWatermarks().received, kNow);
+    EXPECT_EQ(device.storeRows().size(), 2u);
 }
 
 // --- clearDB and file modes ------------------------------------------------------
