@@ -25,6 +25,7 @@
 #include "SavedState.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SyncCycle.h"
 #include "UIActionSheet.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
@@ -621,7 +622,7 @@ void RootViewController::showNotice(const QString& title, const QString& message
 
 void RootViewController::syncDB() {
     SettingsFile settings = SettingsFile::load();
-    const int code = CallHelper::syncCallStore(settings);
+    const int code = SyncCycle::syncCallStore(settings);
     if (code != CallHelper::kSyncOK) {
         showNotice(tr_("ERROR!"), QStringLiteral("%1 : %2").arg(tr_("error code")).arg(code));
         m_noticeShowsSyncError = true;
@@ -650,7 +651,7 @@ void RootViewController::alertViewClickedButtonAtIndex(ui::UIAlertView* alert, i
 void RootViewController::clearDB() {
     {
         SettingsFile settings = SettingsFile::load();
-        if (!CallHelper::clearCallStore(settings)) {
+        if (!SyncCycle::clearCallStore(settings)) {
             showNotice(tr_("Clear DB"),
                        tr_("Some problems have occurred.\nClear DB is not successful"));
             return;

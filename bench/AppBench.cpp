@@ -31,6 +31,7 @@
 #include "Person.h"
 #include "RootViewController.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "TollmeterAppDelegate.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
@@ -120,7 +121,7 @@ std::int64_t recount(std::optional<TimePoint> from, std::optional<TimePoint> to,
 
 int sync() {
     SettingsFile settings = SettingsFile::load();
-    return CallHelper::syncCallStore(settings);
+    return SyncCycle::syncCallStore(settings);
 }
 
 TimePoint cycleFrom() {

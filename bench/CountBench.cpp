@@ -1,5 +1,7 @@
 // The main screen's totals over a year of calls, beside the bare SQLite loop
-// over the same queries, and the memory that the list of counted calls takes.
+// over the same queries, the memory that the list of counted calls takes, and
+// the per-person totals and the persons of the store (the charts and the
+// contact filter) beside the bare loops over their queries.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -164,6 +166,85 @@ void recordsMemory(benchmark::State& state) {
     }
 }
 
+// The per-person totals of the year, both directions, with the exclusions.
+void groupsEngine(benchmark::State& state) {
+    BenchDevice& device = BenchDevice::get();
+    const Range range = prepareYear();
+    std::size_t persons = 0;
+    for (auto _ : state) {
+        std::vector<Person> personArray;
+        std::vector<std::int64_t> countArray;
+        CallHelper::countGroupFrom(range.from, range.to, personArray, countArray,
+                                   device.excludedPeriods(), device.excludedEntries(), kPlan);
+        persons = personArray.size();
+        benchmark::DoNotOptimize(countArray.data());
+    }
+    state.counters["persons"] = static_cast<double>(persons);
+}
+
+// The bare loop over a query whose rows are (address, ...): each row's
+// address read.
+std::size_t anchorRows(const char* sql, const Range* range) {
+    sqlite3* db = nullptr;
+    std::size_t rows = 0;
+    if (sqlite3_open_v2(DevicePaths::callStore().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            if (range != nullptr) {
+                sqlite3_bind_int64(stmt, 1, range->from);
+                sqlite3_bind_int64(stmt, 2, range->to);
+            }
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 1));
+                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 2));
+                ++rows;
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+void groupsAnchor(benchmark::State& state) {
+    const Range range = prepareYear();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = anchorRows(
+            "select address, duration, date from call where date >= ? and date <= ? and "
+            "(flags = 4 or flags = 5)",
+            &range);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The persons of the year's store, as the contact filter lists them.
+void uniquePersonsEngine(benchmark::State& state) {
+    prepareYear();
+    std::size_t persons = 0;
+    for (auto _ : state) {
+        std::vector<Person> personArray;
+        CallHelper::getUniquePerson(personArray);
+        persons = personArray.size();
+        benchmark::DoNotOptimize(personArray.data());
+    }
+    state.counters["persons"] = static_cast<double>(persons);
+}
+
+void uniquePersonsAnchor(benchmark::State& state) {
+    prepareYear();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = anchorRows(
+            "SELECT DISTINCT address FROM call WHERE (flags = 4 OR flags = 5) AND duration > 0 "
+            "ORDER BY  address",
+            nullptr);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 }  // namespace
 
 BENCHMARK(totalsEngine)
@@ -184,6 +265,27 @@ BENCHMARK(totalsAnchor)
 BENCHMARK(recordsMemory)
     ->Name("records_memory_1M")
     ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(groupsEngine)
+    ->Name("groups_1M/engine")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(groupsAnchor)
+    ->Name("groups_1M/anchor")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(uniquePersonsEngine)
+    ->Name("unique_persons_1M/engine")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(uniquePersonsAnchor)
+    ->Name("unique_persons_1M/anchor")
+    ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -38,6 +38,7 @@
 #include "ReportViewController.h"
 #include "RootViewController.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "Tollphone.h"
@@ -100,7 +101,7 @@ struct ReportDevice {
                 "tollphone generate: " + err.str());
         DataFolder::copyIfNeeded();
         SettingsFile settings = SettingsFile::load();
-        require(CallHelper::syncCallStore(settings) == CallHelper::kSyncOK, "sync failed");
+        require(SyncCycle::syncCallStore(settings) == CallHelper::kSyncOK, "sync failed");
 
         SqliteDatabase store;
         require(store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly),

@@ -12,6 +12,7 @@
 #include "DaemonSettings.h"
 #include "DataFolder.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "SystemLog.h"
 
 namespace tollmeter::tollwatch {
@@ -36,7 +37,7 @@ void copyIfNeeded() {
 void CTCallEvent() {
     print("handling call event");
     SettingsFile settings = SettingsFile::load();
-    CallHelper::syncCallStore(settings);
+    SyncCycle::syncCallStore(settings);
 
     const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());
     if (badge.badgeType != DaemonSettings::kBadgeOff) {

@@ -9,6 +9,7 @@
 #include "CallerCache.h"
 #include "DevicePaths.h"
 #include "ExclusionMatcher.h"
+#include "PersonGroups.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 
@@ -168,25 +169,7 @@ void CallCounter::groupSelect(SqliteStatement& query, std::vector<Person>& perso
                               std::span<const Person> excludedPerson, std::int32_t billingPlan) {
     ExclusionMatcher matcher(excludedPeriod, excludedPerson);
     CallerCache callers;
-    // Entries of the two lists that the caller handed in stay where they are.
-    countArray.resize(std::max(countArray.size(), personArray.size()), 0);
-
-    // Numbers only ever join a person, so an earlier person can start to
-    // match a number that was placed further down; re-place those numbers.
-    auto numberAdded = [&](std::size_t index) {
-        const Person& grown = personArray[index];
-        callers.forEach([&](std::string_view number, CallerInfo& info) {
-            if (info.groupIndex <= static_cast<std::int64_t>(index)) {
-                return;
-            }
-            const bool matches = info.record != nullptr ? info.party->person.isEqual(grown)
-                                                        : grown.containsNumber(number);
-            if (matches) {
-                info.groupIndex = static_cast<std::int64_t>(index);
-            }
-        });
-    };
-
+    PersonGroups groups(personArray, countArray);
     while (query.step() == SQLITE_ROW) {
         const TimePoint start = query.columnInt64(2);
         if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
@@ -208,33 +191,8 @@ void CallCounter::groupSelect(SqliteStatement& query, std::vector<Person>& perso
         if (matcher.hasEntries() && entryExcludes(matcher, info, contactCaller, number, start)) {
             continue;
         }
-        const std::int64_t billed =
-            CallHelper::calculateBillingSec(query.columnInt64(1), billingPlan);
-        if (info.groupIndex < 0) {
-            for (std::size_t i = 0; i < personArray.size(); ++i) {
-                if (contactCaller != nullptr ? contactCaller->isEqual(personArray[i])
-                                             : personArray[i].containsNumber(number)) {
-                    info.groupIndex = static_cast<std::int64_t>(i);
-                    break;
-                }
-            }
-            if (info.groupIndex < 0) {
-                Person person = contactCaller != nullptr ? contactCaller->copy() : Person();
-                if (contactCaller == nullptr) {
-                    person.setName(std::string(number));
-                    person.addNumber(number);
-                    person.setRecordID(Person::kNoRecord);
-                }
-                personArray.push_back(std::move(person));
-                countArray.push_back(0);
-                info.groupIndex = static_cast<std::int64_t>(personArray.size() - 1);
-            } else if (contactCaller != nullptr &&
-                       personArray[static_cast<std::size_t>(info.groupIndex)].addNumber(number)) {
-                numberAdded(static_cast<std::size_t>(info.groupIndex));
-            }
-        }
-        auto index = static_cast<std::size_t>(info.groupIndex);
-        countArray[index] = saturatingAdd(countArray[index], billed);
+        groups.add(number, contactCaller, info,
+                   CallHelper::calculateBillingSec(query.columnInt64(1), billingPlan));
     }
 }
 

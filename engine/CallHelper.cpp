@@ -19,16 +19,13 @@ int CallHelper::copyRCallFrom(TimePoint received, TimePoint sCallFrom,
     return CallStoreSync::copyFrom(received, sCallFrom, returnValue);
 }
 
-int CallHelper::syncCallStore(SettingsFile& settings) {
-    return CallStoreSync::syncWithSettings(settings);
+int CallHelper::syncFromWatermarks(const CallStoreSync::Watermarks& stored,
+                                   CallStoreSync::Watermarks& next) {
+    return CallStoreSync::syncFrom(stored, next);
 }
 
 bool CallHelper::clearDB() {
     return CallStoreSync::clear();
-}
-
-bool CallHelper::clearCallStore(SettingsFile& settings) {
-    return CallStoreSync::clearWithSettings(settings);
 }
 
 std::int64_t CallHelper::calculateBillingSec(std::int64_t length, std::int32_t billingPlan) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CallRecord.h"
+#include "CallStoreSync.h"
 #include "Clock.h"
 #include "Period.h"
 #include "Person.h"
@@ -16,7 +17,6 @@ namespace tollmeter {
 
 class AddressBook;
 struct ABRecord;
-class SettingsFile;
 class SqliteStatement;
 
 // The operations over the call store, shared by both programs. It has no
@@ -59,20 +59,20 @@ public:
     static int copyRCallFrom(TimePoint received, TimePoint sCallFrom,
                              std::vector<TimePoint>& returnValue);
 
-    // The whole sync cycle of either program: reads both watermarks from the
-    // settings file, syncs, and stores the new watermarks into `settings`
-    // (only those that moved) and writes it, all under the data folder's lock
-    // so that two programs never copy a call twice. Returns the sync's code.
-    static int syncCallStore(SettingsFile& settings);
+    // The sync of one cycle from the two watermarks its caller stores (both
+    // 0 when none is stored). A stored watermark beyond Clock::now() is read
+    // as now. On kSyncOK sets `next` to the watermarks to store: each moves
+    // only past calls that the store now holds, to one second after the
+    // latest of them, but never past now; calls dated ahead of now are
+    // copied all the same and recognised by later syncs. On any other code
+    // leaves `next` alone: the caller keeps what it stored. The caller holds
+    // the data folder's lock (DataFolderLock) from reading its watermarks to
+    // storing the new ones, so that two programs never copy a call twice.
+    static int syncFromWatermarks(const CallStoreSync::Watermarks& stored,
+                                  CallStoreSync::Watermarks& next);
 
     // Deletes every call of the store. True when the delete ran to completion.
     static bool clearDB();
-
-    // The application's clear: deletes every call and, when that worked,
-    // sets both watermarks to 0 in `settings` and writes it, under the data
-    // folder's lock so that no sync of the daemon falls in between. Returns
-    // clearDB's result.
-    static bool clearCallStore(SettingsFile& settings);
 
     // --- Billing and exclusions -----------------------------------------------
 

@@ -10,10 +10,7 @@
 
 #include "CallHelper.h"
 #include "CallRecord.h"
-#include "DataFolderLock.h"
 #include "DevicePaths.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "SystemVersion.h"
@@ -360,13 +357,12 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     return CallHelper::kSyncOK;
 }
 
-int CallStoreSync::syncWithSettings(SettingsFile& settings) {
-    DataFolderLock lock;
-    // The watermarks on disk may be newer than the caller's copy of the map.
-    SettingsFile current = SettingsFile::load();
-    const SettingsFile& source = current.readable() ? current : settings;
-    const TimePoint received = source.integerValue(SettingsKeys::kLastSyncRDate, 0);
-    const TimePoint sent = source.integerValue(SettingsKeys::kLastSyncSDate, 0);
+int CallStoreSync::syncFrom(const Watermarks& stored, Watermarks& next) {
+    const TimePoint now = Clock::now();
+    // A watermark beyond now (the clock ran ahead once) reads as now, so that
+    // the look-back also reads the calls made since the clock was put right.
+    const TimePoint received = std::min(stored.received, now);
+    const TimePoint sent = std::min(stored.sent, now);
 
     std::vector<TimePoint> latest;
     Held held;
@@ -374,14 +370,17 @@ int CallStoreSync::syncWithSettings(SettingsFile& settings) {
     if (code == CallHelper::kSyncOK) {
         // A watermark moves only past a call that the store holds, so
         // repeated empty syncs leave it where it is, and a late call copied
-        // from before it does not move it back.
-        auto advanced = [](TimePoint watermark, std::optional<TimePoint> latestHeld) {
-            return latestHeld ? std::max(watermark, plusOne(*latestHeld)) : watermark;
+        // from before it does not move it back. It never moves past now: a
+        // call dated ahead (a phone whose clock was wrong) is copied, stays
+        // within the read of every later sync, where the store's copy is
+        // recognised, and the calls made until its date are still read.
+        auto advanced = [now](TimePoint watermark, std::optional<TimePoint> latestHeld) {
+            return latestHeld ? std::max(watermark, std::min(plusOne(*latestHeld), now))
+                              : watermark;
         };
-        settings.setInteger(SettingsKeys::kLastSyncRDate, advanced(received, held.received));
-        settings.setInteger(SettingsKeys::kLastSyncSDate, advanced(sent, held.sent));
+        next.received = advanced(received, held.received);
+        next.sent = advanced(sent, held.sent);
     }
-    settings.save();
     return code;
 }
 
@@ -392,21 +391,6 @@ bool CallStoreSync::clear() {
     }
     SqliteStatement remove(store.get(), "delete from call");
     return remove.prepared() && remove.step() == SQLITE_DONE;
-}
-
-}  // namespace tollmeter
-
-namespace tollmeter {
-
-bool CallStoreSync::clearWithSettings(SettingsFile& settings) {
-    DataFolderLock lock;
-    if (!clear()) {
-        return false;
-    }
-    settings.setInteger(SettingsKeys::kLastSyncRDate, 0);
-    settings.setInteger(SettingsKeys::kLastSyncSDate, 0);
-    settings.save();
-    return true;
 }
 
 }  // namespace tollmeter

@@ -7,8 +7,6 @@
 
 namespace tollmeter {
 
-class SettingsFile;
-
 // The copy of new calls from the system call history into the call store,
 // and the clearing of the store.
 class CallStoreSync {
@@ -20,11 +18,18 @@ public:
         std::optional<TimePoint> sent;
     };
 
+    // The two sync watermarks as their callers store them: per direction,
+    // the date from which the next sync reads (less its look-back).
+    struct Watermarks {
+        TimePoint received = 0;
+        TimePoint sent = 0;
+        bool operator==(const Watermarks&) const = default;
+    };
+
     static int copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue,
                         Held* held = nullptr);
-    static int syncWithSettings(SettingsFile& settings);
+    static int syncFrom(const Watermarks& stored, Watermarks& next);
     static bool clear();
-    static bool clearWithSettings(SettingsFile& settings);
 };
 
 }  // namespace tollmeter

@@ -23,7 +23,10 @@ struct CallerInfo {
     std::optional<std::string> name;   // contact name; nullopt drops a contact's calls
     std::shared_ptr<const CallParty> party;
     std::optional<ExclusionMatcher::EntryPlan> plan;
-    std::int64_t groupIndex = -1;  // index in the person list of a grouping
+    // In a grouping: the index of the first person the caller equals, −1
+    // while that is not known; and the person the number was last added to.
+    std::int64_t groupIndex = -1;
+    std::int64_t addedTo = -1;
 };
 
 // The per-number memo of one count.
@@ -40,13 +43,6 @@ public:
     // the contact's record identifier, or the number as name with identifier
     // `unknownRecordID`.
     const CallParty& party(std::string_view number, CallerInfo& info, std::int32_t unknownRecordID);
-
-    template <typename Visit>
-    void forEach(Visit visit) {
-        for (auto& [number, info] : m_entries) {
-            visit(std::string_view(number), info);
-        }
-    }
 
 private:
     struct Hash {

@@ -2,23 +2,60 @@
 
 #include <system_error>
 
+#include "DataFolderLock.h"
 #include "DevicePaths.h"
 #include "PrivateFile.h"
 
 namespace tollmeter {
 
+namespace {
+
+// A journal beside an empty call store belongs to no data, and SQLite would
+// play it back over the seed (truncating it to the empty store it
+// recorded). SQLite itself drops it when it opens the empty file.
+void removeJournalsOf(const std::filesystem::path& store) {
+    std::error_code ec;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(store.string() + suffix, ec);
+    }
+}
+
+}  // namespace
+
 void DataFolder::copyIfNeeded(const CopyReport& report) {
-    const std::pair<std::filesystem::path, std::filesystem::path> copies[] = {
-        {DevicePaths::seedCallStore(), DevicePaths::callStore()},
-        {DevicePaths::seedSettingsFile(), DevicePaths::settingsFile()},
+    struct Copy {
+        std::filesystem::path seed;
+        std::filesystem::path target;
+        bool isDatabase;
     };
-    for (const auto& [seed, target] : copies) {
+    const Copy copies[] = {
+        {DevicePaths::seedCallStore(), DevicePaths::callStore(), true},
+        {DevicePaths::seedSettingsFile(), DevicePaths::settingsFile(), false},
+    };
+    // The other program may seed at the same moment, and its sync may be
+    // about to write into the store.
+    DataFolderLock lock;
+    for (const Copy& copy : copies) {
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+        const bool exists =
+            std::filesystem::exists(std::filesystem::symlink_status(copy.target, ec));
+        // An empty file holds nothing (a store that an operation created
+        // after its seeding had failed, on a full disk): it is seeded like a
+        // missing one. Anything else is never touched.
+        const bool empty = exists && PrivateFile::isEmptyFile(copy.target);
+        if (exists && !empty) {
             continue;
         }
         std::string error;
-        const bool copied = PrivateFile::copyIfAbsent(seed, target, error);
+        bool copied = false;
+        if (empty) {
+            if (copy.isDatabase) {
+                removeJournalsOf(copy.target);
+            }
+            copied = PrivateFile::copyOverEmpty(copy.seed, copy.target, error);
+        } else {
+            copied = PrivateFile::copyIfAbsent(copy.seed, copy.target, error);
+        }
         if (report) {
             report(copied, error);
         }

@@ -12,6 +12,8 @@
 
 #include "DeviceLocale.h"
 #include "DevicePaths.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
 
 namespace tollmeter {
 
@@ -102,44 +104,38 @@ AddressBook::~AddressBook() = default;
 std::unique_ptr<AddressBook> AddressBook::load(const std::filesystem::path& path,
                                                const std::string& region) {
     std::vector<ABRecord> records;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* people = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT ROWID, First, Last, Organization FROM ABPerson ORDER BY "
-                               "ROWID",
-                               -1, &people, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(people) == SQLITE_ROW) {
-                ABRecord record;
-                record.recordID = static_cast<std::int32_t>(sqlite3_column_int64(people, 0));
-                record.firstName = columnText(people, 1);
-                record.lastName = columnText(people, 2);
-                record.organization = columnText(people, 3);
-                records.push_back(std::move(record));
-            }
+    SqliteDatabase db;
+    if (db.open(path, SqliteDatabase::Mode::ReadOnly)) {
+        SqliteStatement people(
+            db.get(), "SELECT ROWID, First, Last, Organization FROM ABPerson ORDER BY ROWID");
+        while (people.prepared() && people.step() == SQLITE_ROW) {
+            ABRecord record;
+            record.recordID = static_cast<std::int32_t>(people.columnInt64(0));
+            record.firstName = columnText(people.get(), 1);
+            record.lastName = columnText(people.get(), 2);
+            record.organization = columnText(people.get(), 3);
+            records.push_back(std::move(record));
         }
-        sqlite3_finalize(people);
-        sqlite3_stmt* phones = nullptr;
-        if (!records.empty() &&
-            sqlite3_prepare_v2(db,
-                               "SELECT record_id, value FROM ABMultiValue WHERE property = 3 "
-                               "ORDER BY ROWID",
-                               -1, &phones, nullptr) == SQLITE_OK) {
+        SqliteStatement phones;
+        if (!records.empty()) {
+            phones = SqliteStatement(db.get(),
+                                     "SELECT record_id, value FROM ABMultiValue WHERE property = 3 "
+                                     "ORDER BY ROWID");
+        }
+        if (phones.prepared()) {
             std::unordered_map<std::int64_t, size_t> byID;
             for (size_t i = 0; i < records.size(); ++i) {
                 byID.emplace(records[i].recordID, i);
             }
-            while (sqlite3_step(phones) == SQLITE_ROW) {
-                auto owner = byID.find(sqlite3_column_int64(phones, 0));
-                std::optional<std::string> value = columnText(phones, 1);
+            while (phones.step() == SQLITE_ROW) {
+                auto owner = byID.find(phones.columnInt64(0));
+                std::optional<std::string> value = columnText(phones.get(), 1);
                 if (owner != byID.end() && value && !value->empty()) {
                     records[owner->second].phoneNumbers.push_back(*value);
                 }
             }
         }
-        sqlite3_finalize(phones);
     }
-    sqlite3_close(db);
     return std::make_unique<AddressBook>(std::move(records), region);
 }
 

@@ -1,37 +1,22 @@
 #include "CallHistoryStore.h"
 
-#include <sqlite3.h>
-
-#include <memory>
-
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
-#include "PrivateFile.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
 #include "SystemVersion.h"
 
 namespace tollmeter {
 
 namespace {
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-
-std::unique_ptr<sqlite3, DbCloser> openHistory(const std::filesystem::path& path,
-                                               std::string& error) {
-    sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, DbCloser> db(raw);
-    if (rc != SQLITE_OK) {
-        error = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";
-        return nullptr;
+bool openHistory(SqliteDatabase& db, const std::filesystem::path& path, SqliteDatabase::Mode mode,
+                 std::string& error) {
+    if (!db.open(path, mode)) {
+        error = db.errorMessage();
+        return false;
     }
-    sqlite3_busy_timeout(raw, 5000);
-    return db;
+    return true;
 }
 
 }  // namespace
@@ -56,9 +41,8 @@ bool CallHistoryStore::create(const std::filesystem::path& path, std::string_vie
                               std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    PrivateFile::createIfAbsent(path);
-    auto db = openHistory(path, error);
-    if (!db) {
+    SqliteDatabase db;
+    if (!openHistory(db, path, SqliteDatabase::Mode::ReadWriteCreate, error)) {
         return false;
     }
     const bool faceTime = SystemVersion::leadingNumber(version) >= 7.0f;
@@ -66,10 +50,8 @@ bool CallHistoryStore::create(const std::filesystem::path& path, std::string_vie
         "CREATE TABLE IF NOT EXISTS call (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT, "
         "date INTEGER, duration INTEGER, flags INTEGER, id INTEGER";
     sql += faceTime ? ", face_time_data BLOB)" : ")";
-    char* message = nullptr;
-    if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message != nullptr ? message : "cannot create table call";
-        sqlite3_free(message);
+    if (!db.exec(sql.c_str())) {
+        error = db.errorMessage();
         return false;
     }
     return true;
@@ -81,24 +63,16 @@ std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path
         error = "no call history at " + path.string();
         return std::nullopt;
     }
-    auto db = openHistory(path, error);
-    if (!db) {
+    SqliteDatabase db;
+    if (!openHistory(db, path, SqliteDatabase::Mode::ReadWrite, error)) {
         return std::nullopt;
     }
     // face_time_data exists from 7.0 on; ask the table rather than the version.
     bool hasFaceTime = false;
     {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db.get(), "PRAGMA table_info(call)", -1, &raw, nullptr) ==
-            SQLITE_OK) {
-            std::unique_ptr<sqlite3_stmt, StmtFinalizer> info(raw);
-            while (sqlite3_step(raw) == SQLITE_ROW) {
-                const auto* name = sqlite3_column_text(raw, 1);
-                if (name != nullptr &&
-                    std::string_view(reinterpret_cast<const char*>(name)) == "face_time_data") {
-                    hasFaceTime = true;
-                }
-            }
+        SqliteStatement info(db.get(), "PRAGMA table_info(call)");
+        while (info.prepared() && info.step() == SQLITE_ROW) {
+            hasFaceTime = hasFaceTime || info.columnText(1) == "face_time_data";
         }
     }
     const char* sql =
@@ -106,35 +80,34 @@ std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path
             ? "INSERT INTO call (address, date, duration, flags, id, face_time_data) "
               "VALUES (?, ?, ?, ?, ?, ?)"
             : "INSERT INTO call (address, date, duration, flags, id) VALUES (?, ?, ?, ?, ?)";
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db.get());
+    SqliteStatement insert(db.get(), sql);
+    if (!insert.prepared()) {
+        error = db.errorMessage();
         return std::nullopt;
     }
-    std::unique_ptr<sqlite3_stmt, StmtFinalizer> insert(raw);
     if (call.address) {
-        sqlite3_bind_text(raw, 1, call.address->c_str(), -1, SQLITE_TRANSIENT);
+        insert.bindText(1, *call.address);
     } else {
-        sqlite3_bind_null(raw, 1);
+        insert.bindNull(1);
     }
-    sqlite3_bind_int64(raw, 2, call.date);
+    insert.bindInt64(2, call.date);
     if (call.duration) {
-        sqlite3_bind_int64(raw, 3, *call.duration);
+        insert.bindInt64(3, *call.duration);
     } else {
-        sqlite3_bind_null(raw, 3);
+        insert.bindNull(3);
     }
-    sqlite3_bind_int64(raw, 4, call.flags);
-    sqlite3_bind_int64(raw, 5, call.id);
+    insert.bindInt64(4, call.flags);
+    insert.bindInt64(5, call.id);
     if (hasFaceTime) {
         if (call.faceTime) {
             static const unsigned char kFaceTimeData[] = {1};
-            sqlite3_bind_blob(raw, 6, kFaceTimeData, 1, SQLITE_STATIC);
+            sqlite3_bind_blob(insert.get(), 6, kFaceTimeData, 1, SQLITE_STATIC);
         } else {
-            sqlite3_bind_null(raw, 6);
+            insert.bindNull(6);
         }
     }
-    if (sqlite3_step(raw) != SQLITE_DONE) {
-        error = sqlite3_errmsg(db.get());
+    if (insert.step() != SQLITE_DONE) {
+        error = db.errorMessage();
         return std::nullopt;
     }
     return sqlite3_last_insert_rowid(db.get());

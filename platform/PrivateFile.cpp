@@ -66,6 +66,46 @@ std::filesystem::path makeTemporary(const std::filesystem::path& path, Fd& fd) {
     return pattern;
 }
 
+// Makes a rename or link in `folder` survive a crash.
+void syncFolder(const std::filesystem::path& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) {
+        ::fsync(fd.get());
+    }
+}
+
+// Writes the contents of `from` into a new temporary sibling of `to` and
+// syncs it to disk. Returns its path, or an empty one with `error` set.
+std::filesystem::path writeTemporaryCopy(const std::filesystem::path& from,
+                                         const std::filesystem::path& to, std::string& error) {
+    std::optional<std::string> contents = PrivateFile::read(from);
+    if (!contents) {
+        error = "The file \"" + from.filename().string() +
+                "\" couldn't be opened: " + std::strerror(errno);
+        return {};
+    }
+    Fd fd(-1);
+    std::filesystem::path temporary = makeTemporary(to, fd);
+    if (temporary.empty()) {
+        error = "The file \"" + to.filename().string() +
+                "\" couldn't be created: " + std::strerror(errno);
+        return {};
+    }
+    int failure = 0;
+    if (!writeAll(fd.get(), *contents) || ::fsync(fd.get()) != 0) {
+        failure = errno;
+    }
+    if (::close(fd.release()) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        error = "\"" + to.filename().string() + "\" couldn't be written: " + std::strerror(failure);
+        ::unlink(temporary.c_str());
+        return {};
+    }
+    return temporary;
+}
+
 }  // namespace
 
 std::optional<std::string> PrivateFile::read(const std::filesystem::path& path) {
@@ -108,30 +148,46 @@ bool PrivateFile::replaceAtomically(const std::filesystem::path& path, std::stri
 
 bool PrivateFile::copyIfAbsent(const std::filesystem::path& from, const std::filesystem::path& to,
                                std::string& error) {
-    std::optional<std::string> contents = read(from);
-    if (!contents) {
-        error = "The file \"" + from.filename().string() +
-                "\" couldn't be opened: " + std::strerror(errno);
-        return false;
-    }
-    Fd fd(-1);
-    std::filesystem::path temporary = makeTemporary(to, fd);
+    const std::filesystem::path temporary = writeTemporaryCopy(from, to, error);
     if (temporary.empty()) {
-        error = "The file \"" + to.filename().string() +
-                "\" couldn't be created: " + std::strerror(errno);
         return false;
     }
-    bool ok = writeAll(fd.get(), *contents) && ::fsync(fd.get()) == 0;
-    ok = ::close(fd.release()) == 0 && ok;
     // link() fails when the target exists: the copy never replaces a file.
-    if (ok && ::link(temporary.c_str(), to.c_str()) != 0) {
+    const bool linked = ::link(temporary.c_str(), to.c_str()) == 0;
+    if (!linked) {
         error = "\"" + to.filename().string() + "\" couldn't be copied: " + std::strerror(errno);
-        ok = false;
-    } else if (!ok) {
-        error = "\"" + to.filename().string() + "\" couldn't be written: " + std::strerror(errno);
     }
     ::unlink(temporary.c_str());
-    return ok;
+    if (linked) {
+        syncFolder(to.parent_path());
+    }
+    return linked;
+}
+
+bool PrivateFile::copyOverEmpty(const std::filesystem::path& from, const std::filesystem::path& to,
+                                std::string& error) {
+    if (!isEmptyFile(to)) {
+        error = "\"" + to.filename().string() + "\" is not an empty file";
+        return false;
+    }
+    const std::filesystem::path temporary = writeTemporaryCopy(from, to, error);
+    if (temporary.empty()) {
+        return false;
+    }
+    const bool stillEmpty = isEmptyFile(to);
+    if (!stillEmpty || ::rename(temporary.c_str(), to.c_str()) != 0) {
+        error = "\"" + to.filename().string() + "\" couldn't be copied: " +
+                (stillEmpty ? std::strerror(errno) : "it is no longer empty");
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(to.parent_path());
+    return true;
+}
+
+bool PrivateFile::isEmptyFile(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
 void PrivateFile::removeStaleTemporaries(const std::filesystem::path& path) {

@@ -22,11 +22,23 @@ public:
     // any failure.
     static bool replaceAtomically(const std::filesystem::path& path, std::string_view contents);
 
-    // Copies `from` to `to` unless `to` exists. The copy appears whole or not
-    // at all; an existing target is never touched. On failure returns false
-    // and sets `error` to a readable reason.
+    // Copies `from` to `to` unless `to` exists. The copy is written to a
+    // temporary sibling, synced to disk and only then linked into place, so
+    // it appears whole or not at all; an existing target is never touched,
+    // also one that another program put there meanwhile. On failure returns
+    // false and sets `error` to a readable reason.
     static bool copyIfAbsent(const std::filesystem::path& from, const std::filesystem::path& to,
                              std::string& error);
+
+    // The same over a target that is an empty file (it holds no data), which
+    // is replaced atomically; a target that is missing or holds anything is
+    // never touched. Only for a caller that holds the lock that all writers
+    // of `to` take.
+    static bool copyOverEmpty(const std::filesystem::path& from, const std::filesystem::path& to,
+                              std::string& error);
+
+    // True when `path` is a regular file (not a link) of length 0.
+    static bool isEmptyFile(const std::filesystem::path& path);
 
     // Temporary siblings are named <file>.tmp-XXXXXX.
     static constexpr const char* kTemporaryInfix = ".tmp-";

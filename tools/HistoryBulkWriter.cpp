@@ -5,19 +5,11 @@ namespace tollmeter::tools {
 namespace {
 
 bool hasColumn(sqlite3* db, std::string_view table, std::string_view column) {
-    const std::string sql = "PRAGMA table_info(" + std::string(table) + ")";
-    sqlite3_stmt* info = nullptr;
+    SqliteStatement info(db, "PRAGMA table_info(" + std::string(table) + ")");
     bool found = false;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(info) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(info, 1);
-            if (name != nullptr &&
-                std::string_view(reinterpret_cast<const char*>(name)) == column) {
-                found = true;
-            }
-        }
+    while (info.prepared() && info.step() == SQLITE_ROW) {
+        found = found || info.columnText(1) == column;
     }
-    sqlite3_finalize(info);
     return found;
 }
 
@@ -27,9 +19,9 @@ HistoryBulkWriter::HistoryBulkWriter() = default;
 
 // Statements go before the connection.
 HistoryBulkWriter::~HistoryBulkWriter() {
-    m_batchInsert.reset();
-    m_rowInsert.reset();
-    m_db.reset();
+    m_batchInsert = SqliteStatement();
+    m_rowInsert = SqliteStatement();
+    m_db.close();
 }
 
 bool HistoryBulkWriter::open(const std::filesystem::path& path, std::string& error) {
@@ -38,32 +30,26 @@ bool HistoryBulkWriter::open(const std::filesystem::path& path, std::string& err
         error = "no call history at " + path.string();
         return false;
     }
-    sqlite3* raw = nullptr;
-    // One thread only: no need for SQLite's own locking of the connection.
-    const int opened =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    m_db.reset(raw);
-    if (opened != SQLITE_OK) {
-        error = raw != nullptr ? sqlite3_errmsg(raw) : "cannot open " + path.string();
+    if (!m_db.open(path, SqliteDatabase::Mode::ReadWrite)) {
+        error = m_db.errorMessage();
         return false;
     }
-    sqlite3_busy_timeout(raw, 5000);
-    m_hasFaceTime = hasColumn(raw, "call", "face_time_data");
-    if (sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(raw);
+    m_hasFaceTime = hasColumn(m_db.get(), "call", "face_time_data");
+    if (!m_db.exec("BEGIN IMMEDIATE")) {
+        error = m_db.errorMessage();
         return false;
     }
     m_batchInsert = prepareInsert(kBatchRows);
     m_rowInsert = prepareInsert(1);
-    if (!m_batchInsert || !m_rowInsert) {
-        error = sqlite3_errmsg(raw);
+    if (!m_batchInsert.prepared() || !m_rowInsert.prepared()) {
+        error = m_db.errorMessage();
         return false;
     }
     m_pending.reserve(kBatchRows);
     return true;
 }
 
-HistoryBulkWriter::Statement HistoryBulkWriter::prepareInsert(size_t rows) {
+SqliteStatement HistoryBulkWriter::prepareInsert(size_t rows) {
     std::string sql = m_hasFaceTime
                           ? "INSERT INTO call (address, date, duration, flags, id, face_time_data) "
                             "VALUES "
@@ -72,16 +58,11 @@ HistoryBulkWriter::Statement HistoryBulkWriter::prepareInsert(size_t rows) {
         sql += i == 0 ? "" : ",";
         sql += m_hasFaceTime ? "(?,?,?,?,?,?)" : "(?,?,?,?,?)";
     }
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(m_db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return nullptr;
-    }
-    return Statement(raw);
+    return SqliteStatement(m_db.get(), sql);
 }
 
 bool HistoryBulkWriter::append(const CallHistoryStore::Call& call, std::string& error) {
-    if (!m_db) {
+    if (!m_db.isOpen()) {
         error = "the call history is not open";
         return false;
     }
@@ -121,7 +102,7 @@ bool HistoryBulkWriter::flush(std::string& error) {
         const int done = sqlite3_step(insert);
         sqlite3_reset(insert);
         if (done != SQLITE_DONE) {
-            error = sqlite3_errmsg(m_db.get());
+            error = m_db.errorMessage();
             return false;
         }
         return true;
@@ -148,20 +129,20 @@ bool HistoryBulkWriter::flush(std::string& error) {
 }
 
 bool HistoryBulkWriter::commit(std::string& error) {
-    if (!m_db) {
+    if (!m_db.isOpen()) {
         error = "the call history is not open";
         return false;
     }
     if (!flush(error)) {
         return false;
     }
-    m_batchInsert.reset();
-    m_rowInsert.reset();
-    if (sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(m_db.get());
+    m_batchInsert = SqliteStatement();
+    m_rowInsert = SqliteStatement();
+    if (!m_db.exec("COMMIT")) {
+        error = m_db.errorMessage();
         return false;
     }
-    m_db.reset();
+    m_db.close();
     return true;
 }
 

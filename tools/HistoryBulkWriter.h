@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "CallHistoryStore.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
 
 namespace tollmeter::tools {
 
@@ -39,20 +38,12 @@ public:
     bool hasFaceTime() const { return m_hasFaceTime; }
 
 private:
-    struct DbCloser {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-    struct StmtFinalizer {
-        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-    };
-    using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-    Statement prepareInsert(size_t rows);
+    SqliteStatement prepareInsert(size_t rows);
     bool flush(std::string& error);
 
-    std::unique_ptr<sqlite3, DbCloser> m_db;
-    Statement m_batchInsert;  // kBatchRows rows
-    Statement m_rowInsert;    // one row, for the rest
+    SqliteDatabase m_db;
+    SqliteStatement m_batchInsert;  // kBatchRows rows
+    SqliteStatement m_rowInsert;    // one row, for the rest
     std::vector<CallHistoryStore::Call> m_pending;
     bool m_hasFaceTime = false;
 };

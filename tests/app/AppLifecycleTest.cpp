@@ -23,6 +23,7 @@
 #include "PersonSelectViewController.h"
 #include "RootViewController.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 #include "TollmeterAppDelegate.h"
 #include "UIAlertView.h"
@@ -337,7 +338,7 @@ TEST_F(AppLifecycleTest, CallCopiedByTheDaemonMeanwhileJoinsTheContactList) {
     UITestSupport::processEvents();
     device.addCall("5550009", now + 10, 30, false);
     SettingsFile daemonSettings = SettingsFile::load();
-    ASSERT_EQ(CallHelper::syncCallStore(daemonSettings), CallHelper::kSyncOK);
+    ASSERT_EQ(SyncCycle::syncCallStore(daemonSettings), CallHelper::kSyncOK);
     ASSERT_EQ(device.storeRows().size(), 2u);
     Clock::setNow(now + 60);
     window().showNormal();

@@ -13,6 +13,7 @@
 #include "RootViewController.h"
 #include "ScopedEnvironment.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 #include "TestName.h"
 #include "UIDatePicker.h"
@@ -40,7 +41,7 @@ protected:
         device.addCall("+6591230001", localTime(2024, 3, 10, 18, 0), 60, true);
         device.addCall("+6591230002", localTime(2024, 3, 20, 12, 0), 180, false);
         SettingsFile settings = SettingsFile::load();
-        ASSERT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+        ASSERT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
 
         rv = std::make_shared<RootViewController>();
         rv->setUpComponents();

@@ -22,6 +22,7 @@
 #include "RootViewController.h"
 #include "ScopedEnvironment.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 #include "UIDatePicker.h"
 #include "UINavigationController.h"
@@ -69,7 +70,7 @@ protected:
         // leave the dates and the region alone.
         Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
         SettingsFile settings = SettingsFile::load();
-        ASSERT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+        ASSERT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
         rv = std::make_shared<RootViewController>();
         rv->setUpComponents();
         rv->setFromDate(localTime(2024, 3, 1));

@@ -13,6 +13,7 @@
 #include "PersonSelectViewController.h"
 #include "RootViewController.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
@@ -57,7 +58,7 @@ protected:
                            call.outgoing);
         }
         SettingsFile settings = SettingsFile::load();
-        ASSERT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+        ASSERT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
         rv = std::make_shared<RootViewController>();
         rv->setUpComponents();
         rv->setFromDate(localTime(2024, 3, 1));

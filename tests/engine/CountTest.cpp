@@ -505,6 +505,28 @@ TEST_F(Count, OverlappingNumbersOfOneContactAreMerged) {
     EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{70}));
 }
 
+// A person that gains a number can become the first person that numbers
+// seen before now equal: their next call goes to it, and a contact's number
+// joins it.
+TEST_F(Count, PersonThatGainsAPatternTakesOverTheNumbersItNowMatches) {
+    const std::int32_t ann =
+        device.addContact("Ann", std::nullopt, std::nullopt, {"+6591234567", "91234567"});
+    device.addContact("Bob", std::nullopt, std::nullopt, {"*4567"});
+    store("+442071234567", 1000, 10, kIn);  // nobody's: a person of its own
+    store("91234567", 1001, 20, kIn);       // Ann: a person of her own
+    store("*4567", 1002, 40, kIn);          // Bob's pattern matches the first person's number
+    store("91234567", 1003, 80, kIn);       // Ann now equals the first person
+    Groups groups;
+    CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0);
+    ASSERT_EQ(groups.persons.size(), 2u);
+    EXPECT_EQ(groups.persons[0].name(), "+442071234567");
+    EXPECT_EQ(groups.persons[0].numSet(),
+              (std::vector<std::string>{"+442071234567", "*4567", "91234567"}));
+    EXPECT_EQ(groups.persons[1].name(), "Ann");
+    EXPECT_EQ(groups.persons[1].recordID(), ann);
+    EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{130, 20}));
+}
+
 TEST_F(Count, GroupsAddToTheEntriesTheyAreGiven) {
     store("+442071234567", 1000, 10, kOut);
     store("+442071234567", 1001, 20, kIn);

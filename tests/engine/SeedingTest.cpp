@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +17,9 @@
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
 #include "PrivateFile.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
+#include "SyncCycle.h"
 #include "SystemVersion.h"
 #include "TestDevice.h"
 
@@ -31,6 +39,16 @@ unsigned modeOf(const fs::path& path) {
         return 0;
     }
     return static_cast<unsigned>(info.st_mode) & 0777u;
+}
+
+// The names in the data folder, sorted.
+std::vector<fs::path> dataFolderFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(DevicePaths::dataFolder())) {
+        files.push_back(entry.path().filename());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // One call of the report callback, with what the data folder held at that moment.
@@ -78,12 +96,7 @@ TEST_F(SeedingTest, FirstStartCopiesTheCallStoreThenTheSettings) {
     EXPECT_EQ(modeOf(DevicePaths::settingsFile()), 0600u);
     // The seeds stay where they are, and no temporary file is left behind.
     EXPECT_TRUE(fs::exists(DevicePaths::seedCallStore()));
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(DevicePaths::dataFolder())) {
-        files.push_back(entry.path().filename());
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<fs::path>{"properties.plist", "voxtally.db"}));
+    EXPECT_EQ(dataFolderFiles(), (std::vector<fs::path>{"properties.plist", "voxtally.db"}));
     EXPECT_EQ(TestDevice::queryInt(DevicePaths::callStore(), "select count(*) from call"), 0);
 }
 
@@ -141,11 +154,116 @@ TEST_F(SeedingTest, DamagedFilesAreLeftAlone) {
     EXPECT_EQ(bytesOf(DevicePaths::settingsFile()), damagedSettings);
 }
 
-TEST_F(SeedingTest, EmptyExistingFileIsNotReseeded) {
+// An empty file holds nothing (a store that an operation created after its
+// seeding had failed, a settings file cut short): it is seeded like a
+// missing one.
+TEST_F(SeedingTest, EmptyFilesAreSeededOver) {
     device.writeFile(DevicePaths::callStore(), "");
+    device.writeFile(DevicePaths::settingsFile(), "");
     const std::vector<Report> reports = seed();
-    ASSERT_EQ(reports.size(), 1u);  // only the settings file
-    EXPECT_EQ(bytesOf(DevicePaths::callStore()), std::string());
+    ASSERT_EQ(reports.size(), 2u);
+    for (const Report& report : reports) {
+        EXPECT_TRUE(report.copied) << report.error;
+    }
+    EXPECT_EQ(bytesOf(DevicePaths::callStore()), bytesOf(DevicePaths::seedCallStore()));
+    EXPECT_EQ(bytesOf(DevicePaths::settingsFile()), bytesOf(DevicePaths::seedSettingsFile()));
+    EXPECT_EQ(modeOf(DevicePaths::callStore()), 0600u);
+    EXPECT_EQ(modeOf(DevicePaths::settingsFile()), 0600u);
+    EXPECT_EQ(dataFolderFiles(), (std::vector<fs::path>{"properties.plist", "voxtally.db"}));
+    EXPECT_TRUE(seed().empty());
+}
+
+// A program died within a transaction on the empty store: its journal
+// records an empty database, and SQLite would play it back over the seed.
+TEST_F(SeedingTest, JournalBesideAnEmptyStoreIsNotPlayedBackOverTheSeed) {
+    device.writeFile(DevicePaths::callStore(), "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(DevicePaths::callStore().c_str(), &db);
+        // Without syncing, the journal is hot from its first write on.
+        sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN; CREATE TABLE t (a)", nullptr, nullptr,
+                     nullptr);
+        ::_exit(0);  // dies before the commit
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const fs::path journal = DevicePaths::callStore().string() + "-journal";
+    ASSERT_TRUE(fs::exists(journal));
+    ASSERT_TRUE(PrivateFile::isEmptyFile(DevicePaths::callStore()));
+
+    ASSERT_EQ(seed().size(), 2u);
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(TestDevice::queryInt(DevicePaths::callStore(), "select count(*) from call"), 0);
+    EXPECT_EQ(bytesOf(DevicePaths::callStore()), bytesOf(DevicePaths::seedCallStore()));
+}
+
+// A first start on a full disk: no file of the data folder can grow. The
+// seeding leaves nothing behind, the sync then opens (and so creates) an
+// empty store; the next start, with room again, seeds both files and the
+// sync works.
+TEST_F(SeedingTest, FirstStartOnAFullDiskIsSeededAtTheNextStart) {
+    device.addCall("+6591234567", 1000, 60, false);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Every write that makes a file grow fails (EFBIG), as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit noRoom{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &noRoom);
+        int reports = 0;
+        bool allFailed = true;
+        DataFolder::copyIfNeeded([&](bool copied, const std::string& error) {
+            ++reports;
+            allFailed =
+                allFailed && !copied && error.find("couldn't be written") != std::string::npos;
+        });
+        SettingsFile settings = SettingsFile::load();
+        const int code = SyncCycle::syncCallStore(settings);
+        ::_exit(reports == 2 && allFailed && code == CallHelper::kSyncInsertUnprepared ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(PrivateFile::isEmptyFile(DevicePaths::callStore()));
+    ASSERT_FALSE(fs::exists(DevicePaths::settingsFile()));
+    EXPECT_EQ(dataFolderFiles(), std::vector<fs::path>{"voxtally.db"});
+
+    const std::vector<Report> reports = seed();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const Report& report : reports) {
+        EXPECT_TRUE(report.copied) << report.error;
+    }
+    SettingsFile settings = SettingsFile::load();
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows(), std::vector<std::string>{"+6591234567|1000|60|4"});
+    EXPECT_EQ(SettingsFile::load().integerValue(SettingsKeys::kLastSyncRDate), 1001);
+}
+
+// Seeding never replaces a file that holds something, also one that the
+// other program put in place (and wrote into) meanwhile.
+TEST_F(SeedingTest, CopiesNeverReplaceAFileThatHoldsSomething) {
+    const fs::path seedFile = DevicePaths::seedSettingsFile();
+    const fs::path taken = DevicePaths::dataFolder() / "taken";
+    const fs::path empty = DevicePaths::dataFolder() / "empty";
+    const fs::path missing = DevicePaths::dataFolder() / "missing";
+    device.writeFile(taken, "the other program's file");
+    device.writeFile(empty, "");
+    std::string error;
+
+    EXPECT_FALSE(PrivateFile::copyIfAbsent(seedFile, taken, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(PrivateFile::copyIfAbsent(seedFile, empty, error));
+    EXPECT_FALSE(PrivateFile::copyOverEmpty(seedFile, taken, error));
+    EXPECT_FALSE(PrivateFile::copyOverEmpty(seedFile, missing, error));
+    EXPECT_EQ(bytesOf(taken), "the other program's file");
+    EXPECT_EQ(bytesOf(empty), "");
+    EXPECT_FALSE(fs::exists(missing));
+
+    EXPECT_TRUE(PrivateFile::copyOverEmpty(seedFile, empty, error)) << error;
+    EXPECT_EQ(bytesOf(empty), bytesOf(seedFile));
+    EXPECT_EQ(dataFolderFiles(), (std::vector<fs::path>{"empty", "taken"}));
 }
 
 TEST_F(SeedingTest, MissingSeedIsReportedAndLeavesTheTargetMissing) {

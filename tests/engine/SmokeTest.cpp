@@ -2,6 +2,7 @@
 
 #include "CallHelper.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -12,7 +13,7 @@ TEST(Smoke, FirstSyncCopiesHistory) {
     device.addCall("+6591234567", 100, 30, false);
     device.addCall("+6591234568", 150, 61, true);
     SettingsFile settings = SettingsFile::load();
-    EXPECT_EQ(CallHelper::syncCallStore(settings), 0);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), 0);
     EXPECT_EQ(device.storeRows().size(), 2u);
 }
 

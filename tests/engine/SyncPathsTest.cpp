@@ -10,6 +10,7 @@
 #include "CallHelper.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -129,17 +130,17 @@ TEST(SyncPaths, ClearCallStoreResetsTheWatermarksAndTheNextSyncRefills) {
     device.addCall("+6591234567", 1000, 61, false);
     device.addCall("+6598765432", 2000, 30, true);
     SettingsFile settings = SettingsFile::load();
-    ASSERT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    ASSERT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     ASSERT_EQ(SettingsFile::load().integerValue(SettingsKeys::kLastSyncRDate, 0), 1001);
 
     SettingsFile again = SettingsFile::load();
-    ASSERT_TRUE(CallHelper::clearCallStore(again));
+    ASSERT_TRUE(SyncCycle::clearCallStore(again));
     EXPECT_TRUE(device.storeRows().empty());
     EXPECT_EQ(SettingsFile::load().integerValue(SettingsKeys::kLastSyncRDate, -1), 0);
     EXPECT_EQ(SettingsFile::load().integerValue(SettingsKeys::kLastSyncSDate, -1), 0);
 
     SettingsFile refill = SettingsFile::load();
-    ASSERT_EQ(CallHelper::syncCallStore(refill), CallHelper::kSyncOK);
+    ASSERT_EQ(SyncCycle::syncCallStore(refill), CallHelper::kSyncOK);
     EXPECT_EQ(device.storeRows().size(), 2u);
 }
 

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +15,14 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CallHelper.h"
+#include "Clock.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 #include "TestName.h"
 
@@ -75,7 +80,7 @@ Watermarks storedWatermarks() {
 
 int syncOnce() {
     SettingsFile settings = SettingsFile::load();
-    return CallHelper::syncCallStore(settings);
+    return SyncCycle::syncCallStore(settings);
 }
 
 std::int64_t storeCount(const TestDevice& device) {
@@ -86,6 +91,15 @@ class Sync : public ::testing::Test {
 protected:
     Sync() { device.seed(); }
     TestDevice device;  // version 7.1
+};
+
+// Pins the sync's "now", the process clock, for the life of the object.
+class PinnedNow {
+public:
+    explicit PinnedNow(TimePoint now) { Clock::setNow(now); }
+    ~PinnedNow() { Clock::reset(); }
+    PinnedNow(const PinnedNow&) = delete;
+    PinnedNow& operator=(const PinnedNow&) = delete;
 };
 
 }  // namespace
@@ -286,7 +300,7 @@ TEST_P(SyncFailure, ReportsTheStepAndChangesNothing) {
 
     const bool settingsExist = std::filesystem::exists(device.settingsPath());
     SettingsFile settings = SettingsFile::load();
-    EXPECT_EQ(CallHelper::syncCallStore(settings), direct);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), direct);
     if (settingsExist) {
         Watermarks marks = storedWatermarks();
         EXPECT_EQ(marks.received, 50);
@@ -485,8 +499,42 @@ TEST_F(Sync, FailedCommitGivesBackOneLessThanTheArguments) {
     EXPECT_EQ(out, (std::vector<TimePoint>{100, 200}));
 }
 
+// The phone records calls one after another: its history is locked but for
+// a few milliseconds at a time. The sync waits for such a moment and finds
+// it, however rarely the lock is free.
+TEST_F(Sync, HistoryThatThePhoneLetsGoOfOnlyForMomentsIsStillRead) {
+    device.addCall("+6591234567", 100, 10, false);
+    device.addCall("+6598765432", 200, 20, true);
+    sqlite3* phone = nullptr;
+    ASSERT_EQ(sqlite3_open(device.historyPath().c_str(), &phone), SQLITE_OK);
+    sqlite3_busy_timeout(phone, 10000);
+    ASSERT_EQ(sqlite3_exec(phone, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    using namespace std::chrono_literals;
+    std::atomic<bool> synced{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+        // Free for 10 ms in every 100, from 250 ms on, until the sync is done.
+        for (int cycle = 0; cycle < 80 && !synced; ++cycle) {
+            std::this_thread::sleep_until(start + 250ms + cycle * 100ms);
+            sqlite3_exec(phone, "COMMIT", nullptr, nullptr, nullptr);
+            std::this_thread::sleep_for(10ms);
+            sqlite3_exec(phone, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(phone, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const int code = syncOnce();
+    synced = true;
+    writer.join();
+    sqlite3_close(phone);
+
+    EXPECT_EQ(code, CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows(), (Rows{"+6591234567|100|10|4", "+6598765432|200|20|5"}));
+}
+
 TEST_F(Sync, DatesAfter2038AreCopiedAndStoredExactly) {
     constexpr std::int64_t kLate = 2'200'000'000;
+    PinnedNow later(kLate + 1000);
     device.addCall("+6591234567", kLate, 10, false);
     device.addCall("+6598765432", kLate + 100, 20, true);
     std::vector<TimePoint> out;
@@ -515,11 +563,11 @@ TEST_F(Sync, UnreadableSettingsFileIsLeftAsItIsWhileTheSyncRuns) {
     device.addCall("+6591234567", 100, 10, false);
     SettingsFile settings = SettingsFile::load();
     ASSERT_FALSE(settings.readable());
-    EXPECT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     EXPECT_EQ(device.storeRows(), (Rows{"+6591234567|100|10|4"}));
     EXPECT_EQ(readBytes(device.settingsPath()), junk);
     // Without watermarks every sync reads the whole history, and copies nothing twice.
-    EXPECT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     EXPECT_EQ(device.storeRows().size(), 1u);
     EXPECT_EQ(readBytes(device.settingsPath()), junk);
 }
@@ -529,9 +577,88 @@ TEST_F(Sync, WatermarksAreReadFreshFromDisk) {
     SettingsFile stale = SettingsFile::load();
     ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
     // The other program synced meanwhile; the stale map must not undo it.
-    EXPECT_EQ(CallHelper::syncCallStore(stale), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(stale), CallHelper::kSyncOK);
     EXPECT_EQ(storeCount(device), 1);
     EXPECT_EQ(storedWatermarks().received, 101);
+}
+
+// --- Calls dated ahead of now ---------------------------------------------------
+
+namespace {
+
+class SyncAtPinnedNow : public Sync {
+protected:
+    static constexpr TimePoint kNow = 1'800'000'000;  // 2027-01-15
+    static constexpr TimePoint kDay = 24 * 60 * 60;
+
+    PinnedNow pinned{kNow};
+};
+
+}  // namespace
+
+// A phone whose clock was wrong once recorded a call months ahead: it is
+// copied, the watermark stops at now, and the calls made after it are still
+// copied, the early one never twice.
+TEST_F(SyncAtPinnedNow, CallDatedAheadIsCopiedOnceAndLaterCallsStillAre) {
+    const TimePoint ahead = kNow + 200 * kDay;
+    device.addCall("+6591234567", ahead, 60, true);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows(), (Rows{"+6591234567|" + std::to_string(ahead) + "|60|5"}));
+    EXPECT_EQ(storedWatermarks().sent, kNow);
+
+    // Hours later, with the clock right, two calls of each direction.
+    Clock::setNow(kNow + 3 * 3600);
+    device.addCall("+6598765432", kNow + 3600, 120, true);
+    device.addCall("+6598765433", kNow + 5400, 30, false);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    const Rows rows = device.storeRows();
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(storedWatermarks().sent, kNow + 3 * 3600);
+    EXPECT_EQ(storedWatermarks().received, kNow + 5401);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+        EXPECT_EQ(device.storeRows(), rows);
+    }
+    std::vector<CallRecord> records;
+    EXPECT_EQ(CallHelper::countOutgoingFrom(kNow, ahead, nullptr, {}, {}, 0, &records), 180);
+    EXPECT_EQ(records.size(), 2u);
+
+    // Once the early call's date has come, the watermark moves past it.
+    Clock::setNow(ahead + 10);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows(), rows);
+    EXPECT_EQ(storedWatermarks().sent, ahead + 1);
+}
+
+// The first sync of a store copies every row in one statement: the same
+// rule for the watermark.
+TEST_F(SyncAtPinnedNow, CallDatedAheadInTheFirstSyncOfAStore) {
+    device.addCall("+6591234567", kNow - 3600, 60, false);
+    device.addCall("+6598765432", kNow + 30 * kDay, 60, false);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows().size(), 2u);
+    EXPECT_EQ(storedWatermarks().received, kNow);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows().size(), 2u);
+}
+
+// A watermark stored beyond now (by a clock that ran ahead and was put
+// right since) is read as now: the look-back reads the calls made since.
+TEST_F(SyncAtPinnedNow, WatermarkBeyondNowIsReadAsNow) {
+    writeWatermarks(device, kNow + 300 * kDay, kNow + 300 * kDay);
+    device.addCall("+6591234567", kNow - 3600, 60, false);
+    device.addCall("+6598765432", kNow - 7200, 90, true);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(device.storeRows().size(), 2u);
+    EXPECT_EQ(storedWatermarks().received, kNow);
+    EXPECT_EQ(storedWatermarks().sent, kNow);
+
+    // A sync with nothing new stores the watermarks read as now.
+    writeWatermarks(device, kNow + 300 * kDay, 0);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    EXPECT_EQ(storedWatermarks().received, kNow);
+    EXPECT_EQ(device.storeRows().size(), 2u);
 }
 
 // --- clearDB and file modes ------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "CallHelper.h"
 #include "CallHistoryStore.h"
 #include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "SystemVersion.h"
 
 namespace {
@@ -38,6 +39,7 @@ namespace {
 using tollmeter::CallHelper;
 using tollmeter::CallHistoryStore;
 using tollmeter::SettingsFile;
+using tollmeter::SyncCycle;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitSyncFailed = 3;
@@ -116,7 +118,7 @@ void pause(std::int64_t micros) {
 
 int syncOnce() {
     SettingsFile settings = SettingsFile::load();
-    return CallHelper::syncCallStore(settings);
+    return SyncCycle::syncCallStore(settings);
 }
 
 int runSync(const Options& options) {

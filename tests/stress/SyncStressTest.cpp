@@ -29,6 +29,7 @@
 #include "CallHelper.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SyncCycle.h"
 #include "SystemVersion.h"
 #include "TestDevice.h"
 
@@ -307,7 +308,7 @@ TEST_P(SyncStressTest, TwoProgramsSyncWhileThePhoneRecordsCalls) {
     // final sync has nothing left to copy.
     const Rows before = device->storeRows();
     SettingsFile settings = SettingsFile::load();
-    EXPECT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     EXPECT_EQ(device->storeRows(), before);
 
     expectStoreMatchesHistory(*device, history);
@@ -362,7 +363,7 @@ TEST_P(SyncStressTest, SyncKilledAtRandomMomentsLosesAndDoublesNothing) {
     ASSERT_NO_FATAL_FAILURE(expectHardCases(history));
 
     SettingsFile settings = SettingsFile::load();
-    EXPECT_EQ(CallHelper::syncCallStore(settings), CallHelper::kSyncOK);
+    EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     expectStoreMatchesHistory(*device, history);
 }
 

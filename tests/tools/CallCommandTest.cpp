@@ -18,6 +18,8 @@
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
 #include "InitCommand.h"
+#include "SettingsFile.h"
+#include "SyncCycle.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -271,6 +273,37 @@ TEST(CallCommandTest, TimeDefaultsToNowAndTakesSecondsSince1970) {
                                    "SELECT group_concat(date, ',') = '1700000123,1700000123,-86400'"
                                    " FROM (SELECT date FROM call ORDER BY ROWID)"),
               1);
+}
+
+// A call placed with a date ahead (a phone whose clock was wrong once) does
+// not keep the calls placed after it from being counted.
+TEST(CallCommandTest, CallDatedAheadLeavesTheLaterCallsCounted) {
+    ScopedTimeZone zone("Asia/Singapore");
+    CallDevice phone("7.1");
+    phone.device().seed();
+    const TimePoint start = localTime(2026, 12, 1, 9, 0);
+    Clock::setNow(start);
+    std::vector<CommandOutcome> placed;
+    placed.push_back(
+        call({"91234567", "--outgoing", "--duration", "600", "--at", "2027-06-01 10:00"}));
+    SettingsFile settings = SettingsFile::load();
+    const int first = SyncCycle::syncCallStore(settings);
+    for (TimePoint later : {start + 3600, start + 7200}) {
+        Clock::setNow(later);
+        placed.push_back(call({"98765432", "--outgoing", "--duration", "60"}));
+        settings = SettingsFile::load();
+        EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
+    }
+    const std::int64_t total =
+        CallHelper::countOutgoingFrom(start, localTime(2027, 12, 31), nullptr, {}, {}, 0, nullptr);
+    Clock::reset();
+
+    for (const CommandOutcome& outcome : placed) {
+        ASSERT_EQ(outcome.status, tools::kExitOk) << outcome.err;
+    }
+    EXPECT_EQ(first, CallHelper::kSyncOK);
+    EXPECT_EQ(phone.device().storeRows().size(), 3u);
+    EXPECT_EQ(total, 600 + 60 + 60);
 }
 
 TEST(CallCommandTest, NumberIsStoredWithoutSurroundingBlanks) {

@@ -24,6 +24,7 @@ public:
     sqlite3_stmt* get() const { return m_stmt; }
 
     void bindInt64(int index, std::int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
+    void bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
     void bindText(int index, std::string_view text) {
         sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
                           SQLITE_TRANSIENT);

@@ -1,0 +1,70 @@
+#include "SqliteDatabase.h"
+
+#include "PrivateFile.h"
+
+namespace tollmeter {
+
+bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
+    close();
+    m_openError.clear();
+    // One thread per connection: SQLite need not lock the connection itself.
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+        case Mode::ReadWriteCreate:
+            // URI names let a read-only database be attached to this one.
+            flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+            // SQLite gives its journals the database file's mode.
+            PrivateFile::createIfAbsent(path);
+            break;
+        case Mode::ReadWrite:
+            flags |= SQLITE_OPEN_READWRITE;
+            break;
+        case Mode::ReadOnly:
+            flags |= SQLITE_OPEN_READONLY;
+            break;
+    }
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        m_openError = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
+        close();
+        return false;
+    }
+    sqlite3_busy_handler(m_db, &SqliteDatabase::waitForLock, this);
+    // Every operation opens a fresh connection with a cold page cache:
+    // reading through a memory map spares a system call per page.
+    exec("PRAGMA mmap_size=1073741824");
+    return true;
+}
+
+void SqliteDatabase::close() {
+    if (m_db != nullptr) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SqliteDatabase::exec(const char* sql) {
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// SQLite's own busy timeout tries again after longer and longer sleeps, up to
+// 100 ms: a writer that lets go of its lock only for moments (the phone
+// recording calls one after another, the other program's syncs) keeps such a
+// reader out for the whole timeout. Trying every millisecond finds those
+// moments; the timeout is counted by the clock from the first refusal.
+int SqliteDatabase::waitForLock(void* database, int attempt) {
+    auto* self = static_cast<SqliteDatabase*>(database);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        self->m_busySince = now;
+    } else if (now - self->m_busySince >= std::chrono::milliseconds(kBusyTimeoutMs)) {
+        return 0;
+    }
+    sqlite3_sleep(kBusyRetryMs);
+    return 1;
+}
+
+std::string SqliteDatabase::errorMessage() const {
+    return m_db != nullptr ? std::string(sqlite3_errmsg(m_db)) : m_openError;
+}
+
+}  // namespace tollmeter

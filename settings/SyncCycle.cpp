@@ -1,0 +1,39 @@
+#include "SyncCycle.h"
+
+#include "CallHelper.h"
+#include "DataFolderLock.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
+
+namespace tollmeter {
+
+int SyncCycle::syncCallStore(SettingsFile& settings) {
+    DataFolderLock lock;
+    // The watermarks on disk may be newer than the caller's copy of the map.
+    SettingsFile current = SettingsFile::load();
+    const SettingsFile& source = current.readable() ? current : settings;
+    const CallStoreSync::Watermarks stored{source.integerValue(SettingsKeys::kLastSyncRDate, 0),
+                                           source.integerValue(SettingsKeys::kLastSyncSDate, 0)};
+
+    CallStoreSync::Watermarks next = stored;
+    const int code = CallHelper::syncFromWatermarks(stored, next);
+    if (code == CallHelper::kSyncOK) {
+        settings.setInteger(SettingsKeys::kLastSyncRDate, next.received);
+        settings.setInteger(SettingsKeys::kLastSyncSDate, next.sent);
+    }
+    settings.save();
+    return code;
+}
+
+bool SyncCycle::clearCallStore(SettingsFile& settings) {
+    DataFolderLock lock;
+    if (!CallHelper::clearDB()) {
+        return false;
+    }
+    settings.setInteger(SettingsKeys::kLastSyncRDate, 0);
+    settings.setInteger(SettingsKeys::kLastSyncSDate, 0);
+    settings.save();
+    return true;
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace tollmeter {
+
+class SettingsFile;
+
+// The whole sync cycle of either program with the watermarks that its
+// settings file keeps (`lastsyncrdate`, `lastsyncsdate`), and the
+// application's clear with its watermark reset. Each runs under the data
+// folder's lock (DataFolderLock), so that two programs never copy a call
+// twice and no sync falls between a clear and its reset. Call from one thread
+// (the main thread of the application, the run loop of the daemon).
+class SyncCycle {
+public:
+    // Reads both watermarks from the settings file as it is on disk (from
+    // `settings` when the file cannot be read now; 0 when missing), syncs,
+    // and on success sets the new watermarks in `settings`. Then writes
+    // `settings` with these and the caller's own changes. On any other code
+    // the stored watermarks stay as they were. Returns the sync's code
+    // (CallHelper::kSyncOK and the failure codes of CallHelper).
+    static int syncCallStore(SettingsFile& settings);
+
+    // Deletes every call and, when that worked, sets both watermarks to 0 in
+    // `settings` and writes it. Returns CallHelper::clearDB's result; on
+    // false `settings` is left unchanged.
+    static bool clearCallStore(SettingsFile& settings);
+};
+
+}  // namespace tollmeter
