@@ -11,6 +11,8 @@ function(tollmeter_add_test name)
   set(env "TOLLMETER_TEST_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   if(ARG_SCREEN)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    target_compile_options(${name} PRIVATE
+      -include ${CMAKE_SOURCE_DIR}/tests/support/QtTestPrinters.h)
   endif()
   # Each parameterised case is named by its suite's name generator; without
   # NO_PRETTY_VALUES the test names would also carry the printed parameter

@@ -34,10 +34,6 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace tollmeter {
 namespace {
 

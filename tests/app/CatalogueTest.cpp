@@ -27,6 +27,7 @@
 #include "AboutViewController.h"
 #include "Clock.h"
 #include "Localization.h"
+#include "ScopedCatalogue.h"
 #include "RootViewController.h"
 #include "TestDevice.h"
 #include "TollmeterAppDelegate.h"
@@ -41,10 +42,6 @@
 #include "UITableView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tollmeter {
 namespace {
@@ -171,16 +168,10 @@ const char* const kSameInEveryLanguage[] = {
 // the catalogue of the build, ICU's default locale de_DE, Berlin's time.
 class GermanEnvironment {
 public:
-    GermanEnvironment() {
-        m_savedLocale = std::setlocale(LC_MESSAGES, nullptr);
-        for (const char* name : kVariables) {
-            const char* value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        ::unsetenv("LC_MESSAGES");
-        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-        ::setenv("LANGUAGE", "de", 1);
-        Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
+    GermanEnvironment()
+        : m_catalogue({{"LC_MESSAGES", std::nullopt},
+                       {"LC_ALL", "de_DE.UTF-8"},
+                       {"LANGUAGE", "de"}}) {
         m_savedIcu = icu::Locale::getDefault();
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale("de_DE"), status);
@@ -188,28 +179,14 @@ public:
     ~GermanEnvironment() {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(m_savedIcu, status);
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                ::setenv(name, value->c_str(), 1);
-            } else {
-                ::unsetenv(name);
-            }
-        }
-        // Setting the locale again also drops glibc's cache of translations.
-        std::setlocale(LC_MESSAGES, m_savedLocale.c_str());
     }
     GermanEnvironment(const GermanEnvironment&) = delete;
     GermanEnvironment& operator=(const GermanEnvironment&) = delete;
 
-    static bool catalogueBuilt() {
-        return std::filesystem::exists(std::filesystem::path(TOLLMETER_BUILD_LOCALE) / "de" /
-                                       "LC_MESSAGES" / "tollmeter.mo");
-    }
+    static bool catalogueBuilt() { return test::ScopedCatalogue::built("de"); }
 
 private:
-    static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES"};
-    std::string m_savedLocale;
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+    test::ScopedCatalogue m_catalogue;
     icu::Locale m_savedIcu;
 };
 

@@ -59,9 +59,10 @@ protected:
         UITestSupport::reset();
         Clock::reset();
         // The catalogue's fallback changed the message locale and LANGUAGE:
-        // put both back, the variables first, since setting the locale
-        // again also drops glibc's cache of translations.
+        // put both back, the variables first. Only a pass through plain C
+        // makes glibc drop the texts it found through LANGUAGE.
         environment.reset();
+        std::setlocale(LC_MESSAGES, "C");
         std::setlocale(LC_MESSAGES, m_messagesLocale.c_str());
     }
 

@@ -13,6 +13,7 @@
 #include "DayTime.h"
 #include "Localization.h"
 #include "LocalizedString.h"
+#include "ScopedCatalogue.h"
 
 namespace tollmeter {
 namespace {
@@ -23,41 +24,17 @@ namespace {
 class GermanCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedLocale = std::setlocale(LC_MESSAGES, nullptr);
-        for (const char* name : kVariables) {
-            const char* value = std::getenv(name);
-            m_savedEnvironment.emplace_back(
-                name, value ? std::optional<std::string>(value) : std::nullopt);
+        if (!test::ScopedCatalogue::built("de")) {
+            GTEST_SKIP() << "the German catalogue is not built: build the target `translations` "
+                            "(needs msgfmt)";
         }
-        const std::filesystem::path catalogue =
-            std::filesystem::path(TOLLMETER_BUILD_LOCALE) / "de" / "LC_MESSAGES" / "tollmeter.mo";
-        if (!std::filesystem::exists(catalogue)) {
-            GTEST_SKIP() << catalogue
-                         << " is missing: build the target `translations` (needs msgfmt)";
-        }
-        ::unsetenv("LC_MESSAGES");
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::setenv("LANGUAGE", "de", 1);
-        Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
+        m_catalogue.emplace(test::ScopedEnvironment::Entries{
+            {"LC_MESSAGES", std::nullopt}, {"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "de"}});
     }
-
-    void TearDown() override {
-        for (const auto& [name, value] : m_savedEnvironment) {
-            if (value) {
-                ::setenv(name, value->c_str(), 1);
-            } else {
-                ::unsetenv(name);
-            }
-        }
-        // Setting the locale again also drops glibc's cache of translations.
-        std::setlocale(LC_MESSAGES, m_savedLocale.c_str());
-    }
-
-    static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES"};
+    void TearDown() override { m_catalogue.reset(); }
 
 private:
-    std::string m_savedLocale;
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_savedEnvironment;
+    std::optional<test::ScopedCatalogue> m_catalogue;
 };
 
 TEST_F(GermanCatalogueTest, TextsComeBackInGerman) {

@@ -30,10 +30,6 @@
 #include "UITestSupport.h"
 #include "UIWindow.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace tollmeter {
 namespace {
 

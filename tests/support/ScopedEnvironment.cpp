@@ -31,9 +31,14 @@ ScopedEnvironment::ScopedEnvironment(const Entries& entries) {
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
+    restore();
+}
+
+void ScopedEnvironment::restore() {
     for (const auto& [name, value] : m_saved) {
         apply(name, value);
     }
+    m_saved.clear();
 }
 
 ScopedEnvironment::Entries ScopedEnvironment::locale(const Entries& entries) {

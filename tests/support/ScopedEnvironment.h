@@ -23,6 +23,10 @@ public:
     // the entries say.
     static Entries locale(const Entries& entries);
 
+    // Puts the old values back now (the end of the object then changes
+    // nothing more).
+    void restore();
+
 private:
     Entries m_saved;
 };

@@ -2,21 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-#include <QString>
-#include <QStringList>
-
+#include "QtTestPrinters.h"
 #include "UITestSupport.h"
-
-// Readable Qt texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* os) {
-    *os << '[' << texts.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString()
-        << ']';
-}
 
 namespace tollmeter::ui::test {
 
