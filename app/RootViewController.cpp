@@ -19,6 +19,9 @@
 #include "LocalizedString.h"
 #include "PersonSelectViewController.h"
 #include "PlaceholderViewController.h"
+// The preferences and exclusion screens.
+#include "ExcludedViewController.h"
+#include "PreferencesViewController.h"
 #include "SavedState.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
@@ -503,8 +506,10 @@ void RootViewController::showPersonSelectView() {
 
 void RootViewController::showExcludedView() {
     if (!m_evController) {
-        m_evController = std::make_shared<PlaceholderViewController>(tr_("Exclusions"));
+        m_evController = std::make_shared<ExcludedViewController>(this);
     }
+    // It always opens out of editing mode.
+    m_evController->leaveEditAction();
     pushOnto(navigationController(), m_evController);
 }
 
@@ -517,8 +522,14 @@ void RootViewController::showDetails() {
 
 void RootViewController::showPreferencesView() {
     if (!m_pvController) {
-        m_pvController = std::make_shared<PlaceholderViewController>(tr_("Preferences"));
+        m_pvController = std::make_shared<PreferencesViewController>(this);
+        m_pvController->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
     }
+    // Its view is loaded before it is told the current values.
+    m_pvController->view();
+    m_pvController->hideSelection();
+    m_pvController->setSelectionDay(m_saveFromDate == BillingCycle::kCycleMode ? m_cycleDay : 0);
+    m_pvController->setBadgeType(m_badgeType);
     pushOnto(navigationController(), m_pvController);
 }
 

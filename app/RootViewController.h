@@ -35,6 +35,9 @@ namespace tollmeter {
 class AboutViewController;
 class DateViewController;
 class PersonSelectViewController;
+// The preferences and exclusion screens.
+class ExcludedViewController;
+class PreferencesViewController;
 
 // The main screen and the one holder of the application's filter and
 // preference state: every other screen holds a reference `rv` to it and
@@ -130,6 +133,11 @@ public:
     // The call type menu while it is shown or after it was shown.
     ui::UIActionSheet* callTypeSheet() const { return m_callTypeSheet.get(); }
 
+    // --- Preferences and exclusions -------------------------------------------
+    // The preferences and exclusion screens once they were opened, else null.
+    PreferencesViewController* pvController() const { return m_pvController.get(); }
+    ExcludedViewController* evController() const { return m_evController.get(); }
+
     // --- UIViewController -----------------------------------------------------
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -203,12 +211,14 @@ private:
     std::shared_ptr<DateViewController> m_dvController;
     std::shared_ptr<PersonSelectViewController> m_psController;
     std::shared_ptr<AboutViewController> m_aboutController;
-    // The preferences, exclusion, chart, report and call list screens.
-    std::shared_ptr<ui::UIViewController> m_pvController;
-    std::shared_ptr<ui::UIViewController> m_evController;
+    // The chart, report and call list screens.
     std::shared_ptr<ui::UIViewController> m_cvController;
     std::shared_ptr<ui::UIViewController> m_rvController;
     std::shared_ptr<ui::UIViewController> m_recordController;
+
+    // --- Preferences and exclusions -------------------------------------------
+    std::shared_ptr<PreferencesViewController> m_pvController;
+    std::shared_ptr<ExcludedViewController> m_evController;
 };
 
 }  // namespace tollmeter

@@ -1,3 +1,5 @@
+#include <QFontMetricsF>
+
 #include <memory>
 #include <vector>
 
@@ -149,6 +151,18 @@ TEST_F(PickerViewTest, OnlyTheRowsInSightAreAskedFor) {
 
     EXPECT_GT(wheels.titleRequests, 0);
     EXPECT_LT(wheels.titleRequests, 40);
+}
+
+TEST(PickerTitleTest, ATitleTooLongForItsWheelShrinksToFit) {
+    const UIFont normal = UIPickerView::titleFont(QStringLiteral("22nd"), 300);
+    EXPECT_EQ(normal, UIFont::boldSystemFontOfSize(20));
+    const QString longTitle = QStringLiteral("Not Used (Fixed initial date)");
+    const UIFont shrunk = UIPickerView::titleFont(longTitle, 300);
+    EXPECT_LT(shrunk.pointSize(), 20);
+    EXPECT_GE(shrunk.pointSize(), 12);
+    EXPECT_LE(QFontMetricsF(shrunk.qfont()).horizontalAdvance(longTitle), 300 - 16);
+    EXPECT_EQ(UIPickerView::titleFont(longTitle + longTitle + longTitle, 300).pointSize(), 12)
+        << "no smaller than 12 points: the rest is cut off";
 }
 
 TEST_F(PickerViewTest, RowViewsStandInForTitles) {
