@@ -13,6 +13,13 @@ void CircularPickerView::setDataSource(ui::UIPickerViewDataSource* dataSource) {
     m_myDataSource = dataSource;
     m_rowCounts.fill(0);
     ui::UIPickerView::setDataSource(this);
+    // The wheels start on logical row 0 of their central block, not at the
+    // platform wheel's first row, whose end would be in reach.
+    if (dataSource != nullptr) {
+        for (int c = 0; c < numberOfComponents(); ++c) {
+            ui::UIPickerView::selectRow(kBase, c, false);
+        }
+    }
 }
 
 void CircularPickerView::setDelegate(ui::UIPickerViewDelegate* delegate) {

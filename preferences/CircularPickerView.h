@@ -35,7 +35,8 @@ public:
     explicit CircularPickerView(const ui::CGRect& frame = {0, 0, 320, 216});
     ~CircularPickerView() override;
 
-    // The real data source and delegate (not owned).
+    // The real data source and delegate (not owned). A new data source puts
+    // every wheel on logical row 0 in its central block.
     void setDataSource(ui::UIPickerViewDataSource* dataSource) override;
     ui::UIPickerViewDataSource* dataSource() const override { return m_myDataSource; }
     void setDelegate(ui::UIPickerViewDelegate* delegate) override;
