@@ -532,6 +532,12 @@ TEST_P(WholeTextTest, RowsTwoAndFourShowTheirWholeTexts) {
     EXPECT_EQ(inTable.x, 215);
     EXPECT_EQ(inTable.width, 90);
     EXPECT_LE(inTable.maxX(), quota->frame().maxX());
+    rv->setBadgeType(5);
+    pv->setBadgeType(5);
+    rv->setCycleDay(13);
+    pv->reload();
+    EXPECT_TRUE(saveScreen(QStringLiteral("PreferencesViewController-%1.png")
+                               .arg(QString::fromUtf8(GetParam().language))));
     Localization::bindCatalogue(TOLLMETER_BUILD_LOCALE);
 }
 
