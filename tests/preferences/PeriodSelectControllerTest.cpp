@@ -160,6 +160,23 @@ TEST_F(PeriodEditorTest, TheSelectedRowSaysWhichEndTheWheelsEdit) {
     EXPECT_EQ(stored(), std::vector<std::string>{"Tue 0905 hrs - Thur 1930 hrs"});
 }
 
+TEST_F(PeriodEditorTest, PickedRowsOfTheEndlessWheelsAreTheValuesStored) {
+    ASSERT_NO_FATAL_FAILURE(launchWith({}));
+    ASSERT_NO_FATAL_FAILURE(openNewPeriod());
+    UITestSupport::pickRow(editor->datePicker(), 3, Editor::kDayWheel);
+    UITestSupport::pickRow(editor->datePicker(), 8, Editor::kHourWheel);
+    UITestSupport::pickRow(editor->datePicker(), 5, Editor::kMinuteWheel);
+    ASSERT_TRUE(UITestSupport::tapRow(editor->tableView(), 0, Editor::kToRow));
+    UITestSupport::pickRow(editor->datePicker(), 3, Editor::kDayWheel);
+    UITestSupport::pickRow(editor->datePicker(), 18, Editor::kHourWheel);
+    UITestSupport::processEvents();
+    // The wheels took the end's minute (00) when "To" was tapped.
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("From | Thur 0805 hrs"),
+                                   QStringLiteral("To | Thur 1800 hrs")}));
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_EQ(stored(), std::vector<std::string>{"Thur 0805 hrs - Thur 1800 hrs"});
+}
+
 TEST_F(PeriodEditorTest, CancelLeavesTheStoredPeriodExactlyAsItWas) {
     ASSERT_NO_FATAL_FAILURE(launchWith({"1 10 0 3 18 0", "5 0 0 6 23 59"}));
     const Period before = rv->periodArray()[0];

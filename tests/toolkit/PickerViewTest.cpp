@@ -244,6 +244,12 @@ TEST_F(PickerViewTest, ASpecialisedPickerCanStandBetweenUsersAndWheels) {
     EXPECT_EQ(picker->UIPickerView::selectedRowInComponent(0), RepeatingPicker::kBase);
     ASSERT_EQ(wheels.notices.size(), 1u);
     EXPECT_EQ(wheels.notices[0], std::make_pair(0, 0));
+
+    // Picking a row counts rows as the picker's users do.
+    UITestSupport::pickRow(picker.get(), 4, 0);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 4);
+    ASSERT_EQ(wheels.notices.size(), 2u);
+    EXPECT_EQ(wheels.notices[1], std::make_pair(4, 0));
 }
 
 class DatePickerTest : public ToolkitTest {
