@@ -342,6 +342,9 @@ TEST_P(ContactOrderTest, ContactsSortByLastThenFirstNameInThePhonesCollation) {
         names << row.section(QStringLiteral(" | "), 0, 0);
     }
     EXPECT_EQ(names, GetParam().order);
+    editor->tableView()->setContentOffset({0, 0});
+    EXPECT_TRUE(saveScreen(
+        QStringLiteral("ExcludedPersonSelectView-%1.png").arg(QString::fromUtf8(GetParam().name))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
