@@ -428,8 +428,8 @@ void UIPickerView::drawWheel(QPainter& painter, int component, const CGRect& rec
         painter.scale(1, std::max(0.05, std::cos(angle)));
         const int shade = static_cast<int>(60 * (1 - std::cos(angle)));
         UIDrawing::drawText(painter, text, fitted,
-                            QRectF(rect.x + kTitleInset, -h / 2, titleWidth, h),
-                            Qt::AlignCenter, QColor(shade, shade, shade));
+                            QRectF(rect.x + kTitleInset, -h / 2, titleWidth, h), Qt::AlignCenter,
+                            QColor(shade, shade, shade));
         painter.restore();
     }
     painter.fillRect(QRectF(area.left(), area.top(), 1, area.height()), QColor(0, 0, 0, 60));

@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
-#include "UIPickerViewDataSource.h"
 #include "UIFont.h"
+#include "UIPickerViewDataSource.h"
 #include "UIPickerViewDelegate.h"
 #include "UIView.h"
 
