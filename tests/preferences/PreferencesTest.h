@@ -11,6 +11,7 @@
 
 #include "Clock.h"
 #include "RootViewController.h"
+#include "ScopedEnvironment.h"
 #include "TestDevice.h"
 #include "TollmeterAppDelegate.h"
 #include "UIApplication.h"
@@ -31,9 +32,9 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) {
 
 namespace tollmeter::test {
 
-// The application as the shell launches it, on a fresh device in Singapore,
-// with the clock pinned to 20 March 2026 10:00 unless a test wants the real
-// time (the daemon's).
+// The application as the shell launches it, on a fresh device in Singapore
+// with an English locale (whatever the machine's), with the clock pinned to
+// 20 March 2026 10:00 unless a test wants the real time (the daemon's).
 class AppScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,6 +107,7 @@ protected:
             delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR)).filePath(name));
     }
 
+    ScopedEnvironment locale{ScopedEnvironment::locale({{"LANG", "en_US.UTF-8"}})};
     ScopedTimeZone zone{"Asia/Singapore"};
     TestDevice device;
     TimePoint now = 0;
