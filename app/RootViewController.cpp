@@ -20,6 +20,8 @@
 #include "LocalizedString.h"
 #include "PersonSelectViewController.h"
 #include "PlaceholderViewController.h"
+#include "ExcludedViewController.h"
+#include "PreferencesViewController.h"
 #include "RecordViewController.h"
 #include "ReportViewController.h"
 #include "SavedState.h"
@@ -509,15 +511,23 @@ void RootViewController::showPersonSelectView() {
 
 void RootViewController::showExcludedView() {
     if (!m_evController) {
-        m_evController = std::make_shared<PlaceholderViewController>(tr_("Exclusions"));
+        m_evController = std::make_shared<ExcludedViewController>(this);
     }
+    // It always opens out of editing mode.
+    m_evController->leaveEditAction();
     pushOnto(navigationController(), m_evController);
 }
 
 void RootViewController::showPreferencesView() {
     if (!m_pvController) {
-        m_pvController = std::make_shared<PlaceholderViewController>(tr_("Preferences"));
+        m_pvController = std::make_shared<PreferencesViewController>(this);
+        m_pvController->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
     }
+    // Its view is loaded before it is told the current values.
+    m_pvController->view();
+    m_pvController->hideSelection();
+    m_pvController->setSelectionDay(m_saveFromDate == BillingCycle::kCycleMode ? m_cycleDay : 0);
+    m_pvController->setBadgeType(m_badgeType);
     pushOnto(navigationController(), m_pvController);
 }
 

@@ -35,6 +35,8 @@ namespace tollmeter {
 class AboutViewController;
 class DateViewController;
 class PersonSelectViewController;
+class ExcludedViewController;
+class PreferencesViewController;
 class RecordViewController;
 class ReportViewController;
 
@@ -143,6 +145,11 @@ public:
     // The call type menu while it is shown or after it was shown.
     ui::UIActionSheet* callTypeSheet() const { return m_callTypeSheet.get(); }
 
+    // --- Preferences and exclusions -------------------------------------------
+    // The preferences and exclusion screens once they were opened, else null.
+    PreferencesViewController* pvController() const { return m_pvController.get(); }
+    ExcludedViewController* evController() const { return m_evController.get(); }
+
     // --- UIViewController -----------------------------------------------------
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -216,14 +223,16 @@ private:
     std::shared_ptr<DateViewController> m_dvController;
     std::shared_ptr<PersonSelectViewController> m_psController;
     std::shared_ptr<AboutViewController> m_aboutController;
-    // The preferences, exclusion and chart screens.
-    std::shared_ptr<ui::UIViewController> m_pvController;
-    std::shared_ptr<ui::UIViewController> m_evController;
+    // The chart screen.
     std::shared_ptr<ui::UIViewController> m_cvController;
     // The report and the call list.
     std::shared_ptr<ReportViewController> m_rvController;
     std::shared_ptr<RecordViewController> m_recordController;
     bool m_reportPending = false;
+
+    // --- Preferences and exclusions -------------------------------------------
+    std::shared_ptr<PreferencesViewController> m_pvController;
+    std::shared_ptr<ExcludedViewController> m_evController;
 };
 
 }  // namespace tollmeter

@@ -9,12 +9,7 @@ namespace {
 
 // The first number stripped of "(", ")", " " and "-", and of one leading "0".
 std::string comparableFirstNumber(const Person& person) {
-    std::string digits;
-    for (char c : person.getFirstNumber()) {
-        if (c != '(' && c != ')' && c != ' ' && c != '-') {
-            digits += c;
-        }
-    }
+    std::string digits = Person::cleanNumber(person.getFirstNumber());
     if (!digits.empty() && digits.front() == '0') {
         digits.erase(0, 1);
     }
@@ -30,6 +25,17 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 }  // namespace
+
+std::string Person::cleanNumber(std::string_view number) {
+    std::string cleaned;
+    cleaned.reserve(number.size());
+    for (char c : number) {
+        if (c != '(' && c != ')' && c != ' ' && c != '-') {
+            cleaned += c;
+        }
+    }
+    return cleaned;
+}
 
 bool Person::addNumber(std::string_view number) {
     if (std::find(m_numSet.begin(), m_numSet.end(), number) != m_numSet.end()) {

@@ -39,6 +39,11 @@ public:
     // texts are compared exactly as stored. "*" alone matches nothing.
     static bool equalNumber(std::string_view p, std::string_view with);
 
+    // A number without its "(", ")", " " and "-", nothing else changed: a
+    // contact's number as an exclusion entry keeps it, and the first numbers
+    // as person equality compares them.
+    static std::string cleanNumber(std::string_view number);
+
     // Person equality, not symmetric (see the definition in Person.cpp).
     bool isEqual(const Person& other) const;
 

@@ -198,7 +198,7 @@ const ABRecord* AddressBook::personWithRecordID(std::int32_t recordID) const {
     return found != m_records.end() && found->recordID == recordID ? &*found : nullptr;
 }
 
-std::vector<const ABRecord*> AddressBook::allPeopleSortedByName() const {
+std::vector<const ABRecord*> AddressBook::allPeopleSortedByName(SortOrdering ordering) const {
     // Names compare by the phone's collation (LC_COLLATE), at the secondary
     // strength: accents count, case does not.
     UErrorCode status = U_ZERO_ERROR;
@@ -209,31 +209,49 @@ std::vector<const ABRecord*> AddressBook::allPeopleSortedByName() const {
     } else {
         collator.reset();
     }
+    // A missing or empty name has the empty key, which sorts before any other.
     auto sortKey = [&collator](const std::optional<std::string>& part) {
-        const std::string text = part.value_or(std::string());
+        if (!part || part->empty()) {
+            return std::string();
+        }
         if (!collator) {
-            std::string folded = text;
+            std::string folded = *part;
             for (char& c : folded) {
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
             return folded;
         }
-        const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+        const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(*part);
         std::string key(static_cast<size_t>(collator->getSortKey(unicode, nullptr, 0)), '\0');
         collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
                              static_cast<int32_t>(key.size()));
         return key;
     };
+    // The names in the ordering's order, the missing ones left out, then the
+    // organization: a contact without a last name sorts among the others by
+    // its first name, not before all of them.
     using Key = std::array<std::string, 3>;
     std::vector<std::pair<Key, const ABRecord*>> keyed;
+    keyed.reserve(m_records.size());
     for (const ABRecord& record : m_records) {
-        keyed.emplace_back(
-            Key{sortKey(record.lastName), sortKey(record.firstName), sortKey(record.organization)},
-            &record);
+        const bool lastFirst = ordering == SortOrdering::ByLastName;
+        std::string first = sortKey(lastFirst ? record.lastName : record.firstName);
+        std::string second = sortKey(lastFirst ? record.firstName : record.lastName);
+        std::string organization = sortKey(record.organization);
+        if (first.empty()) {
+            first = std::move(second);
+            second.clear();
+        }
+        if (first.empty()) {
+            first = organization;
+        }
+        keyed.emplace_back(Key{std::move(first), std::move(second), std::move(organization)},
+                           &record);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const ABRecord*> sorted;
+    sorted.reserve(keyed.size());
     for (const auto& entry : keyed) {
         sorted.push_back(entry.second);
     }

@@ -68,10 +68,22 @@ public:
     const std::vector<ABRecord>& allPeople() const { return m_records; }
     std::size_t personCount() const { return m_records.size(); }
 
-    // Every contact sorted by name: last name, then first name, then
-    // organization, in the order of the phone's collation (LC_COLLATE),
-    // without regard to case; equal names keep the book's order.
-    std::vector<const ABRecord*> allPeopleSortedByName() const;
+    // The owner's preferred order of the two names when contacts are listed
+    // (the phone's ABPersonGetSortOrdering).
+    enum class SortOrdering { ByFirstName, ByLastName };
+    // The phone's default ordering, last name first; this phone offers no
+    // setting to change it.
+    static SortOrdering sortOrdering() { return SortOrdering::ByLastName; }
+
+    // Every contact sorted by name as the phone compares people by name
+    // (ABPersonComparePeopleByName): under ByLastName by last name, then
+    // first name (ByFirstName the other way round); a contact that lacks one
+    // of the two names sorts by the one it has, a contact with neither by its
+    // organization; the organization also decides between equal names.
+    // Names compare in the phone's collation (LC_COLLATE), accents counting
+    // and case not; equal names keep the book's order.
+    std::vector<const ABRecord*> allPeopleSortedByName(
+        SortOrdering ordering = SortOrdering::ByLastName) const;
 
     const std::string& region() const { return m_region; }
 

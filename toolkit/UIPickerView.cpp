@@ -1,5 +1,6 @@
 #include "UIPickerView.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -19,6 +20,9 @@ constexpr double kGap = 3;
 constexpr double kDefaultRowHeight = 44;
 constexpr double kLimitAngle = 1.48;
 constexpr double kWheelNotch = 40;
+constexpr double kTitleFontSize = 20;
+constexpr double kSmallestTitleFontSize = 12;
+constexpr double kTitleInset = 8;
 }  // namespace
 
 // One wheel: draws its rows on the turning drum; touches go on to the picker.
@@ -406,7 +410,7 @@ void UIPickerView::drawWheel(QPainter& painter, int component, const CGRect& rec
     const int reach = static_cast<int>(std::ceil(radius * kLimitAngle / h)) + 1;
     const int first = std::max(0, static_cast<int>(std::floor(wheel.position)) - reach);
     const int last = std::min(wheel.rows - 1, static_cast<int>(std::ceil(wheel.position)) + reach);
-    const UIFont font = UIFont::boldSystemFontOfSize(20);
+    const double titleWidth = rect.width - 2 * kTitleInset;
     for (int row = first; row <= last; ++row) {
         if (wheel.rowViews.count(row) != 0) {
             continue;
@@ -418,16 +422,29 @@ void UIPickerView::drawWheel(QPainter& painter, int component, const CGRect& rec
         const std::optional<QString> title =
             m_delegate != nullptr ? m_delegate->titleForRow(this, row, component) : std::nullopt;
         const QString text = title.value_or(QStringLiteral("?"));
+        const UIFont fitted = titleFont(text, rect.width);
         painter.save();
         painter.translate(0, rect.midY() + radius * std::sin(angle));
         painter.scale(1, std::max(0.05, std::cos(angle)));
         const int shade = static_cast<int>(60 * (1 - std::cos(angle)));
-        UIDrawing::drawText(painter, text, font, QRectF(rect.x + 8, -h / 2, rect.width - 16, h),
-                            Qt::AlignCenter, QColor(shade, shade, shade));
+        UIDrawing::drawText(painter, text, fitted,
+                            QRectF(rect.x + kTitleInset, -h / 2, titleWidth, h), Qt::AlignCenter,
+                            QColor(shade, shade, shade));
         painter.restore();
     }
     painter.fillRect(QRectF(area.left(), area.top(), 1, area.height()), QColor(0, 0, 0, 60));
     painter.fillRect(QRectF(area.right() - 1, area.top(), 1, area.height()), QColor(0, 0, 0, 60));
+}
+
+UIFont UIPickerView::titleFont(const QString& title, double wheelWidth) {
+    // A title too long for its wheel shrinks before it is cut off.
+    const double room = wheelWidth - 2 * kTitleInset;
+    UIFont font = UIFont::boldSystemFontOfSize(kTitleFontSize);
+    while (font.pointSize() > kSmallestTitleFontSize &&
+           QFontMetricsF(font.qfont()).horizontalAdvance(title) > room) {
+        font = font.fontWithSize(font.pointSize() - 1);
+    }
+    return font;
 }
 
 int UIPickerView::componentAt(CGPoint point) const {

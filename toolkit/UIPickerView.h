@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include "UIFont.h"
 #include "UIPickerViewDataSource.h"
 #include "UIPickerViewDelegate.h"
 #include "UIView.h"
@@ -44,6 +45,10 @@ public:
     // The view shown for a row in sight, else null.
     virtual UIView* viewForRow(int row, int component) const;
     virtual CGSize rowSizeForComponent(int component) const;
+
+    // The font of a row title on a wheel `wheelWidth` points wide: bold 20
+    // points, smaller (down to 12) for a title that would not fit.
+    static UIFont titleFont(const QString& title, double wheelWidth);
 
     bool showsSelectionIndicator() const { return m_showsSelection; }
     void setShowsSelectionIndicator(bool shows);

@@ -8,6 +8,7 @@
 
 #include "UIDrawing.h"
 #include "UILabel.h"
+#include "UIViewAnimation.h"
 
 namespace tollmeter::ui {
 
@@ -143,16 +144,144 @@ void UITableView::endUpdates() {
     }
 }
 
-void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>&, UITableViewRowAnimation) {
+UITableView::RowChanges& UITableView::rowChanges() {
+    if (!m_rowChanges) {
+        m_rowChanges.emplace();
+        m_rowChanges->before = m_sections;
+    }
+    return *m_rowChanges;
+}
+
+void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
+                                         UITableViewRowAnimation animation) {
+    RowChanges& changes = rowChanges();
+    for (const NSIndexPath& path : paths) {
+        changes.inserted[path.section].push_back(path.row);
+    }
+    if (animation != UITableViewRowAnimation::None) {
+        changes.animated = true;
+    }
     scheduleReload();
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
-                                         UITableViewRowAnimation) {
+                                         UITableViewRowAnimation animation) {
     if (m_selected && std::find(paths.begin(), paths.end(), *m_selected) != paths.end()) {
         m_selected.reset();
     }
+    RowChanges& changes = rowChanges();
+    const bool fade = animation != UITableViewRowAnimation::None && UIViewAnimation::enabled();
+    for (const NSIndexPath& path : paths) {
+        changes.deleted[path.section].push_back(path.row);
+        auto shown = m_visible.find(path);
+        if (shown == m_visible.end()) {
+            continue;
+        }
+        auto cell = shown->second;
+        m_visible.erase(shown);
+        if (fade) {
+            fadeOut(cell);
+        } else {
+            recycle(cell);
+        }
+    }
+    if (animation != UITableViewRowAnimation::None) {
+        changes.animated = true;
+    }
     scheduleReload();
+}
+
+void UITableView::fadeOut(const std::shared_ptr<UITableViewCell>& cell) {
+    // The row stays where it was, over nothing, until it has faded away.
+    std::weak_ptr<UIView> weakTable = weak_from_this();
+    std::weak_ptr<UITableViewCell> weakCell = cell;
+    UIView* view = cell.get();
+    UIView::animateWithDuration(
+        0.3, [view] { view->setAlpha(0); },
+        [weakTable, weakCell](bool) {
+            auto table = std::static_pointer_cast<UITableView>(weakTable.lock());
+            auto faded = weakCell.lock();
+            if (!faded) {
+                return;
+            }
+            faded->setAlpha(1);
+            if (table) {
+                table->recycle(faded);
+            } else {
+                faded->removeFromSuperview();
+            }
+        });
+}
+
+void UITableView::animateRowChanges(const RowChanges& changes) {
+    if (!changes.animated || !UIViewAnimation::enabled()) {
+        return;
+    }
+    auto rowsOf = [](const std::map<int, std::vector<int>>& rows, int section) {
+        auto it = rows.find(section);
+        return it == rows.end() ? std::vector<int>() : it->second;
+    };
+    const auto sectionCount = std::min(changes.before.size(), m_sections.size());
+    for (auto& [path, cell] : m_visible) {
+        if (static_cast<std::size_t>(path.section) >= sectionCount) {
+            continue;
+        }
+        std::vector<int> inserted = rowsOf(changes.inserted, path.section);
+        if (std::find(inserted.begin(), inserted.end(), path.row) != inserted.end()) {
+            UIView* view = cell.get();
+            view->setAlpha(0);
+            UIView::animateWithDuration(0.3, [view] { view->setAlpha(1); });
+            continue;
+        }
+        // The row's place among the rows that stayed, and where that row was.
+        const auto earlierInserted =
+            std::count_if(inserted.begin(), inserted.end(), [&](int r) { return r < path.row; });
+        int kept = path.row - static_cast<int>(earlierInserted);
+        std::vector<int> deleted = rowsOf(changes.deleted, path.section);
+        std::sort(deleted.begin(), deleted.end());
+        int before = 0;
+        const Section& old = changes.before[static_cast<std::size_t>(path.section)];
+        for (; before < static_cast<int>(old.rowTops.size()); ++before) {
+            if (std::binary_search(deleted.begin(), deleted.end(), before)) {
+                continue;
+            }
+            if (kept-- == 0) {
+                break;
+            }
+        }
+        if (before >= static_cast<int>(old.rowTops.size())) {
+            continue;
+        }
+        const CGRect now = cell->frame();
+        const CGRect was{now.x, old.rowTops[static_cast<std::size_t>(before)], now.width,
+                         old.rowHeights[static_cast<std::size_t>(before)]};
+        if (was == now) {
+            continue;
+        }
+        UIView* view = cell.get();
+        view->setFrame(was);
+        UIView::animateWithDuration(0.3, [view, now] { view->setFrame(now); });
+    }
+    // Plain tables keep their titles at the top while scrolling: those stay.
+    for (std::size_t s = 0; m_style == UITableViewStyle::Grouped && s < sectionCount; ++s) {
+        const Section& old = changes.before[s];
+        const Section& section = m_sections[s];
+        const std::pair<UIView*, double> moves[] = {
+            {section.header.get(), old.top},
+            {section.footer.get(), old.rowsBottom},
+        };
+        for (const auto& [view, wasY] : moves) {
+            if (view == nullptr) {
+                continue;
+            }
+            const CGRect now = view->frame();
+            if (now.y == wasY) {
+                continue;
+            }
+            view->setFrame({now.x, wasY, now.width, now.height});
+            UIView::animateWithDuration(0.3, [view, now] { view->setFrame(now); });
+        }
+    }
 }
 
 double UITableView::rowX() const {
@@ -321,6 +450,11 @@ void UITableView::performReload() {
         m_selected.reset();
     }
     layoutCells();
+    if (m_rowChanges) {
+        const RowChanges changes = std::move(*m_rowChanges);
+        m_rowChanges.reset();
+        animateRowChanges(changes);
+    }
     if (m_pendingScroll) {
         const auto [path, position] = *m_pendingScroll;
         m_pendingScroll.reset();

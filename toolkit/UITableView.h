@@ -29,7 +29,13 @@ enum class UITableViewCellSeparatorStyle { None, SingleLine };
 // reloadData marks the table for asking again: the questions come once the
 // current handler has returned (or at layoutIfNeeded), so what the handler
 // changes after calling it is shown. A reload clears the selection; rows
-// selected after it stay selected. Main thread only.
+// selected after it stay selected.
+//
+// Rows deleted or inserted with an animation (deleteRowsAtIndexPaths,
+// insertRowsAtIndexPaths, best inside beginUpdates/endUpdates) move on
+// screen: a deleted row fades out where it was, an inserted one fades in,
+// and the rows around them slide to their new places. The table asks its
+// questions again as after reloadData. Main thread only.
 class UITableView : public UIScrollView {
 public:
     explicit UITableView(const CGRect& frame = {},
@@ -130,8 +136,20 @@ private:
         std::shared_ptr<UIView> footer;
     };
 
+    // The rows deleted and inserted since the last reload, and where the
+    // rows were before, for moving the rows to their new places.
+    struct RowChanges {
+        std::vector<Section> before;
+        std::map<int, std::vector<int>> deleted;   // section -> rows before the changes
+        std::map<int, std::vector<int>> inserted;  // section -> rows after the changes
+        bool animated = false;
+    };
+
     void scheduleReload();
     void performReload();
+    RowChanges& rowChanges();
+    void animateRowChanges(const RowChanges& changes);
+    void fadeOut(const std::shared_ptr<UITableViewCell>& cell);
     void layoutCells();
     void recycle(const std::shared_ptr<UITableViewCell>& cell);
     void configure(UITableViewCell* cell, const NSIndexPath& indexPath);
@@ -165,6 +183,7 @@ private:
     std::optional<NSIndexPath> m_selected;
     std::optional<std::pair<NSIndexPath, UITableViewScrollPosition>> m_pendingScroll;
     std::optional<NSIndexPath> m_pressed;
+    std::optional<RowChanges> m_rowChanges;
 };
 
 }  // namespace tollmeter::ui

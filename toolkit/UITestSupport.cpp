@@ -409,9 +409,15 @@ QString UITestSupport::backButtonTitle(UINavigationController* navigation) {
 }
 
 void UITestSupport::pickRow(UIPickerView* picker, int row, int component) {
-    if (picker != nullptr) {
-        picker->turnWheelToRow(row, component, true);
+    if (picker == nullptr) {
+        return;
     }
+    // The wheel turns by as many rows as lie between the row shown and the
+    // row wanted, counted as the picker's users count them (a specialised
+    // picker may show its rows on other rows of its wheels).
+    const int shown = picker->selectedRowInComponent(component);
+    const int now = picker->UIPickerView::selectedRowInComponent(component);
+    picker->turnWheelToRow(now + (row - shown), component, true);
 }
 
 void UITestSupport::spinWheel(UIPickerView* picker, int component, int rows) {

@@ -92,8 +92,10 @@ public:
     static QString navigationTitle(UINavigationController* navigation);
     static QString backButtonTitle(UINavigationController* navigation);
 
-    // Pickers: the owner turns a wheel to a row of the wheel (pickRow) or by a
-    // number of rows (spinWheel); either ends in didSelectRow.
+    // Pickers: the owner turns a wheel until it shows a row (pickRow, in the
+    // rows of the picker's users, which a specialised picker may show on other
+    // rows of its wheels) or by a number of rows of the wheel (spinWheel);
+    // either ends in didSelectRow.
     static void pickRow(UIPickerView* picker, int row, int component);
     static void spinWheel(UIPickerView* picker, int component, int rows);
     static void pickDay(UIDatePicker* picker, int year, int month, int day);

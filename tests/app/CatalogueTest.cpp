@@ -26,9 +26,12 @@
 
 #include "AboutViewController.h"
 #include "Clock.h"
+#include "ExcludedViewController.h"
 #include "Localization.h"
-#include "ScopedCatalogue.h"
+#include "PeriodSelectController.h"
+#include "PreferencesViewController.h"
 #include "RootViewController.h"
+#include "ScopedCatalogue.h"
 #include "TestDevice.h"
 #include "TollmeterAppDelegate.h"
 #include "UIActionSheet.h"
@@ -40,6 +43,7 @@
 #include "UINavigationController.h"
 #include "UIProgressHUD.h"
 #include "UITableView.h"
+#include "UITableViewController.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
 
@@ -440,6 +444,100 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
           "Aktion best\u00e4tigen", "FEHLER!",
           "Es sind Probleme aufgetreten.\nDB leeren war nicht "
           "erfolgreich"}) {
+        EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;
+    }
+}
+
+// The preferences and exclusion screens in German: every row, picker row,
+// alert and editor. The pickers' rows are drawn, not labels: their titles
+// are asked of the screens.
+TEST_F(GermanScreensTest, EveryPreferencesAndExclusionTextIsTranslated) {
+    launch();
+    ui::UITableView* table = rv->filterTableView();
+
+    ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation));
+    UITestSupport::processEvents();
+    auto* preferences = dynamic_cast<PreferencesViewController*>(navigation->topViewController());
+    ASSERT_NE(preferences, nullptr);
+    collect(QStringLiteral("preferences"));
+    for (int type = 0; type <= 6; ++type) {
+        rv->setBadgeType(type);
+        preferences->setBadgeType(type);
+        collect(QStringLiteral("preferences, badge type %1").arg(type));
+    }
+    for (int day = 0; day < PreferencesViewController::kDayRows; ++day) {
+        rv->setCycleDay(day);
+        preferences->reload();
+        collect(QStringLiteral("preferences, billing day %1").arg(day));
+        shown.emplace_back(QStringLiteral("day picker"),
+                           preferences->titleForRow(preferences->daySelector(), day, 0).value());
+    }
+    for (int row = 0; row < PreferencesViewController::kBadgeRows; ++row) {
+        shown.emplace_back(QStringLiteral("badge picker"),
+                           preferences->titleForRow(preferences->badgeSelector(), row, 0).value());
+    }
+    ASSERT_TRUE(UITestSupport::tapRow(preferences->tableView(), 0, 2));
+    rv->setCallquota(0);
+    UITestSupport::pickRow(preferences->badgeSelector(), 1, 0);
+    collect(QStringLiteral("quota reminder"));
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        delegate.window(),
+        QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+            .filePath(QStringLiteral("PreferencesViewController-de-reminder.png"))));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    ASSERT_TRUE(UITestSupport::tapRow(preferences->tableView(), 0, 1));
+    UITestSupport::processEvents();
+    for (int row = 0; row < 13; ++row) {
+        navigation->topViewController()->view();
+        auto* plans = dynamic_cast<ui::UITableViewController*>(navigation->topViewController());
+        ASSERT_NE(plans, nullptr);
+        plans->tableView()->scrollToRowAtIndexPath({0, row}, ui::UITableViewScrollPosition::None,
+                                                   false);
+        collect(QStringLiteral("plan list"));
+    }
+    navigation->popToRootViewControllerAnimated(false);
+    UITestSupport::processEvents();
+
+    ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2));
+    UITestSupport::processEvents();
+    auto* exclusions = dynamic_cast<ExcludedViewController*>(navigation->topViewController());
+    ASSERT_NE(exclusions, nullptr);
+    collect(QStringLiteral("exclusions"));
+    exclusions->enterEditAction();
+    collect(QStringLiteral("exclusions, editing"));
+    rv->periodArray().clear();
+    rv->excludedPersonArray().clear();
+    exclusions->tableView()->reloadData();
+    collect(QStringLiteral("exclusions, editing, empty"));
+    exclusions->leaveEditAction();
+    collect(QStringLiteral("exclusions, empty"));
+    exclusions->addPeriod();
+    UITestSupport::processEvents();
+    collect(QStringLiteral("period editor"));
+    for (int day = 0; day < 7; ++day) {
+        shown.emplace_back(
+            QStringLiteral("weekday wheel"),
+            PeriodSelectController::rowTitle(day, PeriodSelectController::kDayWheel));
+    }
+    navigation->popViewControllerAnimated(false);
+    exclusions->addNumber();
+    UITestSupport::processEvents();
+    collect(QStringLiteral("number editor"));
+
+    const std::vector<QString> words = germanWords();
+    std::set<QString> seen;
+    for (const auto& [where, text] : shown) {
+        if (!seen.insert(text).second) {
+            continue;
+        }
+        const QString rest = untranslatedPart(text, words);
+        EXPECT_TRUE(rest.isEmpty()) << where.toStdString() << ": \"" << text.toStdString()
+                                    << "\" (not German: \"" << rest.toStdString() << "\")";
+    }
+    for (const char* expected :
+         {"Einstellungen", "Tarif ausw\u00e4hlen", "Ausgenommene Zeitr\u00e4ume",
+          "Ausgenommenen Zeitraum hinzuf\u00fcgen", "Anrufzeitraum", "Nr.", "13.",
+          "Abrechnungstag                13."}) {
         EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;
     }
 }

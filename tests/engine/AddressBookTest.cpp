@@ -255,6 +255,33 @@ TEST_F(AddressBookTest, AllPeopleSortedByName) {
     EXPECT_EQ(order, (std::vector<std::int32_t>{amyA, amyB, zed, alice, bob, twin1, twin2}));
 }
 
+// As the phone lists people: a contact without a last name sorts among the
+// others by its first name, one with neither name by its organization, never
+// all of them before everybody with a last name.
+TEST_F(AddressBookTest, ContactsMissingANameSortByTheNameTheyHave) {
+    const std::int32_t zed = device.addContact("Zed", std::nullopt, std::nullopt, {});
+    const std::int32_t smith = device.addContact("Anna", "Smith", std::nullopt, {});
+    const std::int32_t acme = device.addContact(std::nullopt, std::nullopt, "Acme", {});
+    const std::int32_t miller = device.addContact(std::nullopt, "Miller", "Zeta Corp", {});
+    const std::int32_t adams = device.addContact("Bob", "Adams", std::nullopt, {});
+    const std::int32_t emile = device.addContact("\u00c9mile", "", std::nullopt, {});
+    const std::int32_t nobody = device.addContact(std::nullopt, std::nullopt, std::nullopt, {});
+    const std::int32_t carl = device.addContact("Carl", "Miller", std::nullopt, {});
+    std::unique_ptr<AddressBook> contacts = book();
+    auto order = [&](AddressBook::SortOrdering ordering) {
+        std::vector<std::int32_t> ids;
+        for (const ABRecord* record : contacts->allPeopleSortedByName(ordering)) {
+            ids.push_back(record->recordID);
+        }
+        return ids;
+    };
+    EXPECT_EQ(AddressBook::sortOrdering(), AddressBook::SortOrdering::ByLastName);
+    EXPECT_EQ(order(AddressBook::SortOrdering::ByLastName),
+              (std::vector<std::int32_t>{nobody, acme, adams, emile, miller, carl, smith, zed}));
+    EXPECT_EQ(order(AddressBook::SortOrdering::ByFirstName),
+              (std::vector<std::int32_t>{nobody, acme, smith, adams, carl, emile, miller, zed}));
+}
+
 }  // namespace
 
 }  // namespace tollmeter::test

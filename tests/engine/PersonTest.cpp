@@ -125,6 +125,15 @@ TEST(PersonNumbers, GetFirstNumber) {
     EXPECT_EQ(person.getFirstNumber(), "111");
 }
 
+TEST(PersonNumbers, CleanNumberDropsBracketsBlanksAndDashesOnly) {
+    EXPECT_EQ(Person::cleanNumber("(0812) 345-678"), "0812345678");
+    EXPECT_EQ(Person::cleanNumber("+65 9123 4567"), "+6591234567");
+    EXPECT_EQ(Person::cleanNumber("*123#"), "*123#");
+    EXPECT_EQ(Person::cleanNumber("0291.23/1234"), "0291.23/1234");
+    EXPECT_EQ(Person::cleanNumber("( ) -"), "");
+    EXPECT_EQ(Person::cleanNumber(""), "");
+}
+
 TEST(PersonCopy, KeepsNameRecordAndNumbersButNotTheWindow) {
     Person original = makePerson(42, {"+6591234567", "+6598765432"}, "Ann Lee");
     original.setPeriod(Period(DayTime(0, 9, 0), DayTime(4, 17, 30)));

@@ -1,3 +1,5 @@
+#include <QFontMetricsF>
+
 #include <memory>
 #include <vector>
 
@@ -151,6 +153,18 @@ TEST_F(PickerViewTest, OnlyTheRowsInSightAreAskedFor) {
     EXPECT_LT(wheels.titleRequests, 40);
 }
 
+TEST(PickerTitleTest, ATitleTooLongForItsWheelShrinksToFit) {
+    const UIFont normal = UIPickerView::titleFont(QStringLiteral("22nd"), 300);
+    EXPECT_EQ(normal, UIFont::boldSystemFontOfSize(20));
+    const QString longTitle = QStringLiteral("Not Used (Fixed initial date)");
+    const UIFont shrunk = UIPickerView::titleFont(longTitle, 300);
+    EXPECT_LT(shrunk.pointSize(), 20);
+    EXPECT_GE(shrunk.pointSize(), 12);
+    EXPECT_LE(QFontMetricsF(shrunk.qfont()).horizontalAdvance(longTitle), 300 - 16);
+    EXPECT_EQ(UIPickerView::titleFont(longTitle + longTitle + longTitle, 300).pointSize(), 12)
+        << "no smaller than 12 points: the rest is cut off";
+}
+
 TEST_F(PickerViewTest, RowViewsStandInForTitles) {
     Wheels wheels({12});
     wheels.rowViews = true;
@@ -230,6 +244,12 @@ TEST_F(PickerViewTest, ASpecialisedPickerCanStandBetweenUsersAndWheels) {
     EXPECT_EQ(picker->UIPickerView::selectedRowInComponent(0), RepeatingPicker::kBase);
     ASSERT_EQ(wheels.notices.size(), 1u);
     EXPECT_EQ(wheels.notices[0], std::make_pair(0, 0));
+
+    // Picking a row counts rows as the picker's users do.
+    UITestSupport::pickRow(picker.get(), 4, 0);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 4);
+    ASSERT_EQ(wheels.notices.size(), 2u);
+    EXPECT_EQ(wheels.notices[1], std::make_pair(4, 0));
 }
 
 class DatePickerTest : public ToolkitTest {

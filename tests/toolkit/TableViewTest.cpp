@@ -4,6 +4,7 @@
 
 #include "ToolkitTest.h"
 #include "UITableView.h"
+#include "UIViewAnimation.h"
 #include "UIWindow.h"
 
 namespace tollmeter::ui::test {
@@ -314,6 +315,86 @@ TEST_F(TableViewTest, SubtitleCellWithoutDetailCentresItsText) {
     EXPECT_EQ(single->textLabel()->frame().height, single->contentView()->bounds().height);
     EXPECT_LT(two->textLabel()->frame().maxY(), two->detailTextLabel()->frame().maxY());
     EXPECT_LE(two->textLabel()->frame().maxY(), two->detailTextLabel()->frame().y);
+}
+
+// What a screen does when the owner deletes a row: the row leaves the data
+// and the table within one update.
+void deleteRow(RowList& list, UITableView& table, int row, UITableViewRowAnimation animation) {
+    table.beginUpdates();
+    auto& rows = list.sections[0].rows;
+    rows.erase(rows.begin() + row);
+    table.deleteRowsAtIndexPaths({{0, row}}, animation);
+    table.endUpdates();
+    table.layoutIfNeeded();
+}
+
+TEST_F(TableViewTest, DeletedRowFadesOutWhereItWasAndTheRowsBelowSlideUp) {
+    fillRows(4);
+    show(UITableViewStyle::Grouped);
+    UIView::setAnimationsEnabled(true);
+    const auto doomed = std::static_pointer_cast<UITableViewCell>(
+        table->cellForRowAtIndexPath({0, 1})->shared_from_this());
+    const CGRect rowOne = table->rectForRowAtIndexPath({0, 1});
+    const CGRect rowTwo = table->rectForRowAtIndexPath({0, 2});
+
+    deleteRow(list, *table, 1, UITableViewRowAnimation::Fade);
+
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    // No row any more, but still on screen while it fades.
+    EXPECT_EQ(doomed->superview(), table.get());
+    EXPECT_EQ(table->indexPathForCell(doomed.get()), std::nullopt);
+    EXPECT_EQ(doomed->frame(), rowOne);
+    EXPECT_EQ(doomed->alpha(), 0);
+    EXPECT_GT(doomed->presentationAlpha(), 0);
+    UITableViewCell* moved = table->cellForRowAtIndexPath({0, 1});
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->textLabel()->text(), QStringLiteral("Row 2"));
+    EXPECT_EQ(moved->frame(), rowOne);
+    EXPECT_GT(moved->presentationFrame().y, rowOne.y) << "slides up from the row below";
+    EXPECT_LE(moved->presentationFrame().y, rowTwo.y);
+
+    UIViewAnimation::finishAll();
+    UITestSupport::processEvents();
+    EXPECT_EQ(doomed->superview(), nullptr);
+    EXPECT_EQ(doomed->alpha(), 1) << "ready to be shown again";
+    EXPECT_EQ(moved->presentationFrame(), rowOne);
+    EXPECT_EQ(UITestSupport::visibleCellTexts(table.get()),
+              (QStringList{"Row 0", "Row 2", "Row 3"}));
+}
+
+TEST_F(TableViewTest, WithoutAnimationsADeletedRowGoesAtOnce) {
+    fillRows(3);
+    show(UITableViewStyle::Plain);
+    const auto doomed = std::static_pointer_cast<UITableViewCell>(
+        table->cellForRowAtIndexPath({0, 0})->shared_from_this());
+
+    deleteRow(list, *table, 0, UITableViewRowAnimation::Fade);
+
+    EXPECT_EQ(doomed->superview(), nullptr);
+    EXPECT_EQ(UITestSupport::visibleCellTexts(table.get()), (QStringList{"Row 1", "Row 2"}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->presentationFrame(),
+              table->rectForRowAtIndexPath({0, 0}));
+}
+
+TEST_F(TableViewTest, InsertedRowFadesIn) {
+    fillRows(2);
+    show(UITableViewStyle::Plain);
+    UIView::setAnimationsEnabled(true);
+    table->beginUpdates();
+    list.sections[0].rows.insert(list.sections[0].rows.begin(), {QStringLiteral("New"), {}});
+    table->insertRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::Fade);
+    table->endUpdates();
+    table->layoutIfNeeded();
+
+    UITableViewCell* added = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->textLabel()->text(), QStringLiteral("New"));
+    EXPECT_LT(added->presentationAlpha(), 1);
+    UITableViewCell* below = table->cellForRowAtIndexPath({0, 1});
+    ASSERT_NE(below, nullptr);
+    EXPECT_LT(below->presentationFrame().y, below->frame().y) << "slides down from its old place";
+    UIViewAnimation::finishAll();
+    EXPECT_EQ(added->presentationAlpha(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,436 @@
+#include "PreferencesViewController.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include <unicode/locid.h>
+#include <unicode/rbnf.h>
+#include <unicode/unistr.h>
+
+#include "BillingPlan.h"
+#include "DelayedCall.h"
+#include "DeviceLocale.h"
+#include "EditableDetailCell.h"
+#include "LocalizedString.h"
+#include "PlanViewController.h"
+#include "RootViewController.h"
+#include "UIAlertView.h"
+#include "UINavigationController.h"
+#include "UIPickerDock.h"
+#include "UIPickerView.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+#include "UITextField.h"
+
+namespace tollmeter {
+
+namespace {
+
+using ui::tr_;
+
+const QString kCellIdentifier = QStringLiteral("Cell");
+
+constexpr double kPickerHeight = 216;
+constexpr double kRedrawAfterPlanList = 0.2;
+
+// Badge picker rows in order: the badge type, the direction and the measure
+// ("" for the "OFF" row, which reads its direction alone).
+struct BadgeRow {
+    std::int32_t badgeType;
+    const char* direction;
+    const char* measure;
+};
+constexpr BadgeRow kBadgeRowTable[PreferencesViewController::kBadgeRows] = {
+    {0, "Both", "Total"},     {4, "Both", "Min Left"},
+    {1, "Incoming", "Total"}, {5, "Incoming", "Min Left"},
+    {2, "Outgoing", "Total"}, {6, "Outgoing", "Min Left"},
+    {3, "OFF", ""},
+};
+
+constexpr std::int32_t kBadgeOff = 3;
+
+QString fromIcu(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+}  // namespace
+
+PreferencesViewController::PreferencesViewController(RootViewController* rv)
+    : ui::UIViewController(QStringLiteral("PreferencesViewController")),
+      m_rv(rv),
+      m_backgroundColor(ui::UIColor::groupTableViewBackgroundColor()) {}
+
+PreferencesViewController::~PreferencesViewController() {
+    if (m_tableView) {
+        m_tableView->setDataSource(nullptr);
+        m_tableView->setDelegate(nullptr);
+    }
+    for (const auto& picker : {m_daySelector, m_badgeSelector}) {
+        if (picker) {
+            picker->setDataSource(nullptr);
+            picker->setDelegate(nullptr);
+        }
+    }
+    if (m_dataCell) {
+        m_dataCell->textField()->setDelegate(nullptr);
+    }
+}
+
+void PreferencesViewController::setBackgroundColor(const ui::UIColor& color) {
+    m_backgroundColor = color;
+    if (isViewLoaded()) {
+        view()->setBackgroundColor(color);
+    }
+}
+
+// --- Texts -------------------------------------------------------------------------------
+
+QString PreferencesViewController::badgeText(std::int32_t badgeType) {
+    // The runs of blanks belong to the texts.
+    switch (badgeType) {
+        case 0:
+        case 4:
+            return tr_("Badge type                        Both");
+        case 1:
+        case 5:
+            return tr_("Badge type                Incoming");
+        case kBadgeOff:
+            return tr_("Badge type                         OFF");
+        default:
+            return tr_("Badge type                Outgoing");
+    }
+}
+
+QString PreferencesViewController::badgeDetailText(std::int32_t badgeType) {
+    if (badgeType >= 0 && badgeType <= 2) {
+        return tr_("Total");
+    }
+    if (badgeType >= 4 && badgeType <= 6) {
+        return tr_("Min Left");
+    }
+    return {};
+}
+
+QString PreferencesViewController::billingDayText(std::int32_t cycleDay) {
+    if (cycleDay == 0) {
+        return tr_("Billing day of mth       Not Used");
+    }
+    return tr_("Billing day of mth                ") + ordinalText(cycleDay);
+}
+
+QString PreferencesViewController::ordinalText(int day) {
+    // One formatter per date locale; the rules are read once.
+    static std::string locale;
+    static std::unique_ptr<icu::RuleBasedNumberFormat> format;
+    const icu::Locale dates = DeviceLocale::dates();
+    if (!format || locale != dates.getName()) {
+        UErrorCode status = U_ZERO_ERROR;
+        format = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_ORDINAL, dates, status);
+        if (U_FAILURE(status)) {
+            format.reset();
+        }
+        locale = dates.getName();
+    }
+    if (!format) {
+        return QString::number(day);
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<int32_t>(day), text);
+    return fromIcu(text);
+}
+
+QString PreferencesViewController::badgeRowTitle(int row) {
+    if (row < 0 || row >= kBadgeRows) {
+        return {};
+    }
+    const BadgeRow& badge = kBadgeRowTable[row];
+    if (*badge.measure == '\0') {
+        return tr_(badge.direction);
+    }
+    return QStringLiteral("%1 (%2)").arg(tr_(badge.direction), tr_(badge.measure));
+}
+
+std::int32_t PreferencesViewController::badgeTypeForRow(int row) {
+    return row >= 0 && row < kBadgeRows ? kBadgeRowTable[row].badgeType : 0;
+}
+
+int PreferencesViewController::rowForBadgeType(std::int32_t badgeType) {
+    for (int row = 0; row < kBadgeRows; ++row) {
+        if (kBadgeRowTable[row].badgeType == badgeType) {
+            return row;
+        }
+    }
+    return 0;
+}
+
+bool PreferencesViewController::badgeRowNeedsQuota(int row) {
+    const std::int32_t type = badgeTypeForRow(row);
+    return type >= 4 && type <= 6;
+}
+
+std::int32_t PreferencesViewController::quotaValue(const QString& text) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kSmallest = std::numeric_limits<std::int32_t>::min();
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        // Past the 32-bit range the digits no longer matter: the value is
+        // clamped to it.
+        if (value <= kLargest + 1) {
+            value = value * 10 + (text[i].unicode() - u'0');
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<std::int32_t>(std::clamp(value, kSmallest, kLargest));
+}
+
+// --- The screen --------------------------------------------------------------------------
+
+void PreferencesViewController::loadView() {
+    auto root = std::make_shared<ui::UIView>(ui::CGRect{0, 0, 320, 416});
+    root->setBackgroundColor(m_backgroundColor);
+    root->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                              ui::UIViewAutoresizingFlexibleHeight);
+    m_tableView = std::make_shared<ui::UITableView>(ui::CGRect{0, 0, 320, 416},
+                                                    ui::UITableViewStyle::Grouped);
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    root->addSubview(m_tableView);
+    setView(root);
+
+    m_pickerDock = std::make_unique<ui::UIPickerDock>(root.get(), m_tableView.get());
+    for (auto* picker : {&m_daySelector, &m_badgeSelector}) {
+        *picker = std::make_shared<ui::UIPickerView>(ui::CGRect{0, 0, 320, kPickerHeight});
+        (*picker)->setDataSource(this);
+        (*picker)->setDelegate(this);
+        m_pickerDock->addPicker(*picker);
+    }
+}
+
+void PreferencesViewController::viewDidLoad() {
+    ui::UIViewController::viewDidLoad();
+    setTitle(tr_("Preferences"));
+
+    m_dataCell = EditableDetailCell::initWithStyle1(ui::UITableViewCellStyle::Subtitle, QString());
+    m_dataCell->textLabel()->setText(tr_("Call Quota"));
+    m_dataCell->detailTextLabel()->setText(tr_("0 or blank for unlimited (mins)"));
+    ui::UITextField* field = m_dataCell->textField();
+    field->setPlaceholder(QStringLiteral("e.g 100"));
+    field->setReturnKeyType(ui::UIReturnKeyType::Done);
+    field->setDelegate(this);
+    if (m_rv != nullptr && m_rv->callquota() > 0) {
+        field->setText(QString::number(m_rv->callquota()));
+    }
+}
+
+void PreferencesViewController::hidePickers(bool animated) {
+    m_pickerDock->hidePicker(m_daySelector.get(), animated);
+    m_pickerDock->hidePicker(m_badgeSelector.get(), animated);
+}
+
+void PreferencesViewController::endQuotaEditing() {
+    if (m_dataCell) {
+        m_dataCell->textField()->resignFirstResponder();
+    }
+}
+
+void PreferencesViewController::hideSelection() {
+    view();
+    m_pickerDock->hidePicker(m_daySelector.get(), false);
+}
+
+void PreferencesViewController::setSelectionDay(int day) {
+    view();
+    m_daySelector->selectRow(day, 0, false);
+    if (day != 0) {
+        m_tableView->reloadData();
+    }
+}
+
+void PreferencesViewController::setBadgeType(int type) {
+    view();
+    m_badgeSelector->selectRow(rowForBadgeType(type), 0, false);
+    m_tableView->reloadData();
+}
+
+void PreferencesViewController::reload() {
+    if (m_tableView) {
+        m_tableView->reloadData();
+    }
+}
+
+void PreferencesViewController::selectDay() {
+    m_pickerDock->showPicker(m_daySelector.get(), true);
+    m_pickerDock->hidePicker(m_badgeSelector.get(), true);
+    endQuotaEditing();
+}
+
+void PreferencesViewController::selectPlan() {
+    if (!m_pvc) {
+        m_pvc = std::make_shared<PlanViewController>(m_rv, this);
+    }
+    if (ui::UINavigationController* navigation = navigationController()) {
+        navigation->pushViewController(m_pvc, true);
+    }
+    ui::DelayedCall::after(kRedrawAfterPlanList, weak_from_this(), [this] { reload(); });
+}
+
+void PreferencesViewController::clearDBEvent() {
+    m_pickerDock->hidePicker(m_daySelector.get(), true);
+    if (m_rv != nullptr) {
+        m_rv->confirmClearDB();
+    }
+}
+
+void PreferencesViewController::checkQuota() {
+    if (m_rv != nullptr && m_rv->callquota() > 0) {
+        return;
+    }
+    if (!m_quotaAlert) {
+        m_quotaAlert = std::make_shared<ui::UIAlertView>(
+            tr_("Voxtally"),
+            tr_("Please remember to fill in the call quota to make this feature work properly."),
+            nullptr, tr_("OK"));
+    }
+    m_quotaAlert->show();
+}
+
+// --- Table -------------------------------------------------------------------------------
+
+int PreferencesViewController::numberOfSectionsInTableView(ui::UITableView*) {
+    return 1;
+}
+
+int PreferencesViewController::numberOfRowsInSection(ui::UITableView*, int) {
+    return kRowCount;
+}
+
+std::shared_ptr<ui::UITableViewCell> PreferencesViewController::cellForRowAtIndexPath(
+    ui::UITableView* tableView, const ui::NSIndexPath& indexPath) {
+    if (indexPath.row == kQuotaRow) {
+        return m_dataCell;
+    }
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kCellIdentifier);
+    if (!cell) {
+        cell = std::make_shared<ui::UITableViewCell>(ui::UITableViewCellStyle::Subtitle,
+                                                     kCellIdentifier);
+    }
+    cell->setBackgroundColor(ui::UIColor::whiteColor());
+    cell->detailTextLabel()->setText(QString());
+    cell->setAccessoryType(ui::UITableViewCellAccessoryType::DisclosureIndicator);
+    const std::int32_t badgeType = m_rv != nullptr ? m_rv->badgeType() : 0;
+    switch (indexPath.row) {
+        case kClearRow:
+            cell->textLabel()->setText(tr_("Clear database"));
+            cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
+            break;
+        case kPlanRow:
+            cell->textLabel()->setText(
+                tr_(BillingPlan::label(m_rv != nullptr ? m_rv->billingPlan() : 0)));
+            break;
+        case kBadgeRow:
+            cell->textLabel()->setText(badgeText(badgeType));
+            cell->detailTextLabel()->setText(badgeDetailText(badgeType));
+            break;
+        default:
+            cell->textLabel()->setText(billingDayText(m_rv != nullptr ? m_rv->cycleDay() : 0));
+            break;
+    }
+    return cell;
+}
+
+double PreferencesViewController::heightForRowAtIndexPath(ui::UITableView*,
+                                                          const ui::NSIndexPath& indexPath) {
+    return indexPath.row == kBadgeRow || indexPath.row == kQuotaRow ? 45 : 40;
+}
+
+void PreferencesViewController::didSelectRowAtIndexPath(ui::UITableView* tableView,
+                                                        const ui::NSIndexPath& indexPath) {
+    const auto keep = shared_from_this();
+    switch (indexPath.row) {
+        case kClearRow:
+            hidePickers(true);
+            endQuotaEditing();
+            clearDBEvent();
+            break;
+        case kPlanRow:
+            hidePickers(true);
+            endQuotaEditing();
+            selectPlan();
+            break;
+        case kBadgeRow:
+            m_pickerDock->showPicker(m_badgeSelector.get(), true);
+            m_pickerDock->hidePicker(m_daySelector.get(), true);
+            endQuotaEditing();
+            break;
+        case kQuotaRow:
+            // The row's own selection has given its field the keyboard.
+            hidePickers(true);
+            break;
+        case kBillingDayRow:
+            selectDay();
+            break;
+        default:
+            break;
+    }
+    tableView->deselectRowAtIndexPath(indexPath, true);
+}
+
+// --- Pickers -----------------------------------------------------------------------------
+
+int PreferencesViewController::numberOfComponentsInPickerView(ui::UIPickerView*) {
+    return 1;
+}
+
+int PreferencesViewController::numberOfRowsInComponent(ui::UIPickerView* pickerView, int) {
+    return pickerView == m_daySelector.get() ? kDayRows : kBadgeRows;
+}
+
+std::optional<QString> PreferencesViewController::titleForRow(ui::UIPickerView* pickerView, int row,
+                                                              int) {
+    if (pickerView == m_daySelector.get()) {
+        return row == 0 ? tr_("Not Used (Fixed initial date)") : ordinalText(row);
+    }
+    return badgeRowTitle(row);
+}
+
+void PreferencesViewController::didSelectRow(ui::UIPickerView* pickerView, int row, int) {
+    if (m_rv == nullptr) {
+        return;
+    }
+    if (pickerView == m_daySelector.get()) {
+        m_rv->setCycleDay(row);
+        m_tableView->reloadData();
+        m_rv->setSaveFromDate(row != 0 ? 2 : 1);
+        return;
+    }
+    m_rv->setBadgeType(badgeTypeForRow(row));
+    if (badgeRowNeedsQuota(row)) {
+        checkQuota();
+    }
+    m_tableView->reloadData();
+}
+
+// --- The quota field ---------------------------------------------------------------------
+
+bool PreferencesViewController::textFieldShouldReturn(ui::UITextField* textField) {
+    if (m_rv != nullptr) {
+        m_rv->setCallquota(quotaValue(textField->text()));
+    }
+    textField->resignFirstResponder();
+    hidePickers(true);
+    return true;
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,119 @@
+// The owner's choices on the preferences screens reach the daemon: the real
+// tollwatch runs on the same device as the application.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "BillingCycle.h"
+#include "DaemonProcess.h"
+#include "EditableDetailCell.h"
+#include "PlanViewController.h"
+#include "PreferencesTest.h"
+#include "PreferencesViewController.h"
+#include "SettingsFile.h"
+#include "UIAlertView.h"
+#include "UIPickerView.h"
+#include "UITextField.h"
+
+namespace tollmeter::test {
+
+namespace {
+
+using ui::UITestSupport;
+using Preferences = PreferencesViewController;
+
+constexpr const char* kZone = "Asia/Singapore";
+constexpr TimePoint kDay = 24 * 60 * 60;
+
+// A billing day whose cycle began between two and twenty-five days ago, so
+// that neither side sees the cycle change during the test.
+std::int32_t billingDayWellInsideCycle(TimePoint now) {
+    for (std::int32_t day = 1; day <= 28; ++day) {
+        const TimePoint start = BillingCycle::cycleStart(day, now);
+        if (now - start >= 2 * kDay && now - start <= 25 * kDay) {
+            return day;
+        }
+    }
+    return 1;
+}
+
+// The daemon counts with the real time, and so does the application here.
+class DaemonAfterPreferencesTest : public AppScreenTest {
+protected:
+    bool pinClock() const override { return false; }
+
+    bool tap(Preferences* pv, int row) {
+        const bool tapped = UITestSupport::tapRow(pv->tableView(), 0, row);
+        UITestSupport::processEvents();
+        return tapped;
+    }
+};
+
+TEST_F(DaemonAfterPreferencesTest, PlanBadgeTypeQuotaAndBillingDayChosenOnScreenSetTheBadge) {
+    const std::int32_t day = billingDayWellInsideCycle(now);
+    device.addCall("+6591110001", now - 7200, 61, true);   // outgoing
+    device.addCall("+6591110002", now - 5400, 30, false);  // incoming
+
+    DaemonProcess daemon(device.root(), kZone);
+    ASSERT_TRUE(daemon.waitUntilWaiting()) << daemon.output();
+    // Nothing chosen yet: both directions in minutes used, per second.
+    EXPECT_EQ(badge(), std::optional<std::string>("2"));
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation));
+    UITestSupport::processEvents();
+    auto* pv = dynamic_cast<Preferences*>(top());
+    ASSERT_NE(pv, nullptr);
+
+    // "Round up to the higher min".
+    ASSERT_TRUE(tap(pv, Preferences::kPlanRow));
+    auto* plans = dynamic_cast<PlanViewController*>(top());
+    ASSERT_NE(plans, nullptr);
+    ASSERT_TRUE(UITestSupport::tapRow(plans->tableView(), 0, 1));
+    UITestSupport::processEvents();
+    ASSERT_EQ(top(), pv);
+    // "Outgoing (Min Left)", with the reminder, as no quota is set yet.
+    ASSERT_TRUE(tap(pv, Preferences::kBadgeRow));
+    UITestSupport::pickRow(pv->badgeSelector(), 5, 0);
+    ASSERT_NE(UITestSupport::currentAlert(), nullptr);
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    // A quota of 100 minutes.
+    ASSERT_TRUE(tap(pv, Preferences::kQuotaRow));
+    ui::UITextField* quota = pv->dataCell()->textField();
+    ASSERT_TRUE(UITestSupport::typeText(quota, QStringLiteral("100")));
+    UITestSupport::pressReturn(quota);
+    // The billing day.
+    ASSERT_TRUE(tap(pv, Preferences::kBillingDayRow));
+    UITestSupport::pickRow(pv->daySelector(), day, 0);
+    ASSERT_EQ(rv->billingPlan(), 1);
+    ASSERT_EQ(rv->badgeType(), 6);
+    ASSERT_EQ(rv->callquota(), 100);
+    ASSERT_EQ(rv->cycleDay(), day);
+
+    // Leaving the application sets the badge: 100 minutes less the outgoing
+    // call billed as 120 seconds.
+    UITestSupport::enterBackground();
+    EXPECT_EQ(badge(), std::optional<std::string>("98"));
+    const SettingsFile settings = SettingsFile::load();
+    EXPECT_EQ(settings.integerValue("billingplan"), 1);
+    EXPECT_EQ(settings.integerValue("badgetype"), 6);
+    EXPECT_EQ(settings.integerValue("callquota"), 100);
+    EXPECT_EQ(settings.textValue("cycleday"), std::optional<std::string>(std::to_string(day)));
+
+    // The daemon counts the next call with the new choices: another 120
+    // seconds under the plan (97 per second), outgoing only (95 with the
+    // incoming call).
+    const std::size_t rows = device.storeRows().size();
+    device.addCall("+6591110003", now - 60, 61, true);
+    ASSERT_TRUE(daemon.waitFor([&] { return device.storeRows().size() > rows; }))
+        << daemon.output();
+    EXPECT_TRUE(badgeBecomes(daemon, "96"));
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    EXPECT_EQ(badge(), std::optional<std::string>("96"));
+    EXPECT_EQ(SettingsFile::load().integerValue("badgetype"), 6) << "the daemon keeps the type";
+}
+
+}  // namespace
+
+}  // namespace tollmeter::test

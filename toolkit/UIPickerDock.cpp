@@ -1,0 +1,133 @@
+#include "UIPickerDock.h"
+
+#include <algorithm>
+
+#include "UIPickerView.h"
+#include "UITableView.h"
+#include "UIViewAnimation.h"
+
+namespace tollmeter::ui {
+
+namespace {
+constexpr double kSlideSeconds = 0.3;
+}  // namespace
+
+UIPickerDock::UIPickerDock(UIView* view, UITableView* table)
+    : m_view(view != nullptr ? view->weak_from_this() : std::weak_ptr<UIView>()),
+      m_table(table != nullptr ? table->weak_from_this() : std::weak_ptr<UIView>()),
+      m_tableFrame(table != nullptr ? table->frame() : CGRect{}),
+      m_self(std::make_shared<UIPickerDock*>(this)) {}
+
+UIPickerDock::~UIPickerDock() = default;
+
+UIPickerDock::Docked* UIPickerDock::find(const UIPickerView* picker) {
+    for (Docked& docked : m_pickers) {
+        if (docked.picker.get() == picker) {
+            return &docked;
+        }
+    }
+    return nullptr;
+}
+
+const UIPickerDock::Docked* UIPickerDock::find(const UIPickerView* picker) const {
+    return const_cast<UIPickerDock*>(this)->find(picker);
+}
+
+CGRect UIPickerDock::frameFor(const UIPickerView& picker, bool up) const {
+    const auto view = m_view.lock();
+    const CGRect area = view ? view->bounds() : CGRect{};
+    const double height = picker.frame().height;
+    return {area.x, up ? area.maxY() - height : area.maxY(), area.width, height};
+}
+
+void UIPickerDock::addPicker(const std::shared_ptr<UIPickerView>& picker) {
+    const auto view = m_view.lock();
+    if (!picker || !view || find(picker.get()) != nullptr) {
+        return;
+    }
+    m_pickers.push_back({picker, false, 0});
+    picker->setFrame(frameFor(*picker, false));
+    picker->setHidden(true);
+    view->addSubview(picker);
+}
+
+bool UIPickerDock::isShowing(const UIPickerView* picker) const {
+    const Docked* docked = find(picker);
+    return docked != nullptr && docked->up;
+}
+
+void UIPickerDock::showPicker(UIPickerView* picker, bool animated) {
+    if (Docked* docked = find(picker); docked != nullptr && !docked->up) {
+        move(*docked, true, animated);
+    }
+}
+
+void UIPickerDock::hidePicker(UIPickerView* picker, bool animated) {
+    if (Docked* docked = find(picker); docked != nullptr && docked->up) {
+        move(*docked, false, animated);
+    }
+}
+
+void UIPickerDock::move(Docked& docked, bool up, bool animated) {
+    const auto view = m_view.lock();
+    if (!view) {
+        return;
+    }
+    docked.up = up;
+    const unsigned serial = ++docked.serial;
+    UIPickerView* picker = docked.picker.get();
+    const CGRect target = frameFor(*picker, up);
+    const bool slide = animated && UIViewAnimation::enabled();
+    if (up) {
+        view->bringSubviewToFront(picker);
+        if (picker->isHidden()) {
+            picker->setFrame(frameFor(*picker, false));
+            picker->setHidden(false);
+        }
+    }
+    fitTable(slide);
+    if (!slide) {
+        picker->setFrame(target);
+        picker->setHidden(!up);
+        return;
+    }
+    std::weak_ptr<UIView> weak = picker->weak_from_this();
+    std::weak_ptr<UIPickerDock*> dock = m_self;
+    UIView::animateWithDuration(
+        kSlideSeconds, [picker, target] { picker->setFrame(target); },
+        [dock, weak, serial, up](bool) {
+            const auto self = dock.lock();
+            const auto alive = weak.lock();
+            if (!self || !alive || up) {
+                return;
+            }
+            const Docked* now = (*self)->find(static_cast<UIPickerView*>(alive.get()));
+            if (now != nullptr && now->serial == serial) {
+                alive->setHidden(true);
+            }
+        });
+}
+
+void UIPickerDock::fitTable(bool animated) {
+    const auto table = std::static_pointer_cast<UITableView>(m_table.lock());
+    if (!table) {
+        return;
+    }
+    double bottom = m_tableFrame.maxY();
+    for (const Docked& docked : m_pickers) {
+        if (docked.up) {
+            bottom = std::min(bottom, frameFor(*docked.picker, true).y);
+        }
+    }
+    const CGRect frame{m_tableFrame.x, m_tableFrame.y, m_tableFrame.width,
+                       std::max(0.0, bottom - m_tableFrame.y)};
+    if (frame == table->frame()) {
+        return;
+    }
+    table->setFrame(frame);
+    if (const auto selected = table->indexPathForSelectedRow()) {
+        table->scrollToRowAtIndexPath(*selected, UITableViewScrollPosition::None, animated);
+    }
+}
+
+}  // namespace tollmeter::ui
