@@ -224,7 +224,7 @@ void UIView::insertAt(const std::shared_ptr<UIView>& view, std::size_t index) {
     }
     view->placeWidget();
     view->m_host->setVisible(!view->m_hidden);
-    childChanged(view.get());
+    childAdded(view.get());
     if (view->m_needsLayout) {
         view->setNeedsLayout();
     }
@@ -531,6 +531,20 @@ void UIView::updateExtent(bool placeAllChildren) {
 
 void UIView::childChanged(UIView* child) {
     if (computeExtent() != m_extent) {
+        updateExtent(true);
+    } else {
+        child->placeWidget();
+    }
+}
+
+void UIView::childAdded(UIView* child) {
+    // A new child can only widen the extent: no need to go over the others
+    // again (a chart adds thousands of children one by one).
+    QRectF extent = m_extent;
+    if (!m_clips && !child->m_hidden) {
+        extent = extent.united(child->placement().mapRect(child->m_extent));
+    }
+    if (extent != m_extent) {
         updateExtent(true);
     } else {
         child->placeWidget();

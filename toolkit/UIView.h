@@ -214,6 +214,7 @@ private:
     QRectF computeExtent() const;
     void updateExtent(bool placeAllChildren);
     void childChanged(UIView* child);
+    void childAdded(UIView* child);
     void placeWidget();
     void applyAutoresizing(CGSize oldSize);
     void updateOpacity();

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
+
+class QTouchEvent;
 
 namespace tollmeter::ui {
 
 class UIView;
 
-// The widget behind one view: paints it and hands mouse input to the view's
-// window, which turns it into touches.
+// The widget behind one view: paints it and hands mouse input, and the
+// fingers of a touch screen, to the view's window, which turns them into
+// touches.
 class UIViewHost : public QWidget {
 public:
     explicit UIViewHost(UIView* view);
@@ -16,6 +20,7 @@ public:
     void detachView() { m_view = nullptr; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -28,8 +33,13 @@ protected:
 
 private:
     void forwardMouse(QMouseEvent* event, int phase);
+    // The first finger of a touch sequence, followed until it is lifted; the
+    // others are left out, as the window delivers one touch at a time.
+    void forwardTouch(QTouchEvent* event);
 
     UIView* m_view;
+    int m_touchPoint = -1;
+    QPointF m_lastTouch;
 };
 
 }  // namespace tollmeter::ui

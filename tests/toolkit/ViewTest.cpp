@@ -117,6 +117,48 @@ TEST_F(ViewTest, WhileAnimatingTheNewValueHoldsAndTheDisplayFollows) {
     EXPECT_TRUE(completed);
 }
 
+TEST_F(ViewTest, ATestCanHoldAnAnimationAtChosenMoments) {
+    UIView::setAnimationsEnabled(true);
+    auto view = solid({0, 0, 50, 50}, QColor(0, 128, 0));
+    window->addSubview(view);
+    bool completed = false;
+    UIView::animateWithDuration(
+        0.3, [&view] { view->setTransform(CGAffineTransformMakeScale(1.05, 1.05)); },
+        [&completed](bool) { completed = true; });
+
+    // Half way through its time the eased scale is half way, too.
+    UITestSupport::advanceAnimations(0.15);
+    EXPECT_NEAR(view->presentationTransform().a, 1.025, 1e-9);
+    UITestSupport::processEvents();
+    EXPECT_NEAR(view->presentationTransform().a, 1.025, 1e-9) << "held while the test looks";
+    UITestSupport::advanceAnimations(0.149);
+    EXPECT_FALSE(completed);
+    UITestSupport::advanceAnimations(0.001);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(view->presentationTransform(), CGAffineTransformMakeScale(1.05, 1.05));
+}
+
+TEST_F(ViewTest, SubviewsAddedOneByOneWidenWhatTheSuperviewShows) {
+    auto chart = std::make_shared<UIView>(CGRect{100, 100, 50, 50});
+    window->addSubview(chart);
+    chart->addSubview(solid({10, 10, 20, 20}, QColor(0, 255, 0)));
+    chart->addSubview(solid({-60, 0, 20, 20}, QColor(255, 0, 0)));
+    chart->addSubview(solid({0, 120, 20, 20}, QColor(0, 0, 255)));
+    chart->addSubview(solid({5, 5, 10, 10}, QColor(255, 255, 0)));
+
+    EXPECT_EQ(pixel(115, 115), QColor(0, 255, 0));
+    EXPECT_EQ(pixel(50, 110), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(110, 230), QColor(0, 0, 255));
+    EXPECT_EQ(pixel(107, 107), QColor(255, 255, 0));
+
+    // Taking the outermost away and adding it again.
+    auto last = chart->subviews()[2];
+    last->removeFromSuperview();
+    EXPECT_NE(pixel(110, 230), QColor(0, 0, 255));
+    chart->addSubview(last);
+    EXPECT_EQ(pixel(110, 230), QColor(0, 0, 255));
+}
+
 TEST_F(ViewTest, AutoresizingFollowsTheSuperviewsSize) {
     auto parent = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
     auto stretching = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
