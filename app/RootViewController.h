@@ -33,6 +33,7 @@ class UITableView;
 namespace tollmeter {
 
 class AboutViewController;
+class ChartViewController;
 class DateViewController;
 class PersonSelectViewController;
 
@@ -120,6 +121,16 @@ public:
     void killHUD();
     ui::UIProgressHUD* aHUD() const { return m_aHUD.get(); }
 
+    // --- The pie and bar charts -----------------------------------------------
+    // Builds the pie chart of the range and call type (all contacts) into
+    // the chart screen and pushes it: pArray and cArray receive the
+    // per-person billed seconds, max their total, tmpData the counted calls.
+    void generateChart();
+    // Opens a new bar chart screen over pArray and cArray (the "Bar Chart"
+    // button of the pie chart screen); the lists are left sorted by seconds.
+    void showBarChart();
+    ChartViewController* cvController() const { return m_cvController.get(); }
+
     // "2 mins 5 secs", "2 mins", "0 mins".
     static QString durationText(std::int64_t seconds);
     // A person's name as the screens show it: the name, or "UNKNOWN" (looked
@@ -203,10 +214,10 @@ private:
     std::shared_ptr<DateViewController> m_dvController;
     std::shared_ptr<PersonSelectViewController> m_psController;
     std::shared_ptr<AboutViewController> m_aboutController;
-    // The preferences, exclusion, chart, report and call list screens.
+    // The preferences, exclusion, report and call list screens.
     std::shared_ptr<ui::UIViewController> m_pvController;
     std::shared_ptr<ui::UIViewController> m_evController;
-    std::shared_ptr<ui::UIViewController> m_cvController;
+    std::shared_ptr<ChartViewController> m_cvController;
     std::shared_ptr<ui::UIViewController> m_rvController;
     std::shared_ptr<ui::UIViewController> m_recordController;
 };

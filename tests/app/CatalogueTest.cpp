@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "AboutViewController.h"
+#include "ChartViewController.h"
 #include "Clock.h"
+#include "FullPieView.h"
 #include "Localization.h"
 #include "RootViewController.h"
 #include "TestDevice.h"
@@ -37,6 +39,7 @@
 #include "UIImage.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
+#include "UIProgressHUD.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
@@ -164,6 +167,7 @@ TEST(CatalogueTest, EveryCatalogueTranslatesEveryTextOfTheTemplate) {
 const char* const kSameInEveryLanguage[] = {
     "Voxtally",  // the product's name, never looked up
     "hrs",       // part of the fixed form of a weekly window ("Mo 0900 hrs")
+    "m", "s",    // minutes and seconds of the charts' times ("75m 30s")
 };
 
 // The process in German, whether or not the machine has a German locale:
@@ -301,6 +305,9 @@ protected:
         if (ui::UIActionSheet* sheet = UITestSupport::currentActionSheet()) {
             texts << sheet->title() << sheet->buttonTitles();
         }
+        if (ui::UIProgressHUD* hud = UITestSupport::currentHUD()) {
+            texts << hud->text();
+        }
         for (const QString& text : texts) {
             if (!text.isEmpty()) {
                 shown.emplace_back(where, text);
@@ -403,8 +410,20 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); });
     openAndCollect(QStringLiteral("call list"),
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); });
-    openAndCollect(QStringLiteral("chart"),
-                   [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart())); });
+    openAndCollect(QStringLiteral("chart"), [&] {
+        ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart()));
+        collect(QStringLiteral("chart's progress display"));
+        UITestSupport::runDelayedCalls();
+        ASSERT_NE(rv->cvController(), nullptr);
+        FullPieView* pie = rv->cvController()->pieView();
+        ASSERT_NE(pie, nullptr);
+        // The first slice lifted: its caption below the pie.
+        ASSERT_TRUE(UITestSupport::touch(pie, {150, 141}, ui::UITouchPhase::Began));
+        collect(QStringLiteral("chart"));
+        ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+        UITestSupport::processEvents();
+        collect(QStringLiteral("bar chart"));
+    });
     openAndCollect(QStringLiteral("report"),
                    [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnReport())); });
 
@@ -437,7 +456,8 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
     // The walk saw the screens it meant to.
     for (const char* expected :
          {"Filtern nach", "Anrufart", "Person ausw\u00e4hlen", "Info", "Einstellungen", "Anrufe",
-          "UNBEKANNT", "Aktion best\u00e4tigen", "FEHLER!",
+          "Diagramm wird erstellt. Bitte warten.", "Tortendiagramm", "Balkendiagramm", "UNBEKANNT",
+          "Aktion best\u00e4tigen", "FEHLER!",
           "Es sind Probleme aufgetreten.\nDB leeren war nicht "
           "erfolgreich"}) {
         EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;
