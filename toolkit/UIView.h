@@ -219,6 +219,8 @@ private:
     void applyAutoresizing(CGSize oldSize);
     void updateOpacity();
     void insertAt(const std::shared_ptr<UIView>& view, std::size_t index);
+    // Puts the widget of the subview at `index` into place among the others.
+    void attachSubviewWidget(std::size_t index);
     void restack();
     void notifyWindowChanged();
     void presentationChanged(AnimatedProperty property);

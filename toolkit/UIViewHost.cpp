@@ -7,6 +7,8 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "UIScreen.h"
 #include "UIView.h"
 #include "UIWindow.h"
@@ -37,6 +39,59 @@ bool UIViewHost::event(QEvent* event) {
         }
         default:
             return QWidget::event(event);
+    }
+}
+
+QWidget* UIViewHost::addGroup() {
+    auto* group = new QWidget(this);
+    group->setGeometry(rect());
+    group->show();
+    m_groups.push_back(group);
+    return group;
+}
+
+void UIViewHost::moveInto(UIViewHost* host, QWidget* parent) {
+    if (host->parentWidget() == parent) {
+        return;
+    }
+    host->setParent(parent);
+    host->setVisible(host->view() != nullptr && !host->view()->isHidden());
+}
+
+QWidget* UIViewHost::topParent() {
+    if (!isGrouped()) {
+        return this;
+    }
+    QWidget* last = m_groups.back();
+    if (last->children().size() >= kGroupSize) {
+        return addGroup();
+    }
+    return last;
+}
+
+QWidget* UIViewHost::bottomParent() {
+    return isGrouped() ? m_groups.front() : this;
+}
+
+void UIViewHost::regroup(const std::vector<UIViewHost*>& hosts) {
+    const std::size_t needed =
+        std::max<std::size_t>(1, (hosts.size() + kGroupSize - 1) / kGroupSize);
+    while (m_groups.size() < needed) {
+        addGroup();
+    }
+    for (QWidget* group : m_groups) {
+        group->raise();
+    }
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        moveInto(hosts[i], m_groups[std::min(i / kGroupSize, m_groups.size() - 1)]);
+        hosts[i]->raise();
+    }
+}
+
+void UIViewHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* group : m_groups) {
+        group->setGeometry(rect());
     }
 }
 

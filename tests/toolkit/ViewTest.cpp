@@ -159,6 +159,57 @@ TEST_F(ViewTest, SubviewsAddedOneByOneWidenWhatTheSuperviewShows) {
     EXPECT_EQ(pixel(110, 230), QColor(0, 0, 255));
 }
 
+TEST_F(ViewTest, TensOfThousandsOfOverlappingSubviewsAreDrawn) {
+    // A pie chart of many slices: every one of them covers the same square.
+    auto chart = std::make_shared<UIView>(CGRect{100, 100, 100, 100});
+    window->addSubview(chart);
+    constexpr int kViews = 40000;
+    for (int i = 0; i < kViews; ++i) {
+        chart->addSubview(solid({0, 0, 100, 100}, QColor(0, 0, (i % 200) + 1)));
+    }
+    EXPECT_EQ(pixel(150, 150), QColor(0, 0, ((kViews - 1) % 200) + 1)) << "the last one on top";
+}
+
+TEST_F(ViewTest, ManySubviewsKeepTheirOrder) {
+    auto holder = std::make_shared<UIView>(CGRect{0, 20, 320, 460});
+    window->addSubview(holder);
+    constexpr int kViews = 2000;
+    for (int i = 0; i < kViews; ++i) {
+        holder->addSubview(
+            solid({static_cast<double>(i % 100), 0, 50, 50}, QColor(0, (i * 7) % 256, 0)));
+    }
+    auto red = solid({40, 0, 50, 50}, QColor(255, 0, 0));
+    auto blue = solid({40, 0, 50, 50}, QColor(0, 0, 255));
+    // The topmost of the 2,000 at x 45 is the last one that covers it.
+    auto topmostAt = [&](double x) {
+        const auto children = holder->subviews();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (!(*it)->isHidden() && (*it)->frame().x <= x && x < (*it)->frame().maxX()) {
+                return (*it)->backgroundColor().color();
+            }
+        }
+        return QColor();
+    };
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+
+    // Inserted in the middle: below the views that follow it.
+    holder->insertSubviewAtIndex(red, 1000);
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+    EXPECT_NE(pixel(45, 45), QColor(255, 0, 0));
+    holder->bringSubviewToFront(red.get());
+    EXPECT_EQ(pixel(45, 45), QColor(255, 0, 0));
+    holder->addSubview(blue);
+    EXPECT_EQ(pixel(45, 45), QColor(0, 0, 255));
+    holder->sendSubviewToBack(blue.get());
+    EXPECT_EQ(pixel(45, 45), QColor(255, 0, 0));
+    red->setHidden(true);
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+    red->setHidden(false);
+    red->removeFromSuperview();
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+    EXPECT_NE(pixel(45, 45), QColor(255, 0, 0));
+}
+
 TEST_F(ViewTest, AutoresizingFollowsTheSuperviewsSize) {
     auto parent = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
     auto stretching = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
