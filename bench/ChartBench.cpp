@@ -26,6 +26,7 @@
 #include "Person.h"
 #include "RootViewController.h"
 #include "UINavigationController.h"
+#include "UIScrollView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
 
@@ -173,6 +174,7 @@ void BM_BarChart(benchmark::State& state) {
     auto window = std::make_shared<ui::UIWindow>();
     window->setRootViewController(navigation);
     double drawMs = 0;
+    double scrollMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fillBarLists(*rv, random);
@@ -190,7 +192,15 @@ void BM_BarChart(benchmark::State& state) {
         auto* chart = dynamic_cast<BarChartController*>(navigation->topViewController());
         if (chart == nullptr || chart->uniqueNumbers() != kBarContacts) {
             state.SkipWithError("the bar chart was not shown with every contact");
+            break;
         }
+        // One step of the wheel down the rows, drawn.
+        const auto scrollStart = Clocked::now();
+        ui::UIScrollView* scroll = chart->scrollView();
+        scroll->setContentOffset({0, scroll->contentOffset().y + 40});
+        const QImage scrolled = window->renderImage();
+        scrollMs = Seconds(Clocked::now() - scrollStart).count() * 1000;
+        benchmark::DoNotOptimize(scrolled.constBits());
         // As in the application, the event loop ran before the chart is left.
         UITestSupport::processEvents();
         navigation->popToRootViewControllerAnimated(false);
@@ -198,6 +208,7 @@ void BM_BarChart(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["first_draw_ms"] = drawMs;
+    state.counters["scroll_step_ms"] = scrollMs;
     window.reset();
     navigation.reset();
     rv.reset();
