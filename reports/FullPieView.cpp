@@ -70,16 +70,7 @@ double radiansToDegrees(double radians) {
 }
 
 float angleWithRefOrigin(float x, float y) {
-    int quadrant = 1;
-    if (x >= 0 && y >= 0) {
-        quadrant = 1;
-    } else if (x < 0 && y >= 0) {
-        quadrant = 2;
-    } else if (x < 0 && y < 0) {
-        quadrant = 3;
-    } else {
-        quadrant = 4;
-    }
+    const int quadrant = x >= 0 ? (y >= 0 ? 1 : 4) : (y >= 0 ? 2 : 3);
     const float t = std::fabs(y) / std::fabs(x);
     const auto d = static_cast<float>(radiansToDegrees(std::atan(static_cast<double>(t))));
     switch (quadrant) {

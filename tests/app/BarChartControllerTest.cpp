@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@
 #include "UIImage.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
+#include "UIScreen.h"
 #include "UIScrollView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
@@ -159,6 +161,27 @@ TEST(BarChartTest, EveryLabelIsOneBoldTwelvePointLineOnAClearBackground) {
     EXPECT_TRUE(scroll->showsVerticalScrollIndicator());
     EXPECT_TRUE(scroll->backgroundColor().isClear());
     EXPECT_NE(scroll->autoresizingMask() & ui::UIViewAutoresizingFlexibleHeight, 0u);
+}
+
+TEST(BarChartTest, ABarIsABlueBandAlongTheTopOfItsViewSevenAndAHalfPointsHigh) {
+    UITestSupport::reset();
+    auto window = std::make_shared<ui::UIWindow>();
+    window->makeKeyAndVisible();
+    auto bar = std::make_shared<BarLine>(ui::CGRect{110, 112, 40, 10});
+    bar->setBackgroundColor(ui::UIColor::clearColor());
+    window->addSubview(bar);
+    const QImage image = UITestSupport::render(window.get());
+    const double s = ui::UIScreen::scale();
+    auto pixel = [&](double x, double y) {
+        return image.pixelColor(static_cast<int>(x * s), static_cast<int>(y * s));
+    };
+    const QColor blue(0, 0, 255);
+    EXPECT_EQ(pixel(110.5, 112.5), blue);
+    EXPECT_EQ(pixel(149.5, 118.5), blue);
+    EXPECT_NE(pixel(130, 120), blue) << "below the band";
+    EXPECT_NE(pixel(130, 111), blue) << "above the bar's view";
+    EXPECT_NE(pixel(152, 114), blue) << "past the bar's length";
+    UITestSupport::reset();
 }
 
 // The bar chart opened from the pie chart of the application.
