@@ -10,16 +10,19 @@
 
 #include "AboutViewController.h"
 #include "AddressBook.h"
+#include "BarChartController.h"
 #include "BillingCycle.h"
+#include "CallCounter.h"
 #include "CallHelper.h"
+#include "ChartViewController.h"
 #include "DateSelectCustomCell.h"
 #include "DateViewController.h"
 #include "DelayedCall.h"
 #include "DeviceLocale.h"
 #include "ExclusionSettings.h"
+#include "FullPieView.h"
 #include "LocalizedString.h"
 #include "PersonSelectViewController.h"
-#include "PlaceholderViewController.h"
 #include "ExcludedViewController.h"
 #include "PreferencesViewController.h"
 #include "RecordViewController.h"
@@ -540,10 +543,10 @@ void RootViewController::showAboutView() {
 }
 
 void RootViewController::showChart() {
-    if (!m_cvController) {
-        m_cvController = std::make_shared<PlaceholderViewController>(tr_("Chart"));
-    }
-    pushOnto(navigationController(), m_cvController);
+    // The progress display is drawn before the chart's counts block the loop.
+    constexpr double kChartDelay = 0.1;
+    presentSheet(0);
+    ui::DelayedCall::after(kChartDelay, weak_from_this(), [this] { generateChart(); });
 }
 
 // --- Reports and charts -------------------------------------------------------------
@@ -619,6 +622,74 @@ void RootViewController::showDetails() {
                                   : m_messageType == 2 ? tr_("Outgoing")
                                                        : tr_("Details"));
     pushOnto(navigationController(), m_recordController);
+}
+
+// --- The pie and bar charts ------------------------------------------------------------
+
+void RootViewController::generateChart() {
+    if (!m_cvController) {
+        m_cvController = std::make_shared<ChartViewController>();
+    } else {
+        for (const auto& previous : m_cvController->view()->subviews()) {
+            previous->removeFromSuperview();
+        }
+    }
+    ui::UIView* screen = m_cvController->view();
+
+    m_pArray.clear();
+    m_cArray.clear();
+    m_max = 1;
+    m_tmpData.clear();
+    QString kind;
+    if (m_messageType == 1) {
+        CallHelper::countIncomingGroupFrom(m_from, m_to, m_pArray, m_cArray, m_periodArray,
+                                           m_excludedPersonArray, m_billingPlan);
+        m_max = CallHelper::countIncomingFrom(m_from, m_to, nullptr, m_periodArray,
+                                              m_excludedPersonArray, m_billingPlan, &m_tmpData);
+        kind = tr_("Received Calls");
+    } else if (m_messageType == 2) {
+        CallHelper::countOutgoingGroupFrom(m_from, m_to, m_pArray, m_cArray, m_periodArray,
+                                           m_excludedPersonArray, m_billingPlan);
+        m_max = CallHelper::countOutgoingFrom(m_from, m_to, nullptr, m_periodArray,
+                                              m_excludedPersonArray, m_billingPlan, &m_tmpData);
+        kind = tr_("Sent Calls");
+    } else {
+        CallHelper::countGroupFrom(m_from, m_to, m_pArray, m_cArray, m_periodArray,
+                                   m_excludedPersonArray, m_billingPlan);
+        const std::int64_t outgoing = CallHelper::countOutgoingFrom(
+            m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray, m_billingPlan, &m_tmpData);
+        const std::int64_t incoming = CallHelper::countIncomingFrom(
+            m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray, m_billingPlan, &m_tmpData);
+        m_max = CallCounter::saturatingAdd(outgoing, incoming);
+        kind = tr_("All Calls");
+    }
+
+    const auto contacts = std::count_if(m_cArray.begin(), m_cArray.end(),
+                                        [](std::int64_t seconds) { return seconds > 0; });
+    const QString title =
+        QStringLiteral("%1\n%2 : %3\n%4 : %5\n%6 : %7")
+            .arg(kind, tr_("From"), m_from ? formatDate(*m_from) : QString(), tr_("To"),
+                 m_to ? formatDate(*m_to) : QString(), tr_("count", "Num"), QString::number(contacts));
+
+    auto chart =
+        std::make_shared<FullPieView>(m_cArray, m_pArray, ui::CGRect{50, 50, 180, 180}, m_max);
+    screen->addSubview(chart);
+    chart->setBackgroundColor(ui::UIColor::clearColor());
+    chart->updateTitle(title);
+
+    screen->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
+    m_cvController->navigationItem()->setRightBarButtonItem(std::make_shared<ui::UIBarButtonItem>(
+        tr_("Bar Chart"), ui::UIBarButtonItemStyle::Plain, [this] { showBarChart(); }));
+
+    killHUD();
+    pushOnto(navigationController(), m_cvController);
+}
+
+void RootViewController::showBarChart() {
+    auto barChart = std::make_shared<BarChartController>();
+    barChart->view()->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
+    barChart->init(m_cArray, m_pArray);
+    pushOnto(navigationController(), barChart);
 }
 
 // --- Sync and clear -------------------------------------------------------------------

@@ -33,6 +33,7 @@ class UITableView;
 namespace tollmeter {
 
 class AboutViewController;
+class ChartViewController;
 class DateViewController;
 class PersonSelectViewController;
 class ExcludedViewController;
@@ -135,6 +136,16 @@ public:
     // of the same second keep their order.
     static void sortRecords(std::vector<CallRecord>& records);
 
+    // --- The pie and bar charts -----------------------------------------------
+    // Builds the pie chart of the range and call type (all contacts) into
+    // the chart screen and pushes it: pArray and cArray receive the
+    // per-person billed seconds, max their total, tmpData the counted calls.
+    void generateChart();
+    // Opens a new bar chart screen over pArray and cArray (the "Bar Chart"
+    // button of the pie chart screen); the lists are left sorted by seconds.
+    void showBarChart();
+    ChartViewController* cvController() const { return m_cvController.get(); }
+
     // "2 mins 5 secs", "2 mins", "0 mins".
     static QString durationText(std::int64_t seconds);
     // A person's name as the screens show it: the name, or "UNKNOWN" (looked
@@ -224,7 +235,7 @@ private:
     std::shared_ptr<PersonSelectViewController> m_psController;
     std::shared_ptr<AboutViewController> m_aboutController;
     // The chart screen.
-    std::shared_ptr<ui::UIViewController> m_cvController;
+    std::shared_ptr<ChartViewController> m_cvController;
     // The report and the call list.
     std::shared_ptr<ReportViewController> m_rvController;
     std::shared_ptr<RecordViewController> m_recordController;

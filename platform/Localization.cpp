@@ -14,6 +14,14 @@ std::string Localization::localizedString(const char* englishText) {
     return dgettext(kDomain, englishText);
 }
 
+std::string Localization::localizedString(const char* context, const char* englishText) {
+    // gettext keeps a text of a context under "context\004text"; a lookup
+    // that finds no entry hands back the key it was given.
+    const std::string key = std::string(context) + '\004' + englishText;
+    const char* found = dgettext(kDomain, key.c_str());
+    return found == key.c_str() ? localizedString(englishText) : std::string(found);
+}
+
 void Localization::bindCatalogue(const std::string& localeDir) {
     if (std::setlocale(LC_MESSAGES, "") == nullptr) {
         // The locale the environment names is not generated on this machine

@@ -9,5 +9,7 @@ namespace tollmeter::ui {
 // an entry comes back unchanged.
 QString tr_(const char* englishText);
 QString tr_(const QString& englishText);
+// The same in a message context (see Localization::localizedString).
+QString tr_(const char* context, const char* englishText);
 
 }  // namespace tollmeter::ui

@@ -146,7 +146,12 @@ void UIScrollView::flashScrollIndicators() {
 }
 
 void UIScrollView::didAddSubview(UIView*) {
-    m_indicator->raise();
+    // Over the content while it shows (flashScrollIndicators raises it when
+    // it comes up); raising it for every row added would go over all the
+    // rows each time.
+    if (m_indicator->isVisible()) {
+        m_indicator->raise();
+    }
 }
 
 void UIScrollView::sizeDidChange() {

@@ -240,6 +240,10 @@ UIProgressHUD* UITestSupport::currentHUD() {
     return huds.empty() ? nullptr : huds.back();
 }
 
+void UITestSupport::advanceAnimations(double seconds) {
+    UIViewAnimation::advanceAll(seconds);
+}
+
 QString UITestSupport::CellTexts::summary() const {
     QStringList parts;
     if (!text.isEmpty()) {

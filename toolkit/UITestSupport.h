@@ -61,6 +61,10 @@ public:
 
     static UIProgressHUD* currentHUD();
 
+    // View animations (with animations enabled): holds the running ones and
+    // moves them on by `seconds`, so that a test sees chosen moments of them.
+    static void advanceAnimations(double seconds);
+
     // Tables. A row is scrolled into sight before it is tapped. The visible
     // cells are read as they are now: after a reloadData, processEvents()
     // first to see what the table asks for anew.

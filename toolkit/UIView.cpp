@@ -218,13 +218,10 @@ void UIView::insertAt(const std::shared_ptr<UIView>& view, std::size_t index) {
     index = std::min(index, m_subviews.size());
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_superview = this;
-    view->m_host->setParent(m_host);
-    if (index + 1 < m_subviews.size()) {
-        view->m_host->stackUnder(m_subviews[index + 1]->m_host);
-    }
+    attachSubviewWidget(index);
     view->placeWidget();
     view->m_host->setVisible(!view->m_hidden);
-    childChanged(view.get());
+    childAdded(view.get());
     if (view->m_needsLayout) {
         view->setNeedsLayout();
     }
@@ -238,7 +235,38 @@ void UIView::insertAt(const std::shared_ptr<UIView>& view, std::size_t index) {
     }
 }
 
+void UIView::attachSubviewWidget(std::size_t index) {
+    UIViewHost* host = m_subviews[index]->m_host;
+    if (!m_host->isGrouped()) {
+        if (m_subviews.size() > UIViewHost::kDirectChildren) {
+            restack();
+            return;
+        }
+        host->setParent(m_host);
+        if (index + 1 < m_subviews.size()) {
+            host->stackUnder(m_subviews[index + 1]->m_host);
+        }
+        return;
+    }
+    if (index + 1 < m_subviews.size()) {
+        UIViewHost* above = m_subviews[index + 1]->m_host;
+        host->setParent(above->parentWidget());
+        host->stackUnder(above);
+    } else {
+        host->setParent(m_host->topParent());
+    }
+}
+
 void UIView::restack() {
+    if (m_host->isGrouped() || m_subviews.size() > UIViewHost::kDirectChildren) {
+        std::vector<UIViewHost*> hosts;
+        hosts.reserve(m_subviews.size());
+        for (auto& child : m_subviews) {
+            hosts.push_back(child->m_host);
+        }
+        m_host->regroup(hosts);
+        return;
+    }
     for (auto& child : m_subviews) {
         child->m_host->raise();
     }
@@ -286,6 +314,9 @@ void UIView::bringSubviewToFront(const UIView* view) {
     auto keep = *it;
     m_subviews.erase(it);
     m_subviews.push_back(keep);
+    if (m_host->isGrouped()) {
+        UIViewHost::moveInto(keep->m_host, m_host->topParent());
+    }
     keep->m_host->raise();
 }
 
@@ -298,6 +329,9 @@ void UIView::sendSubviewToBack(const UIView* view) {
     auto keep = *it;
     m_subviews.erase(it);
     m_subviews.insert(m_subviews.begin(), keep);
+    if (m_host->isGrouped()) {
+        UIViewHost::moveInto(keep->m_host, m_host->bottomParent());
+    }
     keep->m_host->lower();
 }
 
@@ -531,6 +565,20 @@ void UIView::updateExtent(bool placeAllChildren) {
 
 void UIView::childChanged(UIView* child) {
     if (computeExtent() != m_extent) {
+        updateExtent(true);
+    } else {
+        child->placeWidget();
+    }
+}
+
+void UIView::childAdded(UIView* child) {
+    // A new child can only widen the extent: no need to go over the others
+    // again (a chart adds thousands of children one by one).
+    QRectF extent = m_extent;
+    if (!m_clips && !child->m_hidden) {
+        extent = extent.united(child->placement().mapRect(child->m_extent));
+    }
+    if (extent != m_extent) {
         updateExtent(true);
     } else {
         child->placeWidget();

@@ -214,10 +214,13 @@ private:
     QRectF computeExtent() const;
     void updateExtent(bool placeAllChildren);
     void childChanged(UIView* child);
+    void childAdded(UIView* child);
     void placeWidget();
     void applyAutoresizing(CGSize oldSize);
     void updateOpacity();
     void insertAt(const std::shared_ptr<UIView>& view, std::size_t index);
+    // Puts the widget of the subview at `index` into place among the others.
+    void attachSubviewWidget(std::size_t index);
     void restack();
     void notifyWindowChanged();
     void presentationChanged(AnimatedProperty property);

@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tollmeter::ui {
@@ -283,9 +284,25 @@ void UIViewAnimation::finishAll() {
     auto list = std::move(running());
     running().clear();
     for (auto& animation : list) {
-        if (animation && animation->state() == QAbstractAnimation::Running) {
+        if (animation && animation->state() != QAbstractAnimation::Stopped) {
             animation->setCurrentTime(animation->totalDuration());
         }
+    }
+}
+
+void UIViewAnimation::advanceAll(double seconds) {
+    const int step = std::max(0, static_cast<int>(std::lround(seconds * 1000.0)));
+    const auto list = running();
+    for (const auto& animation : list) {
+        if (!animation || animation->state() == QAbstractAnimation::Stopped) {
+            continue;
+        }
+        if (animation->state() == QAbstractAnimation::Running) {
+            animation->pause();
+        }
+        // Reaching the end stops the animation, which finishes it.
+        animation->setCurrentTime(
+            std::min(animation->currentTime() + step, animation->totalDuration()));
     }
 }
 

@@ -38,6 +38,11 @@ public:
 
     // Brings every running animation to its end at once.
     static void finishAll();
+    // Holds every running animation and moves it on by `seconds` of its
+    // time; one that reaches its end finishes. Held animations move only
+    // through advanceAll and finishAll, so that a test can look at chosen
+    // moments of them; animations started later run as usual.
+    static void advanceAll(double seconds);
 
 private:
     static bool s_enabled;

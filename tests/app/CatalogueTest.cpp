@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "AboutViewController.h"
+#include "ChartViewController.h"
 #include "Clock.h"
 #include "ExcludedViewController.h"
+#include "FullPieView.h"
 #include "Localization.h"
 #include "PeriodSelectController.h"
 #include "PreferencesViewController.h"
@@ -70,6 +72,7 @@ std::map<std::string, CatalogueEntry> readCatalogue(const std::filesystem::path&
     std::string line;
     std::string id;
     std::string text;
+    std::string context;
     std::string* target = nullptr;
     bool fuzzy = false;
     bool inEntry = false;
@@ -78,6 +81,7 @@ std::map<std::string, CatalogueEntry> readCatalogue(const std::filesystem::path&
             entries[id] = {text, fuzzy};
         }
         id.clear();
+        context.clear();
         text.clear();
         target = nullptr;
         fuzzy = false;
@@ -100,12 +104,19 @@ std::map<std::string, CatalogueEntry> readCatalogue(const std::filesystem::path&
     while (std::getline(in, line)) {
         if (line.rfind("#,", 0) == 0 && line.find("fuzzy") != std::string::npos) {
             fuzzy = true;
-        } else if (line.rfind("msgid ", 0) == 0) {
+        } else if (line.rfind("msgctxt ", 0) == 0) {
             const bool keepFuzzy = fuzzy;
             finish();
             fuzzy = keepFuzzy;
+            context = unquote(line);
+        } else if (line.rfind("msgid ", 0) == 0) {
+            const bool keepFuzzy = fuzzy;
+            const std::string keepContext = context;
+            finish();
+            fuzzy = keepFuzzy;
             inEntry = true;
-            id = unquote(line);
+            // A text of a context is its own entry, as gettext keeps it.
+            id = keepContext.empty() ? unquote(line) : keepContext + '\004' + unquote(line);
             target = &id;
         } else if (line.rfind("msgstr ", 0) == 0) {
             text = unquote(line);
@@ -166,6 +177,7 @@ TEST(CatalogueTest, EveryCatalogueTranslatesEveryTextOfTheTemplate) {
 const char* const kSameInEveryLanguage[] = {
     "Voxtally",  // the product's name, never looked up
     "hrs",       // part of the fixed form of a weekly window ("Mo 0900 hrs")
+    "m", "s",    // minutes and seconds of the charts' times ("75m 30s")
 };
 
 // The process in German, whether or not the machine has a German locale:
@@ -403,8 +415,20 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); });
     openAndCollect(QStringLiteral("call list"),
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); });
-    openAndCollect(QStringLiteral("chart"),
-                   [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart())); });
+    openAndCollect(QStringLiteral("chart"), [&] {
+        ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart()));
+        collect(QStringLiteral("chart's progress display"));
+        UITestSupport::runDelayedCalls();
+        ASSERT_NE(rv->cvController(), nullptr);
+        FullPieView* pie = rv->cvController()->pieView();
+        ASSERT_NE(pie, nullptr);
+        // The first slice lifted: its caption below the pie.
+        ASSERT_TRUE(UITestSupport::touch(pie, {150, 141}, ui::UITouchPhase::Began));
+        collect(QStringLiteral("chart"));
+        ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+        UITestSupport::processEvents();
+        collect(QStringLiteral("bar chart"));
+    });
     openAndCollect(QStringLiteral("report"), [&] {
         ASSERT_TRUE(UITestSupport::tap(rv->btnReport()));
         collect(QStringLiteral("report's progress display"));
@@ -440,7 +464,8 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
     // The walk saw the screens it meant to.
     for (const char* expected :
          {"Filtern nach", "Anrufart", "Person ausw\u00e4hlen", "Info", "Einstellungen", "Details",
-          "Bericht wird erstellt. Bitte warten.", "Eingehend (Anzahl)", "UNBEKANNT",
+          "Bericht wird erstellt. Bitte warten.", "Eingehend (Anzahl)",
+          "Diagramm wird erstellt. Bitte warten.", "Tortendiagramm", "Balkendiagramm", "UNBEKANNT",
           "Aktion best\u00e4tigen", "FEHLER!",
           "Es sind Probleme aufgetreten.\nDB leeren war nicht "
           "erfolgreich"}) {

@@ -80,6 +80,16 @@ TEST_F(GermanCatalogueTest, TextWithoutEntryComesBackUnchanged) {
     EXPECT_EQ(ui::tr_(""), QString());
 }
 
+// One English text, two German ones by where it is shown; a context without
+// an entry of its own falls back to the text's plain entry.
+TEST_F(GermanCatalogueTest, MessageContextChoosesAmongTranslationsOfOneText) {
+    EXPECT_EQ(Localization::localizedString("Num"), "Nr.");
+    EXPECT_EQ(Localization::localizedString("count", "Num"), "Anz.");
+    EXPECT_EQ(ui::tr_("count", "Num"), QStringLiteral("Anz."));
+    EXPECT_EQ(Localization::localizedString("no such context", "Num"), "Nr.");
+    EXPECT_EQ(Localization::localizedString("count", "No such text"), "No such text");
+}
+
 // LANG=de_DE.UTF-8 alone chooses German, also where that locale is not
 // generated (as on a fresh machine).
 TEST_F(GermanCatalogueTest, GermanLangAloneChoosesTheCatalogue) {

@@ -442,7 +442,11 @@ TEST_F(MainScreenTest, EachScreenIsCreatedOnceKeptAndPushed) {
         {"About", [&] { ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation)); }},
         {"Exclusions", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); }},
         {"Details", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); }},
-        {"Chart", [&] { ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart())); }},
+        {"Pie Chart",
+         [&] {
+             ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart()));
+             UITestSupport::runDelayedCalls();
+         }},
         {"Report",
          [&] {
              ASSERT_TRUE(UITestSupport::tap(rv->btnReport()));

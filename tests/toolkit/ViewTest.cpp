@@ -117,6 +117,99 @@ TEST_F(ViewTest, WhileAnimatingTheNewValueHoldsAndTheDisplayFollows) {
     EXPECT_TRUE(completed);
 }
 
+TEST_F(ViewTest, ATestCanHoldAnAnimationAtChosenMoments) {
+    UIView::setAnimationsEnabled(true);
+    auto view = solid({0, 0, 50, 50}, QColor(0, 128, 0));
+    window->addSubview(view);
+    bool completed = false;
+    UIView::animateWithDuration(
+        0.3, [&view] { view->setTransform(CGAffineTransformMakeScale(1.05, 1.05)); },
+        [&completed](bool) { completed = true; });
+
+    // Half way through its time the eased scale is half way, too.
+    UITestSupport::advanceAnimations(0.15);
+    EXPECT_NEAR(view->presentationTransform().a, 1.025, 1e-9);
+    UITestSupport::processEvents();
+    EXPECT_NEAR(view->presentationTransform().a, 1.025, 1e-9) << "held while the test looks";
+    UITestSupport::advanceAnimations(0.149);
+    EXPECT_FALSE(completed);
+    UITestSupport::advanceAnimations(0.001);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(view->presentationTransform(), CGAffineTransformMakeScale(1.05, 1.05));
+}
+
+TEST_F(ViewTest, SubviewsAddedOneByOneWidenWhatTheSuperviewShows) {
+    auto chart = std::make_shared<UIView>(CGRect{100, 100, 50, 50});
+    window->addSubview(chart);
+    chart->addSubview(solid({10, 10, 20, 20}, QColor(0, 255, 0)));
+    chart->addSubview(solid({-60, 0, 20, 20}, QColor(255, 0, 0)));
+    chart->addSubview(solid({0, 120, 20, 20}, QColor(0, 0, 255)));
+    chart->addSubview(solid({5, 5, 10, 10}, QColor(255, 255, 0)));
+
+    EXPECT_EQ(pixel(115, 115), QColor(0, 255, 0));
+    EXPECT_EQ(pixel(50, 110), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(110, 230), QColor(0, 0, 255));
+    EXPECT_EQ(pixel(107, 107), QColor(255, 255, 0));
+
+    // Taking the outermost away and adding it again.
+    auto last = chart->subviews()[2];
+    last->removeFromSuperview();
+    EXPECT_NE(pixel(110, 230), QColor(0, 0, 255));
+    chart->addSubview(last);
+    EXPECT_EQ(pixel(110, 230), QColor(0, 0, 255));
+}
+
+TEST_F(ViewTest, TensOfThousandsOfOverlappingSubviewsAreDrawn) {
+    // A pie chart of many slices: every one of them covers the same square.
+    auto chart = std::make_shared<UIView>(CGRect{100, 100, 100, 100});
+    window->addSubview(chart);
+    constexpr int kViews = 40000;
+    for (int i = 0; i < kViews; ++i) {
+        chart->addSubview(solid({0, 0, 100, 100}, QColor(0, 0, (i % 200) + 1)));
+    }
+    EXPECT_EQ(pixel(150, 150), QColor(0, 0, ((kViews - 1) % 200) + 1)) << "the last one on top";
+}
+
+TEST_F(ViewTest, ManySubviewsKeepTheirOrder) {
+    auto holder = std::make_shared<UIView>(CGRect{0, 20, 320, 460});
+    window->addSubview(holder);
+    constexpr int kViews = 2000;
+    for (int i = 0; i < kViews; ++i) {
+        holder->addSubview(
+            solid({static_cast<double>(i % 100), 0, 50, 50}, QColor(0, (i * 7) % 256, 0)));
+    }
+    auto red = solid({40, 0, 50, 50}, QColor(255, 0, 0));
+    auto blue = solid({40, 0, 50, 50}, QColor(0, 0, 255));
+    // The topmost of the 2,000 at x 45 is the last one that covers it.
+    auto topmostAt = [&](double x) {
+        const auto children = holder->subviews();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (!(*it)->isHidden() && (*it)->frame().x <= x && x < (*it)->frame().maxX()) {
+                return (*it)->backgroundColor().color();
+            }
+        }
+        return QColor();
+    };
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+
+    // Inserted in the middle: below the views that follow it.
+    holder->insertSubviewAtIndex(red, 1000);
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+    EXPECT_NE(pixel(45, 45), QColor(255, 0, 0));
+    holder->bringSubviewToFront(red.get());
+    EXPECT_EQ(pixel(45, 45), QColor(255, 0, 0));
+    holder->addSubview(blue);
+    EXPECT_EQ(pixel(45, 45), QColor(0, 0, 255));
+    holder->sendSubviewToBack(blue.get());
+    EXPECT_EQ(pixel(45, 45), QColor(255, 0, 0));
+    red->setHidden(true);
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+    red->setHidden(false);
+    red->removeFromSuperview();
+    EXPECT_EQ(pixel(45, 45), topmostAt(45));
+    EXPECT_NE(pixel(45, 45), QColor(255, 0, 0));
+}
+
 TEST_F(ViewTest, AutoresizingFollowsTheSuperviewsSize) {
     auto parent = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
     auto stretching = std::make_shared<UIView>(CGRect{10, 10, 80, 80});

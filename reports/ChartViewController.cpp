@@ -1,0 +1,26 @@
+#include "ChartViewController.h"
+
+#include "FullPieView.h"
+#include "LocalizedString.h"
+
+namespace tollmeter {
+
+ChartViewController::ChartViewController()
+    : ui::UIViewController(QStringLiteral("ChartViewController")) {}
+
+ChartViewController::~ChartViewController() = default;
+
+void ChartViewController::viewDidLoad() {
+    setTitle(ui::tr_("Pie Chart"));
+}
+
+FullPieView* ChartViewController::pieView() {
+    for (const auto& child : view()->subviews()) {
+        if (auto* chart = dynamic_cast<FullPieView*>(child.get())) {
+            return chart;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tollmeter

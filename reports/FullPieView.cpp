@@ -1,0 +1,200 @@
+#include "FullPieView.h"
+
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <system_error>
+
+#include "Clock.h"
+#include "PieView.h"
+#include "RootViewController.h"
+#include "UILabel.h"
+
+namespace tollmeter {
+
+namespace {
+
+constexpr ui::CGRect kTitleFrame{0, -50, 200, 100};
+constexpr int kTitleLines = 5;
+constexpr ui::CGRect kCaptionFrame{-50, 210, 320, 150};
+constexpr int kCaptionLines = 7;
+
+// A slice's end in whole degrees, truncated toward zero (and kept within
+// the integer range for a share that is out of all proportion).
+std::int32_t truncatedDegrees(double degrees) {
+    if (std::isnan(degrees)) {
+        return 0;
+    }
+    constexpr double kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::trunc(std::fmin(std::fmax(degrees, kLow), kHigh)));
+}
+
+// "%.2f" as the C library writes it, whatever the locale.
+QString percentText(double percent) {
+    char text[400];  // room for the longest double in fixed notation
+    const auto result =
+        std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed, 2);
+    if (result.ec != std::errc()) {
+        return QString::number(percent, 'f', 2);
+    }
+    return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
+}
+
+// The touch test's view of a point of the chart view: the pie's radius is
+// 1, its centre 0, in 32-bit floats.
+struct PiePoint {
+    float x;
+    float y;
+
+    static PiePoint of(ui::CGPoint location) {
+        const auto lx = static_cast<float>(location.x);
+        const auto ly = static_cast<float>(location.y);
+        return {(lx - 90.0f) / 90.0f, (ly - 50.0f - 90.0f) / 90.0f};
+    }
+    // A point exactly on the rim is inside.
+    bool insidePie() const { return !(x * x + y * y > 1.0f); }
+};
+
+}  // namespace
+
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180;
+}
+
+double radiansToDegrees(double radians) {
+    return radians / std::numbers::pi * 180;
+}
+
+float angleWithRefOrigin(float x, float y) {
+    const int quadrant = x >= 0 ? (y >= 0 ? 1 : 4) : (y >= 0 ? 2 : 3);
+    const float t = std::fabs(y) / std::fabs(x);
+    const auto d = static_cast<float>(radiansToDegrees(std::atan(static_cast<double>(t))));
+    switch (quadrant) {
+        case 1:
+            return d;
+        case 2:
+            return 180.0f - d;
+        case 3:
+            return 180.0f + d;
+        default:
+            return 360.0f - d;
+    }
+}
+
+FullPieView::FullPieView(const std::vector<std::int64_t>& counts, const std::vector<Person>& person,
+                         const ui::CGRect& frame, std::int64_t max)
+    : ui::UIView(frame) {
+    srandom(static_cast<unsigned>(Clock::now()));
+    const double total = static_cast<double>(max);
+    double s = 0;
+    m_pieViews.reserve(counts.size());
+    m_pieViewsAngle.reserve(counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const auto v = static_cast<double>(counts[i]);
+        // Without a total there is nothing to share out: every slice gets 0.
+        const double share = max > 0 ? v / total : 0.0;
+        const double e = s + share * 360;
+
+        auto slice = std::make_shared<PieView>(s, e, randomColor());
+        addSubview(slice);
+        slice->setParentView(this);
+
+        const QString name =
+            i < person.size() ? RootViewController::displayName(person[i]) : QString();
+        slice->setCaption(name + QStringLiteral(" \n") + durationText(counts[i]) +
+                          QStringLiteral(" (") + percentText(share * 100) + QStringLiteral(")%"));
+        slice->setBackgroundColor(ui::UIColor::clearColor());
+
+        m_pieViewsAngle.emplace_back(truncatedDegrees(s), truncatedDegrees(e));
+        m_pieViews.push_back(std::move(slice));
+        s = e;
+    }
+
+    m_captionLabel = std::make_shared<ui::UILabel>(kCaptionFrame);
+    m_captionLabel->setTextAlignment(ui::UITextAlignment::Center);
+    m_captionLabel->setNumberOfLines(kCaptionLines);
+    m_captionLabel->setBackgroundColor(ui::UIColor::clearColor());
+    m_titleLabel = std::make_shared<ui::UILabel>(kTitleFrame);
+    m_titleLabel->setTextAlignment(ui::UITextAlignment::Center);
+    m_titleLabel->setNumberOfLines(kTitleLines);
+    m_titleLabel->setBackgroundColor(ui::UIColor::clearColor());
+    addSubview(m_captionLabel);
+    addSubview(m_titleLabel);
+}
+
+FullPieView::~FullPieView() = default;
+
+ui::UIColor FullPieView::randomColor() {
+    constexpr float kRange = 2147483648.0f;  // 2^31
+    const float red = static_cast<float>(random()) / kRange;
+    const float blue = static_cast<float>(random()) / kRange;
+    const float green = static_cast<float>(random()) / kRange;
+    return ui::UIColor::colorWithRGBA(red, green, blue, 1.0);
+}
+
+QString FullPieView::durationText(std::int64_t seconds) {
+    const std::int64_t m = seconds / 60;
+    const std::int64_t r = seconds % 60;
+    if (r > 0 && m > 0) {
+        return QStringLiteral("%1m %2s").arg(m).arg(r);
+    }
+    if (r > 0) {
+        return QStringLiteral("%1s").arg(r);
+    }
+    return QStringLiteral("%1m").arg(m);
+}
+
+void FullPieView::updateTitle(const QString& text) {
+    m_titleLabel->setText(text);
+}
+
+void FullPieView::updateLabel(const QString& text) {
+    m_captionLabel->setText(text);
+}
+
+bool FullPieView::pointInside(ui::CGPoint point) const {
+    return ui::UIView::pointInside(point) || PiePoint::of(point).insidePie();
+}
+
+void FullPieView::touchesBegan(const ui::UITouchSet& touches) {
+    selectSliceAt(touches);
+}
+
+void FullPieView::touchesMoved(const ui::UITouchSet& touches) {
+    selectSliceAt(touches);
+}
+
+void FullPieView::selectSliceAt(const ui::UITouchSet& touches) {
+    const ui::CGPoint location =
+        touches.empty() ? ui::CGPoint{} : touches.front().locationInView(this);
+    const PiePoint point = PiePoint::of(location);
+    if (!point.insidePie()) {
+        return;
+    }
+    const double a = angleWithRefOrigin(point.x, point.y);
+    // Every slice is tried: on the boundary of two slices the later one wins.
+    for (std::size_t i = 0; i < m_pieViewsAngle.size(); ++i) {
+        const TwoValue& range = m_pieViewsAngle[i];
+        if (!(static_cast<double>(range.startAngle()) <= a &&
+              a <= static_cast<double>(range.endAngle()))) {
+            continue;
+        }
+        PieView* slice = m_pieViews[i].get();
+        if (m_selectedView == nullptr) {
+            m_selectedView = slice;
+            slice->expand();
+        } else if (m_selectedView == slice) {
+            return;
+        } else {
+            m_selectedView->shrink();
+            m_selectedView = slice;
+            slice->expand();
+        }
+    }
+}
+
+}  // namespace tollmeter
