@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,21 @@ using ui::UITestSupport;
 
 constexpr std::int32_t kIn = 4;
 constexpr std::int32_t kOut = 5;
+
+// Counts the paint events of the widget it filters.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int* paints) : m_paints(paints) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++*m_paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int* m_paints;
+};
 
 // The application on a fresh device, the clock at 20 June 2026 in
 // Singapore, with the main screen's range from 1 January on.
@@ -122,6 +139,25 @@ TEST_F(ReportTest, TheProgressDisplayShowsFirstAndIsGoneBeforeTheReportSlidesIn)
     EXPECT_EQ(navigation->topViewController(), rv->rvController());
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Report"));
+}
+
+// With the real event loop (no shortcut through the delayed calls): the
+// display is drawn at least once before the report's counting takes the
+// loop, and it is gone when the report is on top.
+TEST_F(ReportTest, TheProgressDisplayIsDrawnBeforeTheCountingBlocksTheLoop) {
+    launch();
+    ASSERT_TRUE(UITestSupport::tap(rv->btnReport()));
+    ui::UIProgressHUD* hud = UITestSupport::currentHUD();
+    ASSERT_NE(hud, nullptr);
+    int paints = 0;
+    PaintCounter counter(&paints);
+    hud->widget()->installEventFilter(&counter);
+    // The display is only hidden by generateReport, which does not return to
+    // the event loop before: every paint it got came before the counting.
+    ASSERT_TRUE(UITestSupport::processEventsUntil(
+        [&] { return navigation->topViewController() == rv->rvController(); }));
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(UITestSupport::currentHUD(), nullptr);
 }
 
 TEST_F(ReportTest, NoCallsShowTheFourFixedRowsAndNoTotal) {
