@@ -82,17 +82,18 @@ inline bool press(QAccessibleInterface* node, const QString& action = QString())
 // window itself when nothing has the focus), as the keyboard sends it.
 inline void pressKey(ui::UIWindow* window, int key,
                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = window->widget()->focusWidget();
-    if (target == nullptr) {
-        target = window->widget();
-    }
+    const auto target = [window]() -> QWidget* {
+        QWidget* focus = window->widget()->focusWidget();
+        return focus != nullptr ? focus : window->widget();
+    };
     const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
                          : key == Qt::Key_Return ? QStringLiteral("\r")
                                                  : QString();
     QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target(), &down);
+    // The press may have taken the focused widget away (a screen that went).
     QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(target, &up);
+    QApplication::sendEvent(target(), &up);
     ui::UITestSupport::processEvents();
 }
 
