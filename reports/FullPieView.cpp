@@ -185,6 +185,9 @@ void FullPieView::selectSliceAt(const ui::UITouchSet& touches) {
               a <= static_cast<double>(range.endAngle()))) {
             continue;
         }
+        if (m_pieViews[i].get() == m_selectedView) {
+            return;  // the lifted slice stays, whatever lies after it
+        }
         selectSlice(m_pieViews[i].get());
     }
 }
