@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -269,6 +271,18 @@ TEST_F(MainScreenAccessTest, TabReachesEveryControlOfTheMainScreenInReadingOrder
     pressKey(window, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(focusedName(), QStringLiteral("Report"));
     EXPECT_TRUE(accessibleOf(rv->btnReport())->state().focused);
+
+    // The focused button is drawn with the blue ring along its edge.
+    const QImage shown = UITestSupport::render(window);
+    UITestSupport::saveScreenshot(window,
+                                  QStringLiteral(TOLLMETER_SCREENS_DIR "/keyboard-focus.png"));
+    const ui::CGRect button =
+        rv->btnReport()->convertRectToView(rv->btnReport()->bounds(), nullptr);
+    const double scale = shown.width() / window->bounds().width;
+    const QColor edge = shown.pixelColor(static_cast<int>((button.x + 1.5) * scale),
+                                         static_cast<int>(button.midY() * scale));
+    EXPECT_GT(edge.blue(), 200);
+    EXPECT_LT(edge.red(), 90);
 }
 
 TEST_F(MainScreenAccessTest, ReturnOpensTheDateScreenAndEscapeComesBackToTheRow) {
