@@ -19,11 +19,11 @@
 #include "DateViewController.h"
 #include "DelayedCall.h"
 #include "DeviceLocale.h"
+#include "ExcludedViewController.h"
 #include "ExclusionSettings.h"
 #include "FullPieView.h"
 #include "LocalizedString.h"
 #include "PersonSelectViewController.h"
-#include "ExcludedViewController.h"
 #include "PreferencesViewController.h"
 #include "RecordViewController.h"
 #include "ReportViewController.h"
@@ -131,6 +131,7 @@ void RootViewController::setUpComponents() {
     auto gears = std::make_shared<ui::UIButton>(ui::UIButtonType::Custom, ui::CGRect{0, 0, 30, 30});
     gears->setImage(ui::UIImage::imageNamed(QStringLiteral("gears.png")));
     gears->setShowsTouchWhenHighlighted(true);
+    gears->setAccessibilityLabel(tr_("Settings"));
     gears->addTarget([this] { showPreferencesView(); }, ui::UIControlEventTouchUpInside);
     navigationItem()->setLeftBarButtonItem(std::make_shared<ui::UIBarButtonItem>(gears));
     auto info = ui::UIButton::buttonWithType(ui::UIButtonType::InfoLight);
@@ -666,10 +667,10 @@ void RootViewController::generateChart() {
 
     const auto contacts = std::count_if(m_cArray.begin(), m_cArray.end(),
                                         [](std::int64_t seconds) { return seconds > 0; });
-    const QString title =
-        QStringLiteral("%1\n%2 : %3\n%4 : %5\n%6 : %7")
-            .arg(kind, tr_("From"), m_from ? formatDate(*m_from) : QString(), tr_("To"),
-                 m_to ? formatDate(*m_to) : QString(), tr_("count", "Num"), QString::number(contacts));
+    const QString title = QStringLiteral("%1\n%2 : %3\n%4 : %5\n%6 : %7")
+                              .arg(kind, tr_("From"), m_from ? formatDate(*m_from) : QString(),
+                                   tr_("To"), m_to ? formatDate(*m_to) : QString(),
+                                   tr_("count", "Num"), QString::number(contacts));
 
     auto chart =
         std::make_shared<FullPieView>(m_cArray, m_pArray, ui::CGRect{50, 50, 180, 180}, m_max);

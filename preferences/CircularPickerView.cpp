@@ -125,6 +125,11 @@ double CircularPickerView::widthForComponent(ui::UIPickerView*, int component) {
     return m_myDelegate != nullptr ? m_myDelegate->widthForComponent(this, component) : 0;
 }
 
+QString CircularPickerView::accessibilityLabelForComponent(ui::UIPickerView*, int component) {
+    return m_myDelegate != nullptr ? m_myDelegate->accessibilityLabelForComponent(this, component)
+                                   : QString();
+}
+
 void CircularPickerView::didSelectRow(ui::UIPickerView*, int row, int component) {
     const int logical = convertPhysicalRowToLogicalRow(row, component);
     const int central = kBase + logical;

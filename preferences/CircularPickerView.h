@@ -70,6 +70,7 @@ private:
                                            std::shared_ptr<ui::UIView> reusingView) override;
     double rowHeightForComponent(ui::UIPickerView* pickerView, int component) override;
     double widthForComponent(ui::UIPickerView* pickerView, int component) override;
+    QString accessibilityLabelForComponent(ui::UIPickerView* pickerView, int component) override;
     // The wheel stopped: back to the central block, then the delegate hears.
     void didSelectRow(ui::UIPickerView* pickerView, int row, int component) override;
 

@@ -193,6 +193,17 @@ std::optional<QString> PeriodSelectController::titleForRow(ui::UIPickerView*, in
     return rowTitle(row, component);
 }
 
+QString PeriodSelectController::accessibilityLabelForComponent(ui::UIPickerView*, int component) {
+    switch (component) {
+        case kDayWheel:
+            return ui::tr_("Day");
+        case kHourWheel:
+            return ui::tr_("Hour");
+        default:
+            return ui::tr_("Minute");
+    }
+}
+
 void PeriodSelectController::didSelectRow(ui::UIPickerView*, int, int) {
     const DayTime time(m_datePicker->selectedRowInComponent(kDayWheel),
                        m_datePicker->selectedRowInComponent(kHourWheel),

@@ -89,6 +89,7 @@ public:
     std::optional<QString> titleForRow(ui::UIPickerView* pickerView, int row,
                                        int component) override;
     void didSelectRow(ui::UIPickerView* pickerView, int row, int component) override;
+    QString accessibilityLabelForComponent(ui::UIPickerView* pickerView, int component) override;
 
 private:
     void setWheels(const std::optional<DayTime>& time, bool animated);

@@ -405,6 +405,11 @@ std::optional<QString> PreferencesViewController::titleForRow(ui::UIPickerView* 
     return badgeRowTitle(row);
 }
 
+QString PreferencesViewController::accessibilityLabelForComponent(ui::UIPickerView* pickerView,
+                                                                  int) {
+    return pickerView == m_daySelector.get() ? tr_("Billing Day") : tr_("Badge Type");
+}
+
 void PreferencesViewController::didSelectRow(ui::UIPickerView* pickerView, int row, int) {
     if (m_rv == nullptr) {
         return;

@@ -133,6 +133,7 @@ public:
     std::optional<QString> titleForRow(ui::UIPickerView* pickerView, int row,
                                        int component) override;
     void didSelectRow(ui::UIPickerView* pickerView, int row, int component) override;
+    QString accessibilityLabelForComponent(ui::UIPickerView* pickerView, int component) override;
 
     // --- The quota field ----------------------------------------------------------
     // Done stores the quota, takes the keyboard away and hides both pickers.

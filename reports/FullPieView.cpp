@@ -8,9 +8,11 @@
 #include <numbers>
 #include <system_error>
 
+#include <QKeyEvent>
 #include "Clock.h"
 #include "PieView.h"
 #include "RootViewController.h"
+
 #include "UILabel.h"
 
 namespace tollmeter {
@@ -183,18 +185,56 @@ void FullPieView::selectSliceAt(const ui::UITouchSet& touches) {
               a <= static_cast<double>(range.endAngle()))) {
             continue;
         }
-        PieView* slice = m_pieViews[i].get();
-        if (m_selectedView == nullptr) {
-            m_selectedView = slice;
-            slice->expand();
-        } else if (m_selectedView == slice) {
-            return;
-        } else {
-            m_selectedView->shrink();
-            m_selectedView = slice;
-            slice->expand();
+        if (m_pieViews[i].get() == m_selectedView) {
+            return;  // the lifted slice stays, whatever lies after it
+        }
+        selectSlice(m_pieViews[i].get());
+    }
+}
+
+void FullPieView::selectSlice(PieView* slice) {
+    if (slice == nullptr || m_selectedView == slice) {
+        return;
+    }
+    if (m_selectedView != nullptr) {
+        m_selectedView->shrink();
+    }
+    m_selectedView = slice;
+    slice->expand();
+}
+
+QString FullPieView::ownAccessibilityLabel() const {
+    return m_titleLabel ? m_titleLabel->text() : QString();
+}
+
+bool FullPieView::keyPressed(const QKeyEvent& event) {
+    int step = 0;
+    switch (event.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        default:
+            return false;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(m_pieViews.size());
+    if (count == 0) {
+        return true;
+    }
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (m_pieViews[static_cast<std::size_t>(i)].get() == m_selectedView) {
+            at = i;
+            break;
         }
     }
+    const std::ptrdiff_t next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    selectSlice(m_pieViews[static_cast<std::size_t>(next)].get());
+    return true;
 }
 
 }  // namespace tollmeter

@@ -66,10 +66,25 @@ public:
     // The centre of the pie in the chart view's coordinates.
     static constexpr ui::CGPoint kCenter{90, 140};
 
+    // Lifts the slice (and lowers the one lifted before), as touching it does.
+    void selectSlice(PieView* slice);
+
+    // The chart takes the keyboard focus: Left and Right (Up and Down) lift
+    // the slice before or after the lifted one.
+    bool canBecomeFocused() const override { return !m_pieViews.empty(); }
+    bool keyPressed(const QKeyEvent& event) override;
+
     void touchesBegan(const ui::UITouchSet& touches) override;
     void touchesMoved(const ui::UITouchSet& touches) override;
     // The view's own area and the whole pie.
     bool pointInside(ui::CGPoint point) const override;
+
+protected:
+    // A chart named by its title, its slices as its items.
+    ui::UIAccessibilityRole ownAccessibilityRole() const override {
+        return ui::UIAccessibilityRole::Chart;
+    }
+    QString ownAccessibilityLabel() const override;
 
 private:
     void selectSliceAt(const ui::UITouchSet& touches);

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include "DeviceLocale.h"
+#include "LocalizedString.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UIImage.h"
@@ -87,6 +88,7 @@ void MyTableViewCell::modCellWithNum(const QString& number, const QString& name,
     m_nameLabel->setText(name);
     m_numLabel->setText(number);
     m_imgView->setImage(ui::UIImage::imageNamed(flags == 4 ? kIncomingImage : kOutgoingImage));
+    m_imgView->setAccessibilityLabel(flags == 4 ? ui::tr_("Incoming") : ui::tr_("Outgoing"));
     if (dateFormat != nullptr) {
         m_dateLabel->setText(formatDate(*dateFormat, date));
     } else if (const auto own = makeDateFormat()) {

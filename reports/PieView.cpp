@@ -41,6 +41,14 @@ void PieView::expand() {
     }
 }
 
+bool PieView::accessibilityActivate() {
+    if (m_parentView == nullptr) {
+        return false;
+    }
+    m_parentView->selectSlice(this);
+    return true;
+}
+
 void PieView::shrink() {
     scaleTo(1);
     if (m_parentView != nullptr) {

@@ -42,6 +42,16 @@ public:
 
     void drawRect(QPainter& painter, const ui::CGRect& rect) override;
 
+    // For a screen reader, a slice is an item of the chart read by its
+    // caption; "Press" lifts it as a touch on it does.
+    bool accessibilityActivate() override;
+
+protected:
+    ui::UIAccessibilityRole ownAccessibilityRole() const override {
+        return ui::UIAccessibilityRole::ListItem;
+    }
+    QString ownAccessibilityLabel() const override { return m_caption; }
+
 private:
     void scaleTo(double scale);
 

@@ -42,6 +42,7 @@ void ReportViewController::loadView() {
     root->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
                               ui::UIViewAutoresizingFlexibleHeight);
     m_scrollView = std::make_shared<ui::UIScrollView>(ui::CGRect{0, 0, 320, 416});
+    m_scrollView->setAccessibilityRole(ui::UIAccessibilityRole::List);
     root->addSubview(m_scrollView);
     setView(root);
 }
@@ -84,10 +85,21 @@ std::shared_ptr<ui::UILabel> ReportViewController::addCell(const QString& text, 
 void ReportViewController::addScrollItemWithLabel(const QString& label, const QString& durationStr,
                                                   const std::optional<QString>& durationStr1) {
     view();
-    addCell(label, kLabelX, kLabelWidth);
-    addCell(durationStr, kFirstValueX, kValueWidth);
+    const auto caption = addCell(label, kLabelX, kLabelWidth);
+    QStringList figures{durationStr};
+    std::vector<std::shared_ptr<ui::UILabel>> others{
+        addCell(durationStr, kFirstValueX, kValueWidth)};
     if (durationStr1) {
-        addCell(*durationStr1, kSecondValueX, kValueWidth);
+        others.push_back(addCell(*durationStr1, kSecondValueX, kValueWidth));
+        figures.push_back(*durationStr1);
+    }
+    // A screen reader reads the row as one item: its caption, then its figures.
+    if (!label.isEmpty()) {
+        caption->setAccessibilityRole(ui::UIAccessibilityRole::ListItem);
+        caption->setAccessibilityValue(figures.join(QStringLiteral(", ")));
+        for (const auto& other : others) {
+            other->setAccessibilityElementsHidden(true);
+        }
     }
     m_yVal += kRowHeight;
 }

@@ -7,6 +7,8 @@
 #include "UIModalButton.h"
 #include "UIModalStack.h"
 
+#include "UIAccessibility.h"
+
 namespace tollmeter::ui {
 
 namespace {
@@ -38,6 +40,7 @@ UIActionSheet::UIActionSheet(QString title, UIActionSheetDelegate* delegate,
     m_titleLabel->setShadowColor(QColor(0, 0, 0, 150));
     m_titleLabel->setShadowOffset({0, -1});
     addSubview(m_titleLabel);
+    m_titleLabel->setAccessibilityElementsHidden(true);  // the sheet itself reads it
     for (int i = 0; i < numberOfButtons(); ++i) {
         const auto look = i == m_cancelIndex        ? UIModalButton::Look::SheetCancel
                           : i == m_destructiveIndex ? UIModalButton::Look::SheetDestructive
@@ -53,6 +56,7 @@ UIActionSheet::~UIActionSheet() = default;
 
 void UIActionSheet::setTitle(const QString& title) {
     m_title = title;
+    UIAccessibility::postTextChanged(this);
     setNeedsLayout();
 }
 

@@ -48,6 +48,13 @@ public:
     void drawRect(QPainter& painter, const CGRect& rect) override;
     UIView* hitTest(CGPoint point) override;
 
+protected:
+    // A dialog named by its title, holding its buttons.
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::Dialog;
+    }
+    QString ownAccessibilityLabel() const override { return m_title; }
+
 private:
     CGRect sheetRect() const;
 

@@ -7,6 +7,8 @@
 #include "UIModalButton.h"
 #include "UIModalStack.h"
 
+#include "UIAccessibility.h"
+
 namespace tollmeter::ui {
 
 namespace {
@@ -40,6 +42,9 @@ UIAlertView::UIAlertView(QString title, QString message, UIAlertViewDelegate* de
     m_messageLabel->setFont(UIFont::systemFontOfSize(16));
     addSubview(m_titleLabel);
     addSubview(m_messageLabel);
+    // The alert itself reads them.
+    m_titleLabel->setAccessibilityElementsHidden(true);
+    m_messageLabel->setAccessibilityElementsHidden(true);
     rebuildButtons();
 }
 
@@ -47,12 +52,14 @@ UIAlertView::~UIAlertView() = default;
 
 void UIAlertView::setTitle(const QString& title) {
     m_title = title;
+    UIAccessibility::postTextChanged(this);
     setNeedsLayout();
     setNeedsDisplay();
 }
 
 void UIAlertView::setMessage(const QString& message) {
     m_message = message;
+    UIAccessibility::postTextChanged(this);
     setNeedsLayout();
     setNeedsDisplay();
 }

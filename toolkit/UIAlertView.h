@@ -57,6 +57,13 @@ public:
     void drawRect(QPainter& painter, const CGRect& rect) override;
     UIView* hitTest(CGPoint point) override;
 
+protected:
+    // An alert named by its title, described by its message, holding its
+    // buttons.
+    UIAccessibilityRole ownAccessibilityRole() const override { return UIAccessibilityRole::Alert; }
+    QString ownAccessibilityLabel() const override { return m_title; }
+    QString ownAccessibilityHint() const override { return m_message; }
+
 private:
     void rebuildButtons();
     CGRect boxRect() const;

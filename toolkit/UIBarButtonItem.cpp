@@ -35,10 +35,27 @@ QString systemTitle(UIBarButtonSystemItem item) {
     return {};
 }
 
+// The name of a standard item that shows a symbol.
+QString systemAccessibilityLabel(UIBarButtonSystemItem item) {
+    switch (item) {
+        case UIBarButtonSystemItem::Add:
+            return tr_("Add");
+        case UIBarButtonSystemItem::Refresh:
+            return tr_("Refresh");
+        case UIBarButtonSystemItem::Action:
+            return tr_("Share");
+        case UIBarButtonSystemItem::Compose:
+            return tr_("Compose");
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem item, Action action)
     : m_title(systemTitle(item)),
+      m_accessibilityLabel(systemAccessibilityLabel(item)),
       m_style(item == UIBarButtonSystemItem::Done || item == UIBarButtonSystemItem::Save
                   ? UIBarButtonItemStyle::Done
                   : UIBarButtonItemStyle::Bordered),
@@ -57,6 +74,11 @@ UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIView> customView)
 
 void UIBarButtonItem::setTitle(const QString& title) {
     m_title = title;
+    changed();
+}
+
+void UIBarButtonItem::setAccessibilityLabel(const QString& label) {
+    m_accessibilityLabel = label;
     changed();
 }
 

@@ -54,6 +54,10 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
     const Action& action() const { return m_action; }
+    // What a screen reader calls the button when its title does not say it
+    // (an image, or a symbol such as "+"): a standard item has its own.
+    const QString& accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(const QString& label);
     void setAction(Action action) { m_action = std::move(action); }
 
     // What a tap does: runs the action of an enabled item.
@@ -64,6 +68,7 @@ private:
     void changed();
 
     QString m_title;
+    QString m_accessibilityLabel;
     UIBarButtonItemStyle m_style = UIBarButtonItemStyle::Bordered;
     std::shared_ptr<UIImage> m_image;
     std::shared_ptr<UIView> m_customView;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include "LocalizedString.h"
+#include "UIAccessibility.h"
 #include "UIDrawing.h"
 
 namespace tollmeter::ui {
@@ -111,6 +113,31 @@ T UIButton::lookup(const std::map<unsigned, T>& values, unsigned state) {
 void UIButton::setTitle(const QString& title, unsigned state) {
     m_titles[state] = title;
     refreshTitle();
+    UIAccessibility::postTextChanged(this);
+}
+
+UIAccessibilityRole UIButton::ownAccessibilityRole() const {
+    return UIAccessibilityRole::Button;
+}
+
+QString UIButton::ownAccessibilityLabel() const {
+    const QString title = titleForState(UIControlStateNormal);
+    if (!title.isEmpty()) {
+        return title;
+    }
+    switch (m_type) {
+        case UIButtonType::InfoLight:
+        case UIButtonType::InfoDark:
+            return tr_("Information");
+        case UIButtonType::DetailDisclosure:
+            return tr_("More Info");
+        case UIButtonType::ContactAdd:
+            return tr_("Add Contact");
+        case UIButtonType::Custom:
+        case UIButtonType::RoundedRect:
+            break;
+    }
+    return {};
 }
 
 QString UIButton::titleForState(unsigned state) const {

@@ -49,6 +49,11 @@ public:
 
 protected:
     void stateDidChange() override;
+    // A push button named by its title; the round buttons by what they
+    // stand for ("Information" for the info button). An image-only custom
+    // button has no name of its own: its screen gives one.
+    UIAccessibilityRole ownAccessibilityRole() const override;
+    QString ownAccessibilityLabel() const override;
 
 private:
     template <typename T>

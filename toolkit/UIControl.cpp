@@ -28,6 +28,20 @@ void UIControl::sendActionsForControlEvents(unsigned events) {
     }
 }
 
+bool UIControl::accessibilityActivate() {
+    if (!m_enabled) {
+        return false;
+    }
+    const auto self = weak_from_this().lock();
+    sendActionsForControlEvents(UIControlEventTouchDown);
+    sendActionsForControlEvents(UIControlEventTouchUpInside);
+    return true;
+}
+
+bool UIControl::canBecomeFocused() const {
+    return m_enabled && isUserInteractionEnabled();
+}
+
 void UIControl::setEnabled(bool enabled) {
     if (enabled != m_enabled) {
         m_enabled = enabled;

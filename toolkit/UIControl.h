@@ -61,6 +61,11 @@ public:
     void touchesEnded(const UITouchSet& touches) override;
     void touchesCancelled(const UITouchSet& touches) override;
 
+    // A tap: touch down and touch up inside, when enabled.
+    bool accessibilityActivate() override;
+    // An enabled control that takes touches takes the keyboard focus.
+    bool canBecomeFocused() const override;
+
 protected:
     virtual void stateDidChange() { setNeedsDisplay(); }
 

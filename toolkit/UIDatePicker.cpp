@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "DeviceLocale.h"
+#include "LocalizedString.h"
 #include "UIPickerView.h"
 
 namespace tollmeter::ui {
@@ -100,6 +101,17 @@ public:
         }
         return 0;
     }
+    QString accessibilityLabelForComponent(UIPickerView*, int component) override {
+        switch (part(component)) {
+            case Part::Month:
+                return tr_("Month");
+            case Part::Day:
+                return tr_("Day");
+            case Part::Year:
+                return tr_("Year");
+        }
+        return {};
+    }
     std::optional<QString> titleForRow(UIPickerView*, int row, int component) override {
         switch (part(component)) {
             case Part::Month:
@@ -160,6 +172,7 @@ UIDatePicker::UIDatePicker(const CGRect& frame)
         m_order.push_back(part);
     }
     m_picker = std::make_shared<UIPickerView>(bounds());
+    m_picker->setAccessibilityLabel(tr_("Date"));
     m_picker->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                   UIViewAutoresizingFlexibleHeight);
     m_picker->setDataSource(m_wheels.get());

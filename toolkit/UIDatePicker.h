@@ -41,6 +41,9 @@ public:
     UIPickerView* pickerView() const { return m_picker.get(); }
 
     void layoutSubviews() override;
+    // The wheels take the focus, not the picker.
+    bool canBecomeFocused() const override { return false; }
+    bool accessibilityActivate() override { return false; }
 
 private:
     class Wheels;

@@ -26,6 +26,13 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void drawRect(QPainter& painter, const CGRect& rect) override;
 
+protected:
+    // An image is read only when its screen names it; else it is decoration.
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return accessibilityLabel().isEmpty() ? UIAccessibilityRole::None
+                                              : UIAccessibilityRole::Image;
+    }
+
 private:
     std::shared_ptr<UIImage> m_image;
     std::shared_ptr<UIImage> m_highlightedImage;

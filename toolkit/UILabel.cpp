@@ -8,6 +8,8 @@
 
 #include "UIDrawing.h"
 
+#include "UIAccessibility.h"
+
 namespace tollmeter::ui {
 
 UILabel::UILabel() : UILabel(CGRect{}) {}
@@ -18,9 +20,21 @@ UILabel::UILabel(const CGRect& frame) : UIView(frame) {
 
 void UILabel::setText(const QString& text) {
     if (text != m_text) {
+        if (text.isEmpty() != m_text.isEmpty()) {
+            hierarchyChanged();
+        }
         m_text = text;
         setNeedsDisplay();
+        UIAccessibility::postTextChanged(this);
     }
+}
+
+UIAccessibilityRole UILabel::ownAccessibilityRole() const {
+    return m_text.isEmpty() ? UIAccessibilityRole::None : UIAccessibilityRole::StaticText;
+}
+
+QString UILabel::ownAccessibilityLabel() const {
+    return m_text;
 }
 
 void UILabel::setFont(const UIFont& font) {

@@ -80,6 +80,11 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void drawRect(QPainter& painter, const CGRect& rect) override;
 
+protected:
+    // Static text named by its text; an empty label is left out.
+    UIAccessibilityRole ownAccessibilityRole() const override;
+    QString ownAccessibilityLabel() const override;
+
 private:
     double smallestFontSize() const;
     double widthIn(const UIFont& font) const;

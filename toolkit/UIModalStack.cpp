@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UIApplication.h"
+#include "UIFocusSystem.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
@@ -13,14 +14,28 @@ std::vector<std::shared_ptr<UIView>>& UIModalStack::views() {
     return list;
 }
 
+namespace {
+
+// Where the keyboard focus was when each shown view came, oldest first.
+std::vector<UIFocusSystem::Mark>& marks() {
+    static std::vector<UIFocusSystem::Mark> list;
+    return list;
+}
+
+}  // namespace
+
 void UIModalStack::present(const std::shared_ptr<UIView>& view) {
     if (!view) {
         return;
     }
+    UIWindow* window = UIApplication::sharedApplication()->keyWindow();
     if (!contains(view.get())) {
         views().push_back(view);
+        marks().push_back(UIFocusSystem::mark(window));
     }
     arrange();
+    // The keyboard goes into the view on top (its cancel button first).
+    UIFocusSystem::focusFirstLater(window, marks().back());
 }
 
 void UIModalStack::dismiss(const UIView* view) {
@@ -31,10 +46,22 @@ void UIModalStack::dismiss(const UIView* view) {
         return;
     }
     const std::shared_ptr<UIView> keep = *it;
+    const auto at = static_cast<std::size_t>(it - list.begin());
+    UIFocusSystem::Mark mark;
+    if (at < marks().size()) {
+        mark = marks()[at];
+        marks().erase(marks().begin() + static_cast<std::ptrdiff_t>(at));
+    }
     list.erase(it);
     keep->removeFromSuperview();
     keep->setHidden(false);
     arrange();
+    UIWindow* window = UIApplication::sharedApplication()->keyWindow();
+    if (!list.empty()) {
+        UIFocusSystem::focusFirstLater(window, mark);
+    } else {
+        UIFocusSystem::restoreLater(window, mark);
+    }
 }
 
 bool UIModalStack::contains(const UIView* view) {
@@ -58,6 +85,7 @@ void UIModalStack::keyWindowChanged() {
 void UIModalStack::clear() {
     auto list = std::move(views());
     views().clear();
+    marks().clear();
     for (auto& view : list) {
         view->removeFromSuperview();
     }

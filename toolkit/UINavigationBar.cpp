@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "LocalizedString.h"
+#include "UIAccessibility.h"
 #include "UIBarButtonItem.h"
 #include "UIButton.h"
 #include "UIDrawing.h"
@@ -127,6 +128,9 @@ std::shared_ptr<UIView> UINavigationBar::makeButton(const std::shared_ptr<UIBarB
     width = std::clamp(width, 34.0, 120.0);
     button->setFrame({0, 0, width, kButtonHeight});
     button->setEnabled(item->isEnabled());
+    if (!item->accessibilityLabel().isEmpty()) {
+        button->setAccessibilityLabel(item->accessibilityLabel());
+    }
     std::weak_ptr<UIBarButtonItem> weakItem = item;
     button->addTarget(
         [weakItem] {
@@ -159,6 +163,7 @@ void UINavigationBar::rebuild(bool animated) {
         auto button = std::make_shared<BarButtonView>(BarButtonView::Look::Back);
         const QString title = backButtonTitle();
         button->setTitle(title);
+        button->setAccessibilityHint(tr_("Back"));
         button->setFrame({0, 0, std::clamp(textWidth(title, 12) + 24, 50.0, 130.0), kButtonHeight});
         std::weak_ptr<UIView> weak = weak_from_this();
         button->addTarget(
@@ -201,6 +206,7 @@ void UINavigationBar::rebuild(bool animated) {
         }
     }
     layoutSubviews();
+    UIAccessibility::postTextChanged(this);
     if (animated && UIView::areAnimationsEnabled()) {
         const auto views =
             std::vector<std::shared_ptr<UIView>>{m_titleView, m_leftView, m_rightView};

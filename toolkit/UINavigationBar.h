@@ -43,6 +43,13 @@ public:
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const CGRect& rect) override;
 
+protected:
+    // A tool bar named by the shown title, holding its buttons and title.
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::NavigationBar;
+    }
+    QString ownAccessibilityLabel() const override { return shownTitle(); }
+
 private:
     void rebuild(bool animated);
     void observe(bool on);

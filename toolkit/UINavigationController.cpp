@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "UIViewAnimation.h"
+#include "UIWindow.h"
 
 namespace tollmeter::ui {
 
@@ -182,6 +183,13 @@ void UINavigationController::transition(std::shared_ptr<UIViewController> from,
                                         std::vector<std::shared_ptr<UIViewController>> released) {
     const bool visible = m_visible;
     const bool slides = animated && UIViewAnimation::enabled() && from != nullptr;
+    // The keyboard focus follows: the new screen's first control after a
+    // push, the control it had before after a pop.
+    UIWindow* window = m_container->window();
+    const UIFocusSystem::Mark focusBefore = UIFocusSystem::mark(window);
+    if (forward && from) {
+        from->m_focusMark = focusBefore;
+    }
     UIView* toView = to->view();
     const CGRect frame = contentFrame();
     toView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -200,8 +208,17 @@ void UINavigationController::transition(std::shared_ptr<UIViewController> from,
     }
     updateBar(slides);
 
-    auto finish = [this, from, to, animated, visible, frame,
+    auto finish = [this, from, to, animated, visible, frame, forward, focusBefore,
                    released = std::move(released)]() mutable {
+        if (UIWindow* shown = m_container->window()) {
+            if (forward || !from) {
+                UIFocusSystem::focusFirstLater(shown, focusBefore);
+            } else {
+                UIFocusSystem::Mark back = to->m_focusMark;
+                back.inWindow = focusBefore.inWindow;
+                UIFocusSystem::restoreLater(shown, back);
+            }
+        }
         m_container->setUserInteractionEnabled(true);
         if (from && from != to && from->isViewLoaded()) {
             from->view()->removeFromSuperview();

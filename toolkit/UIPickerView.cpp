@@ -1,6 +1,7 @@
 #include "UIPickerView.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UIAccessibility.h"
 #include "UIDrawing.h"
+#include "UIFocusSystem.h"
 #include "UIViewAnimation.h"
 
 namespace tollmeter::ui {
@@ -26,7 +29,10 @@ constexpr double kTitleInset = 8;
 }  // namespace
 
 // One wheel: draws its rows on the turning drum; touches go on to the picker.
-class PickerWheelView : public UIView {
+// For the keyboard and screen readers it is one adjustable element: Up and
+// Down (and "increment" and "decrement") turn it by a row, Page Up and Page
+// Down by five, Left and Right move to the wheel beside it.
+class PickerWheelView : public UIView, public UIAccessibilityAdjustable {
 public:
     PickerWheelView(UIPickerView* picker, int component)
         : m_picker(picker), m_component(component) {
@@ -36,7 +42,95 @@ public:
         m_picker->drawWheel(painter, m_component, rect);
     }
 
+    int accessibilityRowCount() const override {
+        const UIPickerView::Wheel* w = wheel();
+        return w != nullptr ? w->rows : 0;
+    }
+    int accessibilitySelectedRow() const override {
+        const UIPickerView::Wheel* w = wheel();
+        return w != nullptr ? w->selected : -1;
+    }
+    void accessibilitySelectRow(int row) override {
+        const UIPickerView::Wheel* w = wheel();
+        if (w == nullptr || w->rows <= 0) {
+            return;
+        }
+        const auto keep = m_picker->weak_from_this().lock();
+        m_picker->settle(m_component, std::clamp(row, 0, w->rows - 1), true, true, w->selected);
+    }
+    QString accessibilityTextForRow(int row) const override {
+        const UIPickerView::Wheel* w = wheel();
+        if (w == nullptr || m_picker->m_delegate == nullptr) {
+            return {};
+        }
+        if (const auto shown = w->rowViews.find(row); shown != w->rowViews.end()) {
+            const QString text = UIAccessibility::textsOf(shown->second.get()).name;
+            if (!text.isEmpty()) {
+                return text;
+            }
+        }
+        return m_picker->m_delegate->titleForRow(m_picker, row, m_component).value_or(QString());
+    }
+
+    bool canBecomeFocused() const override { return accessibilityRowCount() > 0; }
+    bool accessibilityIncrement() override {
+        accessibilitySelectRow(accessibilitySelectedRow() + 1);
+        return true;
+    }
+    bool accessibilityDecrement() override {
+        accessibilitySelectRow(accessibilitySelectedRow() - 1);
+        return true;
+    }
+    bool keyPressed(const QKeyEvent& event) override {
+        if (event.modifiers() != Qt::NoModifier) {
+            return false;
+        }
+        switch (event.key()) {
+            case Qt::Key_Up:
+                return accessibilityDecrement();
+            case Qt::Key_Down:
+                return accessibilityIncrement();
+            case Qt::Key_PageUp:
+                accessibilitySelectRow(accessibilitySelectedRow() - 5);
+                return true;
+            case Qt::Key_PageDown:
+                accessibilitySelectRow(accessibilitySelectedRow() + 5);
+                return true;
+            case Qt::Key_Left:
+            case Qt::Key_Right: {
+                const int next = m_component + (event.key() == Qt::Key_Left ? -1 : 1);
+                if (UIView* beside = m_picker->wheelView(next)) {
+                    UIFocusSystem::focus(beside);
+                }
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+protected:
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::PickerWheel;
+    }
+    QString ownAccessibilityLabel() const override {
+        return m_picker->m_delegate != nullptr
+                   ? m_picker->m_delegate->accessibilityLabelForComponent(m_picker, m_component)
+                   : QString();
+    }
+    QString ownAccessibilityValue() const override {
+        return accessibilityTextForRow(accessibilitySelectedRow());
+    }
+
 private:
+    const UIPickerView::Wheel* wheel() const {
+        m_picker->ensureLoaded();
+        if (m_component < 0 || m_component >= static_cast<int>(m_picker->m_wheels.size())) {
+            return nullptr;
+        }
+        return &m_picker->m_wheels[static_cast<std::size_t>(m_component)];
+    }
+
     UIPickerView* m_picker;
     int m_component;
 };
@@ -252,6 +346,14 @@ void UIPickerView::turnWheelToRow(int row, int component, bool animated) {
     settle(component, row, animated, true, m_wheels[static_cast<std::size_t>(component)].selected);
 }
 
+UIView* UIPickerView::wheelView(int component) const {
+    ensureLoaded();
+    if (component < 0 || component >= static_cast<int>(m_wheels.size())) {
+        return nullptr;
+    }
+    return m_wheels[static_cast<std::size_t>(component)].view.get();
+}
+
 UIView* UIPickerView::viewForRow(int row, int component) const {
     ensureLoaded();
     if (component < 0 || component >= static_cast<int>(m_wheels.size())) {
@@ -319,6 +421,9 @@ void UIPickerView::finishSettle(int component, int row, bool notify, int startRo
         return;
     }
     moveWheel(component, row);
+    if (row != startRow) {
+        UIAccessibility::postValueChanged(m_wheels[static_cast<std::size_t>(component)].view.get());
+    }
     if (notify && row != startRow && m_delegate != nullptr) {
         m_delegate->didSelectRow(this, row, component);
     }

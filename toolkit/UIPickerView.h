@@ -60,11 +60,19 @@ public:
 
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const CGRect& rect) override;
+    // A wheel's view, for the keyboard and screen readers (each wheel is
+    // one adjustable element), else null.
+    UIView* wheelView(int component) const;
     void touchesBegan(const UITouchSet& touches) override;
     void touchesMoved(const UITouchSet& touches) override;
     void touchesEnded(const UITouchSet& touches) override;
     void touchesCancelled(const UITouchSet& touches) override;
     bool scrollWheel(CGPoint point, double dx, double dy) override;
+
+protected:
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::Picker;
+    }
 
 private:
     friend class PickerWheelView;

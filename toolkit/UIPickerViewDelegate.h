@@ -27,6 +27,8 @@ public:
     virtual double widthForComponent(UIPickerView*, int) { return 0; }
     // The owner turned a wheel and it came to rest on a row.
     virtual void didSelectRow(UIPickerView*, int, int) {}
+    // What a screen reader calls a wheel ("Month"); empty: no name.
+    virtual QString accessibilityLabelForComponent(UIPickerView*, int) { return {}; }
 };
 
 }  // namespace tollmeter::ui

@@ -12,6 +12,8 @@
 #include "UIViewAnimation.h"
 #include "UIWindow.h"
 
+#include "UIAccessibility.h"
+
 namespace tollmeter::ui {
 
 namespace {
@@ -48,6 +50,7 @@ UIProgressHUD::~UIProgressHUD() {
 
 void UIProgressHUD::setText(const QString& text) {
     m_text = text;
+    UIAccessibility::postTextChanged(this);
     setNeedsDisplay();
 }
 

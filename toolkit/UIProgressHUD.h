@@ -43,6 +43,14 @@ public:
 private:
     UIWindow* m_window;
     QString m_text;
+
+protected:
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::ProgressIndicator;
+    }
+    QString ownAccessibilityLabel() const override { return m_text; }
+
+private:
     bool m_done = false;
     bool m_shown = false;
     int m_phase = 0;

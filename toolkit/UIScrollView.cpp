@@ -1,5 +1,6 @@
 #include "UIScrollView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -201,6 +202,38 @@ void UIScrollView::touchesEnded(const UITouchSet&) {
 void UIScrollView::touchesCancelled(const UITouchSet&) {
     m_tracking = false;
     m_dragging = false;
+}
+
+bool UIScrollView::keyPressed(const QKeyEvent& event) {
+    if (!m_scrollEnabled || event.modifiers() != Qt::NoModifier) {
+        return false;
+    }
+    const double page = std::max(40.0, bounds().height - 40);
+    CGPoint offset = contentOffset();
+    switch (event.key()) {
+        case Qt::Key_Up:
+            offset.y -= 40;
+            break;
+        case Qt::Key_Down:
+            offset.y += 40;
+            break;
+        case Qt::Key_PageUp:
+            offset.y -= page;
+            break;
+        case Qt::Key_PageDown:
+            offset.y += page;
+            break;
+        case Qt::Key_Home:
+            offset.y = 0;
+            break;
+        case Qt::Key_End:
+            offset.y = maximumContentOffset().y;
+            break;
+        default:
+            return false;
+    }
+    setContentOffset(clampedOffset(offset), false);
+    return true;
 }
 
 bool UIScrollView::scrollWheel(CGPoint, double dx, double dy) {

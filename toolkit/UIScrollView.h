@@ -43,8 +43,14 @@ public:
     void touchesEnded(const UITouchSet& touches) override;
     void touchesCancelled(const UITouchSet& touches) override;
     bool scrollWheel(CGPoint point, double dx, double dy) override;
+    // Up and Down move 40 points, Page Up and Page Down a page, Home and End
+    // to either end.
+    bool keyPressed(const QKeyEvent& event) override;
 
 protected:
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::ScrollArea;
+    }
     // The content moved (by a drag, the wheel or setContentOffset).
     virtual void scrollViewDidScroll() {}
     void didAddSubview(UIView* view) override;

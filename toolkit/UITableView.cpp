@@ -1,12 +1,15 @@
 #include "UITableView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
 #include <set>
 
+#include "UIAccessibility.h"
 #include "UIDrawing.h"
+#include "UIFocusSystem.h"
 #include "UILabel.h"
 #include "UIViewAnimation.h"
 
@@ -571,6 +574,11 @@ void UITableView::layoutCells() {
         }
         cell->layoutIfNeeded();
     }
+    if (UIAccessibility::isActive()) {
+        for (auto& [path, cell] : m_visible) {
+            cell->announceChanges();
+        }
+    }
     if (m_style == UITableViewStyle::Plain) {
         // Section titles stay at the top while their rows scroll under them.
         const double width = bounds().width;
@@ -870,6 +878,68 @@ void UITableView::accessoryTapped(UITableViewCell* cell) {
     if (path && m_delegate != nullptr) {
         m_delegate->accessoryButtonTappedForRowWithIndexPath(this, *path);
     }
+}
+
+// Keys ----------------------------------------------------------------------
+
+bool UITableView::keyPressed(const QKeyEvent& event) {
+    UITableViewCell* focused = nullptr;
+    for (UIView* v = UIFocusSystem::focusedView(); v != nullptr; v = v->superview()) {
+        if (v->superview() == this) {
+            focused = dynamic_cast<UITableViewCell*>(v);
+            break;
+        }
+    }
+    const std::optional<NSIndexPath> from = focused ? indexPathForCell(focused) : std::nullopt;
+    if (!from || event.modifiers() != Qt::NoModifier) {
+        return UIScrollView::keyPressed(event);
+    }
+    // Rows in order across the sections.
+    std::vector<NSIndexPath> rows;
+    for (int s = 0; s < numberOfSections(); ++s) {
+        for (int r = 0; r < numberOfRowsInSection(s); ++r) {
+            rows.push_back({s, r});
+        }
+    }
+    const auto at = std::find(rows.begin(), rows.end(), *from);
+    if (at == rows.end()) {
+        return false;
+    }
+    auto index = static_cast<std::ptrdiff_t>(at - rows.begin());
+    const auto last = static_cast<std::ptrdiff_t>(rows.size()) - 1;
+    const CGRect shown = rectForRowAtIndexPath(*from);
+    const auto pageRows = static_cast<std::ptrdiff_t>(
+        std::max(1.0, std::floor(bounds().height / std::max(1.0, shown.height)) - 1));
+    switch (event.key()) {
+        case Qt::Key_Up:
+            index -= 1;
+            break;
+        case Qt::Key_Down:
+            index += 1;
+            break;
+        case Qt::Key_PageUp:
+            index -= pageRows;
+            break;
+        case Qt::Key_PageDown:
+            index += pageRows;
+            break;
+        case Qt::Key_Home:
+            index = 0;
+            break;
+        case Qt::Key_End:
+            index = last;
+            break;
+        default:
+            return false;
+    }
+    index = std::clamp<std::ptrdiff_t>(index, 0, last);
+    const NSIndexPath target = rows[static_cast<std::size_t>(index)];
+    scrollToRowAtIndexPath(target, UITableViewScrollPosition::None, false);
+    layoutIfNeeded();
+    if (UITableViewCell* cell = cellForRowAtIndexPath(target)) {
+        UIFocusSystem::focus(cell);
+    }
+    return true;
 }
 
 // Touches -------------------------------------------------------------------

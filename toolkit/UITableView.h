@@ -114,8 +114,13 @@ public:
     void touchesMoved(const UITouchSet& touches) override;
     void touchesEnded(const UITouchSet& touches) override;
     void touchesCancelled(const UITouchSet& touches) override;
+    // With one of its rows focused: Up and Down move the focus to the row
+    // above or below, Page Up and Page Down a screenful, Home and End to the
+    // first and the last row, scrolling it into sight. Otherwise it scrolls.
+    bool keyPressed(const QKeyEvent& event) override;
 
 protected:
+    UIAccessibilityRole ownAccessibilityRole() const override { return UIAccessibilityRole::List; }
     void scrollViewDidScroll() override;
     void sizeDidChange() override;
     void didMoveToWindow() override;

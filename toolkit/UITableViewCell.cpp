@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "LocalizedString.h"
+#include "UIAccessibility.h"
 #include "UIButton.h"
 #include "UIControl.h"
 #include "UIDrawing.h"
@@ -229,7 +230,11 @@ void UITableViewCell::setSelectionStyle(UITableViewCellSelectionStyle style) {
 }
 
 void UITableViewCell::setSelected(bool selected, bool animated) {
+    const bool changed = selected != m_selected;
     m_selected = selected;
+    if (changed) {
+        UIAccessibility::postSelectionChanged(this);
+    }
     if (m_fade) {
         m_fade->stop();
     }
@@ -253,6 +258,45 @@ void UITableViewCell::setSelected(bool selected, bool animated) {
     m_highlightLevel = target;
     updateHighlightedSubviews();
     setNeedsDisplay();
+}
+
+QString UITableViewCell::ownAccessibilityLabel() const {
+    return UIAccessibility::textsOf(this, m_detailLabel.get()).name;
+}
+
+QString UITableViewCell::ownAccessibilityValue() const {
+    return UIAccessibility::textsOf(this, m_detailLabel.get()).value;
+}
+
+bool UITableViewCell::canBecomeFocused() const {
+    return m_table != nullptr && superview() == m_table;
+}
+
+bool UITableViewCell::accessibilityActivate() {
+    if (m_table == nullptr || superview() != m_table) {
+        return false;
+    }
+    const auto self = weak_from_this().lock();
+    const auto table = m_table->weak_from_this().lock();
+    const std::optional<NSIndexPath> path = m_table->indexPathForCell(this);
+    if (!path || !m_table->allowsSelection() ||
+        (m_table->isEditing() && !m_table->allowsSelectionDuringEditing())) {
+        return false;
+    }
+    m_table->selectFromTap(*path);
+    return true;
+}
+
+void UITableViewCell::announceChanges() {
+    const UIAccessibility::Texts texts = UIAccessibility::textsOf(this, m_detailLabel.get());
+    QString now = texts.name + QLatin1Char('\n') + texts.value;
+    if (now != m_announced) {
+        const bool first = m_announced.isEmpty();
+        m_announced = std::move(now);
+        if (!first) {
+            UIAccessibility::postTextChanged(this);
+        }
+    }
 }
 
 void UITableViewCell::setHighlighted(bool highlighted, bool animated) {

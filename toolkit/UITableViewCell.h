@@ -78,8 +78,19 @@ public:
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const CGRect& rect) override;
 
+    // A row takes the keyboard focus; Return, Space and "Press" tap it.
+    bool canBecomeFocused() const override;
+    bool accessibilityActivate() override;
+
 protected:
     void drawBackground(QPainter& painter, const CGRect& rect) override;
+    // A list item: its labels by lines, the first its name and what follows
+    // on its line (the detail label) its value.
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::ListItem;
+    }
+    QString ownAccessibilityLabel() const override;
+    QString ownAccessibilityValue() const override;
 
 private:
     friend class UITableView;
@@ -90,6 +101,9 @@ private:
     void ensureInContent(const std::shared_ptr<UIView>& view);
     void updateHighlightedSubviews();
     void setGroupPosition(GroupPosition position);
+    // Tells a screen reader when what the row reads changed since it was
+    // last shown (a table fills its rows anew at each reload).
+    void announceChanges();
     void setEditingStyle(UITableViewCellEditingStyle style);
     void showDeleteConfirmation(bool show);
     double accessoryWidth() const;
@@ -114,6 +128,7 @@ private:
     double m_highlightLevel = 0;  // 0 none, 1 full highlight
     QPointer<QVariantAnimation> m_fade;
     UITableView* m_table = nullptr;
+    QString m_announced;
 };
 
 }  // namespace tollmeter::ui

@@ -196,6 +196,10 @@ void UITextField::updateHints() {
     m_editor->setInputMethodHints(hints);
 }
 
+bool UITextField::accessibilityActivate() {
+    return isEnabled() && becomeFirstResponder();
+}
+
 void UITextField::stateDidChange() {
     m_editor->setEnabled(isEnabled());
     setNeedsDisplay();

@@ -98,8 +98,15 @@ public:
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const CGRect& rect) override;
     void touchesEnded(const UITouchSet& touches) override;
+    // "Press" begins editing, as a tap does.
+    bool accessibilityActivate() override;
 
 protected:
+    // Editable text; its editor stands for it in the accessible tree
+    // (UIAccessibleTextField).
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::EditableText;
+    }
     void didMoveToWindow() override;
     void stateDidChange() override;
 

@@ -1,12 +1,16 @@
 #include "UIView.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
+#include "UIAccessibility.h"
+#include "UIFocusSystem.h"
 #include "UIScreen.h"
 #include "UIViewAnimation.h"
 #include "UIViewController.h"
@@ -55,13 +59,28 @@ void resizeAxis(double& position, double& length, double oldTotal, double newTot
 
 }  // namespace
 
+struct UIView::AccessibilitySettings {
+    std::optional<UIAccessibilityRole> role;
+    std::optional<QString> label;
+    std::optional<QString> value;
+    std::optional<QString> hint;
+    bool hidden = false;
+};
+
+unsigned long UIView::s_hierarchyGeneration = 0;
+
 UIView::UIView() : UIView(CGRect{}) {}
 
 UIView::UIView(const CGRect& frame) : m_host(new UIViewHost(this)), m_frame(frame) {
     m_extent = QRectF(0, 0, frame.width, frame.height);
+    // The first view is made on a running QApplication: Qt's own factory
+    // for widgets is in place by then, so the toolkit's goes before it.
+    UIAccessibility::install();
+    UIFocusSystem::install();
 }
 
 UIView::~UIView() {
+    hierarchyChanged();
     m_host->detachView();
     auto children = std::move(m_subviews);
     m_subviews.clear();
@@ -189,6 +208,7 @@ void UIView::insertAt(const std::shared_ptr<UIView>& view, std::size_t index) {
         return;
     }
     const std::shared_ptr<UIView> keep = view;
+    hierarchyChanged();
     UIWindow* oldWindow = view->window();
     if (view->m_superview == this) {
         auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
@@ -246,6 +266,7 @@ void UIView::attachSubviewWidget(std::size_t index) {
         if (index + 1 < m_subviews.size()) {
             host->stackUnder(m_subviews[index + 1]->m_host);
         }
+        UIFocusSystem::widgetChanged(m_host);
         return;
     }
     if (index + 1 < m_subviews.size()) {
@@ -265,11 +286,13 @@ void UIView::restack() {
             hosts.push_back(child->m_host);
         }
         m_host->regroup(hosts);
+        UIFocusSystem::widgetChanged(m_host);
         return;
     }
     for (auto& child : m_subviews) {
         child->m_host->raise();
     }
+    UIFocusSystem::widgetChanged(m_host);
 }
 
 void UIView::removeFromSuperview() {
@@ -277,6 +300,7 @@ void UIView::removeFromSuperview() {
     if (parent == nullptr) {
         return;
     }
+    hierarchyChanged();
     UIWindow* oldWindow = window();
     UIViewController* controller = m_viewController;
     const bool disappearing =
@@ -312,12 +336,14 @@ void UIView::bringSubviewToFront(const UIView* view) {
         return;
     }
     auto keep = *it;
+    hierarchyChanged();
     m_subviews.erase(it);
     m_subviews.push_back(keep);
     if (m_host->isGrouped()) {
         UIViewHost::moveInto(keep->m_host, m_host->topParent());
     }
     keep->m_host->raise();
+    UIFocusSystem::widgetChanged(m_host);
 }
 
 void UIView::sendSubviewToBack(const UIView* view) {
@@ -327,12 +353,14 @@ void UIView::sendSubviewToBack(const UIView* view) {
         return;
     }
     auto keep = *it;
+    hierarchyChanged();
     m_subviews.erase(it);
     m_subviews.insert(m_subviews.begin(), keep);
     if (m_host->isGrouped()) {
         UIViewHost::moveInto(keep->m_host, m_host->bottomParent());
     }
     keep->m_host->lower();
+    UIFocusSystem::widgetChanged(m_host);
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
@@ -384,6 +412,9 @@ void UIView::setAlpha(double alpha) {
         return;
     }
     UIViewAnimation::willChange(this, kAlpha);
+    if ((alpha < 0.01) != (m_alpha < 0.01)) {
+        hierarchyChanged();  // a view that cannot be seen is left out of the tree
+    }
     m_alpha = alpha;
     if (!UIViewAnimation::isRecording()) {
         m_animationSerial[kAlpha] = 0;
@@ -397,6 +428,7 @@ void UIView::setHidden(bool hidden) {
         return;
     }
     m_hidden = hidden;
+    hierarchyChanged();
     if (m_superview != nullptr) {
         m_host->setVisible(!hidden);
         m_superview->childChanged(this);
@@ -606,6 +638,7 @@ void UIView::placeWidget() {
         m_widgetOrigin = origin;
         m_placedOnce = true;
         m_host->update();
+        UIFocusSystem::widgetChanged(m_host);
     }
 }
 
@@ -676,6 +709,121 @@ void UIView::touchesCancelled(const UITouchSet& touches) {
 }
 
 bool UIView::scrollWheel(CGPoint, double, double) {
+    return false;
+}
+
+// Accessibility and the keyboard ---------------------------------------------
+
+UIAccessibilityRole UIView::accessibilityRole() const {
+    return m_accessibility && m_accessibility->role ? *m_accessibility->role
+                                                    : ownAccessibilityRole();
+}
+
+void UIView::setAccessibilityRole(UIAccessibilityRole role) {
+    if (!m_accessibility) {
+        m_accessibility = std::make_unique<AccessibilitySettings>();
+    }
+    m_accessibility->role = role;
+    hierarchyChanged();
+}
+
+QString UIView::accessibilityLabel() const {
+    return m_accessibility && m_accessibility->label ? *m_accessibility->label
+                                                     : ownAccessibilityLabel();
+}
+
+void UIView::setAccessibilityLabel(const QString& label) {
+    if (!m_accessibility) {
+        m_accessibility = std::make_unique<AccessibilitySettings>();
+    }
+    if (m_accessibility->label == label) {
+        return;
+    }
+    if (accessibilityLabel().isEmpty() != label.isEmpty()) {
+        hierarchyChanged();
+    }
+    m_accessibility->label = label;
+    UIAccessibility::postTextChanged(this);
+}
+
+QString UIView::accessibilityValue() const {
+    return m_accessibility && m_accessibility->value ? *m_accessibility->value
+                                                     : ownAccessibilityValue();
+}
+
+void UIView::setAccessibilityValue(const QString& value) {
+    if (!m_accessibility) {
+        m_accessibility = std::make_unique<AccessibilitySettings>();
+    }
+    if (m_accessibility->value == value) {
+        return;
+    }
+    m_accessibility->value = value;
+    UIAccessibility::postTextChanged(this);
+}
+
+QString UIView::accessibilityHint() const {
+    return m_accessibility && m_accessibility->hint ? *m_accessibility->hint
+                                                    : ownAccessibilityHint();
+}
+
+void UIView::setAccessibilityHint(const QString& hint) {
+    if (!m_accessibility) {
+        m_accessibility = std::make_unique<AccessibilitySettings>();
+    }
+    m_accessibility->hint = hint;
+    UIAccessibility::postTextChanged(this);
+}
+
+bool UIView::accessibilityElementsHidden() const {
+    return m_accessibility && m_accessibility->hidden;
+}
+
+void UIView::setAccessibilityElementsHidden(bool hidden) {
+    if (!m_accessibility) {
+        m_accessibility = std::make_unique<AccessibilitySettings>();
+    }
+    m_accessibility->hidden = hidden;
+    hierarchyChanged();
+}
+
+UIAccessibilityRole UIView::ownAccessibilityRole() const {
+    return UIAccessibilityRole::None;
+}
+
+QString UIView::ownAccessibilityLabel() const {
+    return {};
+}
+
+QString UIView::ownAccessibilityValue() const {
+    return {};
+}
+
+QString UIView::ownAccessibilityHint() const {
+    return {};
+}
+
+bool UIView::accessibilityActivate() {
+    return false;
+}
+
+bool UIView::accessibilityIncrement() {
+    return false;
+}
+
+bool UIView::accessibilityDecrement() {
+    return false;
+}
+
+bool UIView::canBecomeFocused() const {
+    return false;
+}
+
+bool UIView::isFocused() const {
+    return UIFocusSystem::focusedView() == this;
+}
+
+bool UIView::keyPressed(const QKeyEvent&) {
     return false;
 }
 

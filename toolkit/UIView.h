@@ -7,14 +7,17 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <QTransform>
 #include <QWidget>
 
 #include "CGAffineTransform.h"
 #include "CGRect.h"
+#include "UIAccessibilityRole.h"
 #include "UIColor.h"
 #include "UITouch.h"
 
+class QKeyEvent;
 class QPainter;
 class QRect;
 class QWidget;
@@ -177,6 +180,39 @@ public:
     }
     double presentationAlpha() const { return m_presAlpha.value_or(m_alpha); }
 
+    // Accessibility: what a screen reader reads of the view and what it can
+    // do with it (UIAccessibility.h). The toolkit's views answer for
+    // themselves; a screen sets what only it knows, such as the name of an
+    // image-only button, and that wins over the view's own answer.
+    UIAccessibilityRole accessibilityRole() const;
+    void setAccessibilityRole(UIAccessibilityRole role);
+    QString accessibilityLabel() const;
+    void setAccessibilityLabel(const QString& label);
+    QString accessibilityValue() const;
+    void setAccessibilityValue(const QString& value);
+    QString accessibilityHint() const;
+    void setAccessibilityHint(const QString& hint);
+    // Leaves the view and everything in it out of the accessible tree (it is
+    // still drawn).
+    bool accessibilityElementsHidden() const;
+    void setAccessibilityElementsHidden(bool hidden);
+    // The "Press" action: exactly what a tap does. The steps of an
+    // adjustable view (a picker wheel). Each is false when the view has none.
+    virtual bool accessibilityActivate();
+    virtual bool accessibilityIncrement();
+    virtual bool accessibilityDecrement();
+
+    // The keyboard. A view that can take the focus is reached with Tab
+    // (UIFocusSystem); a key goes to the focused view first and then up
+    // through its superviews until one uses it (true).
+    virtual bool canBecomeFocused() const;
+    bool isFocused() const;
+    virtual bool keyPressed(const QKeyEvent& event);
+    // Counts every change of any view hierarchy (a view added, removed,
+    // hidden, shown, renamed for accessibility), so that a cache of the
+    // accessible tree knows when it is stale.
+    static unsigned long hierarchyGeneration() { return s_hierarchyGeneration; }
+
     // The widget that draws this view.
     QWidget* widget() const;
     // The controller whose root view this is, if any.
@@ -198,8 +234,16 @@ protected:
     virtual void boundsOriginDidChange() {}
     // The frame's size changed.
     virtual void sizeDidChange() {}
+    // What the view itself answers when no screen has set the text or role.
+    virtual UIAccessibilityRole ownAccessibilityRole() const;
+    virtual QString ownAccessibilityLabel() const;
+    virtual QString ownAccessibilityValue() const;
+    virtual QString ownAccessibilityHint() const;
+    static void hierarchyChanged() { ++s_hierarchyGeneration; }
 
 private:
+    friend class UIAccessibility;
+    friend class UIFocusSystem;
     friend class UIViewHost;
     friend class UIViewAnimation;
     friend class UIViewController;
@@ -250,6 +294,10 @@ private:
     QRectF m_extent;
     QPointF m_widgetOrigin;
     UIViewController* m_viewController = nullptr;
+    // What a screen set for accessibility; most views have nothing set.
+    struct AccessibilitySettings;
+    std::unique_ptr<AccessibilitySettings> m_accessibility;
+    static unsigned long s_hierarchyGeneration;
 };
 
 }  // namespace tollmeter::ui

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "UIFocusSystem.h"
 #include "UINavigationItem.h"
 #include "UIView.h"
 
@@ -75,6 +76,8 @@ private:
     std::shared_ptr<UIViewController> m_modal;
     std::shared_ptr<UIBarButtonItem> m_editItem;
     bool m_editing = false;
+    // Where the keyboard focus was when another screen covered this one.
+    UIFocusSystem::Mark m_focusMark;
 };
 
 }  // namespace tollmeter::ui

@@ -1,6 +1,7 @@
 #include "UIViewHost.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 
+#include "UIFocusSystem.h"
 #include "UIScreen.h"
 #include "UIView.h"
 #include "UIWindow.h"
@@ -93,6 +95,12 @@ void UIViewHost::resizeEvent(QResizeEvent* event) {
     for (QWidget* group : m_groups) {
         group->setGeometry(rect());
     }
+    UIFocusSystem::widgetChanged(this);
+}
+
+void UIViewHost::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    UIFocusSystem::widgetChanged(this);
 }
 
 void UIViewHost::paintEvent(QPaintEvent*) {
@@ -203,6 +211,25 @@ void UIViewHost::wheelEvent(QWheelEvent* event) {
     }
     window->dispatchWheel({inWindow.x(), inWindow.y()}, -delta.x(), -delta.y());
     event->accept();
+}
+
+// A key not used here goes on to the widget's parent, which asks the same
+// views again and finds nothing either: every use is made at the first.
+void UIViewHost::keyPressEvent(QKeyEvent* event) {
+    UIWindow* window = windowOf(this);
+    if (window != nullptr && m_view != nullptr && UIFocusSystem::handleKey(window, *event)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+bool UIViewHost::focusNextPrevChild(bool next) {
+    UIWindow* window = windowOf(this);
+    if (window == nullptr) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    return UIFocusSystem::moveFocus(window, next);
 }
 
 void UIViewHost::closeEvent(QCloseEvent* event) {

@@ -52,6 +52,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab go through the current screen's controls in reading
+    // order (UIFocusSystem), not through Qt's order of the widgets.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void forwardMouse(QMouseEvent* event, int phase);

@@ -50,6 +50,9 @@ public:
 
 protected:
     void sizeDidChange() override;
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::Window;
+    }
 
 private:
     friend class UIViewHost;

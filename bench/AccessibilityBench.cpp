@@ -1,0 +1,149 @@
+// Benchmarks of the screens' accessibility: building the accessible tree of
+// the main screen as a screen reader reads it first (every node's role, name,
+// value, description and state), and a redraw of the main screen while a
+// screen reader listens. On the offscreen platform Qt has no accessibility
+// bridge; run under Xvfb inside tests/app/atspi/session.py with
+// QT_QPA_PLATFORM=xcb to have the AT-SPI bridge active (the counter
+// "accessibility_active" tells which it was). The device is the benchmarks'
+// phone with the newest 100,000 calls of the generated year.
+
+#include <benchmark/benchmark.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "BenchDevice.h"
+#include "Clock.h"
+#include "RootViewController.h"
+#include "TollmeterAppDelegate.h"
+#include "UIApplication.h"
+#include "UIImage.h"
+#include "UITableView.h"
+#include "UITestSupport.h"
+#include "UIWindow.h"
+
+namespace tollmeter::bench {
+
+namespace {
+
+using ui::UITestSupport;
+using Seconds = std::chrono::duration<double>;
+
+struct RunningApp {
+    std::unique_ptr<TollmeterAppDelegate> delegate = std::make_unique<TollmeterAppDelegate>();
+
+    RunningApp() {
+        UITestSupport::reset();
+        ui::UIApplication::sharedApplication()->launch(delegate.get());
+        UITestSupport::processEvents();
+        UITestSupport::becomeActive();
+        UITestSupport::processEvents();
+        benchmark::DoNotOptimize(delegate->window()->renderImage());
+    }
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+    ~RunningApp() {
+        delegate.reset();
+        UITestSupport::reset();
+        UITestSupport::processEvents();
+    }
+};
+
+// What a screen reader asks of every node when it first reads a window.
+int readTree(QAccessibleInterface* node) {
+    int count = 1;
+    benchmark::DoNotOptimize(node->role());
+    benchmark::DoNotOptimize(node->text(QAccessible::Name));
+    benchmark::DoNotOptimize(node->text(QAccessible::Value));
+    benchmark::DoNotOptimize(node->text(QAccessible::Description));
+    benchmark::DoNotOptimize(node->state());
+    benchmark::DoNotOptimize(node->rect());
+    if (QAccessibleActionInterface* actions = node->actionInterface()) {
+        benchmark::DoNotOptimize(actions->actionNames());
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface* child = node->child(i)) {
+            benchmark::DoNotOptimize(child->parent());
+            count += readTree(child);
+        }
+    }
+    return count;
+}
+
+// A fresh main screen each time (its widgets new, so no accessible object is
+// made yet): the time from the first question to the last answer.
+void BM_AccessibleTreeOfTheMainScreen(benchmark::State& state) {
+    int nodes = 0;
+    for (auto _ : state) {
+        auto app = std::make_unique<RunningApp>();
+        const auto start = std::chrono::steady_clock::now();
+        nodes = readTree(QAccessible::queryAccessibleInterface(app->delegate->window()->widget()));
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(end - start).count());
+        app.reset();
+    }
+    state.counters["nodes"] = nodes;
+    state.counters["accessibility_active"] = QAccessible::isActive() ? 1 : 0;
+}
+
+// A reload of the filter table and the window drawn, after a screen reader
+// has read the tree (so every row tells of its changes).
+void BM_RedrawWithAccessibility(benchmark::State& state) {
+    RunningApp app;
+    QAccessible::setActive(true);
+    readTree(QAccessible::queryAccessibleInterface(app.delegate->window()->widget()));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        app.delegate->rv()->filterTableView()->reloadData();
+        UITestSupport::processEvents();
+        const QImage image = app.delegate->window()->renderImage();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(Seconds(end - start).count());
+    }
+    state.counters["accessibility_active"] = QAccessible::isActive() ? 1 : 0;
+}
+
+BENCHMARK(BM_AccessibleTreeOfTheMainScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_RedrawWithAccessibility)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+
+}  // namespace
+
+}  // namespace tollmeter::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en", "US"), status);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    QApplication application(argc, argv);
+    tollmeter::ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
+    tollmeter::Clock::setNow(tollmeter::bench::BenchDevice::kEnd);
+    tollmeter::bench::BenchDevice& device = tollmeter::bench::BenchDevice::get();
+    device.installStore(device.recentStore());
+    device.installRecentHistory();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tollmeter::Clock::reset();
+    return 0;
+}

@@ -1,0 +1,469 @@
+#include "UIFocusSystem.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "UIAccessibility.h"
+#include "UIActionSheet.h"
+#include "UIAlertView.h"
+#include "UIApplication.h"
+#include "UIBarButtonItem.h"
+#include "UINavigationBar.h"
+#include "UIScreen.h"
+#include "UIScrollView.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+#include "UITextField.h"
+#include "UIView.h"
+#include "UIViewHost.h"
+#include "UIWindow.h"
+
+namespace tollmeter::ui {
+
+namespace {
+
+// The ring around the focused view: the phone's selection blue, over
+// whatever the view holds, never in the way of a touch.
+class FocusRing : public QWidget {
+public:
+    FocusRing() {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double s = UIScreen::scale();
+        const double width = 3 * s;
+        const QRectF ring = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        painter.setPen(QPen(QColor(255, 255, 255, 200), width + 2 * s));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, 6 * s, 6 * s);
+        painter.setPen(QPen(QColor(28, 122, 242), width));
+        painter.drawRoundedRect(ring, 6 * s, 6 * s);
+    }
+};
+
+bool s_installed = false;
+QPointer<FocusRing> s_ring;
+
+UIView* viewOfWidget(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* host = dynamic_cast<UIViewHost*>(w)) {
+            return host->view();
+        }
+    }
+    return nullptr;
+}
+
+CGRect intersection(const CGRect& a, const CGRect& b) {
+    const double x = std::max(a.x, b.x);
+    const double y = std::max(a.y, b.y);
+    const double right = std::min(a.maxX(), b.maxX());
+    const double bottom = std::min(a.maxY(), b.maxY());
+    return {x, y, std::max(0.0, right - x), std::max(0.0, bottom - y)};
+}
+
+void gather(UIView* view, const CGRect& clip, std::vector<std::pair<CGRect, UIView*>>& out) {
+    for (const auto& child : view->subviews()) {
+        if (!UIAccessibility::isShown(child.get()) || !child->isUserInteractionEnabled()) {
+            continue;
+        }
+        const CGRect r = child->convertRectToView(child->bounds(), nullptr);
+        const CGRect visible = intersection(r, clip);
+        if (child->canBecomeFocused() && !visible.isEmpty()) {
+            out.emplace_back(r, child.get());
+        }
+        gather(child.get(), child->clipsToBounds() ? visible : clip, out);
+    }
+}
+
+UIView* screenRoot(UIWindow* window) {
+    UIView* modal = UIAccessibility::modalOf(window);
+    return modal != nullptr ? modal : window;
+}
+
+void findNavigationBars(UIView* view, std::vector<UINavigationBar*>& out) {
+    for (const auto& child : view->subviews()) {
+        if (!UIAccessibility::isShown(child.get())) {
+            continue;
+        }
+        if (auto* bar = dynamic_cast<UINavigationBar*>(child.get())) {
+            out.push_back(bar);
+        }
+        findNavigationBars(child.get(), out);
+    }
+}
+
+UIScrollView* largestScrollView(UIView* view) {
+    UIScrollView* best = nullptr;
+    double bestArea = 0;
+    std::vector<UIView*> stack{view};
+    while (!stack.empty()) {
+        UIView* v = stack.back();
+        stack.pop_back();
+        for (const auto& child : v->subviews()) {
+            if (!UIAccessibility::isShown(child.get())) {
+                continue;
+            }
+            if (auto* scroll = dynamic_cast<UIScrollView*>(child.get())) {
+                const CGPoint most = scroll->maximumContentOffset();
+                const double area = scroll->bounds().width * scroll->bounds().height;
+                if (scroll->isScrollEnabled() && (most.x > 0 || most.y > 0) && area > bestArea) {
+                    best = scroll;
+                    bestArea = area;
+                }
+            }
+            stack.push_back(child.get());
+        }
+    }
+    return best;
+}
+
+bool pressView(UIView* view) {
+    if (view == nullptr) {
+        return false;
+    }
+    const auto keep = view->weak_from_this().lock();
+    return view->accessibilityActivate();
+}
+
+bool escape(UIWindow* window) {
+    if (UIView* modal = UIAccessibility::modalOf(window)) {
+        const auto keep = modal->weak_from_this().lock();
+        if (auto* alert = dynamic_cast<UIAlertView*>(modal)) {
+            if (alert->cancelButtonIndex() >= 0) {
+                alert->clickButtonAtIndex(alert->cancelButtonIndex());
+            }
+            return true;
+        }
+        if (auto* sheet = dynamic_cast<UIActionSheet*>(modal)) {
+            if (sheet->cancelButtonIndex() >= 0) {
+                sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
+            }
+            return true;
+        }
+        return false;
+    }
+    UINavigationBar* bar = UIFocusSystem::currentNavigationBar(window);
+    if (bar == nullptr) {
+        return false;
+    }
+    const UIBarButtonItem* left = bar->leftItem();
+    if (left != nullptr && left->systemItem() == UIBarButtonSystemItem::Cancel) {
+        return pressView(bar->leftButtonView());
+    }
+    if (bar->showsBackButton()) {
+        return pressView(bar->leftButtonView());
+    }
+    return false;
+}
+
+QChar mnemonicLetter(const UIView* view) {
+    const QString name = view->accessibilityLabel().trimmed();
+    if (name.isEmpty() || !name.at(0).isLetter()) {
+        return {};
+    }
+    return name.at(0).toUpper();
+}
+
+}  // namespace
+
+void UIFocusSystem::install() {
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (s_installed || application == nullptr) {
+        return;
+    }
+    s_installed = true;
+    QObject::connect(application, &QApplication::focusChanged, application,
+                     [](QWidget*, QWidget*) { updateRing(); });
+}
+
+UIView* UIFocusSystem::focusedView() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) {
+        if (UIWindow* key = UIApplication::sharedApplication()->keyWindow()) {
+            focus = key->widget()->focusWidget();
+        }
+    }
+    return focus != nullptr ? viewOfWidget(focus) : nullptr;
+}
+
+bool UIFocusSystem::focus(UIView* view) {
+    if (view == nullptr || view->window() == nullptr) {
+        return false;
+    }
+    QWidget* target = view->widget();
+    if (auto* field = dynamic_cast<UITextField*>(view)) {
+        target = field->lineEdit();
+    }
+    target->setFocus(Qt::TabFocusReason);
+    updateRing();
+    return true;
+}
+
+void UIFocusSystem::clearFocus() {
+    if (QWidget* focus = QApplication::focusWidget()) {
+        focus->clearFocus();
+    }
+    if (UIWindow* key = UIApplication::sharedApplication()->keyWindow()) {
+        if (QWidget* focus = key->widget()->focusWidget()) {
+            focus->clearFocus();
+        }
+    }
+    updateRing();
+}
+
+std::vector<UIView*> UIFocusSystem::focusableViews(UIWindow* window) {
+    std::vector<UIView*> views;
+    if (window == nullptr) {
+        return views;
+    }
+    UIView* root = screenRoot(window);
+    std::vector<std::pair<CGRect, UIView*>> found;
+    const CGRect clip = window->bounds();
+    if (root != window && root->canBecomeFocused()) {
+        found.emplace_back(root->convertRectToView(root->bounds(), nullptr), root);
+    }
+    gather(root, clip, found);
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        const double ay = std::round(a.first.y);
+        const double by = std::round(b.first.y);
+        return ay != by ? ay < by : a.first.x < b.first.x;
+    });
+    views.reserve(found.size());
+    for (const auto& [rect, view] : found) {
+        views.push_back(view);
+    }
+    return views;
+}
+
+bool UIFocusSystem::moveFocus(UIWindow* window, bool forward) {
+    const std::vector<UIView*> views = focusableViews(window);
+    if (views.empty()) {
+        return false;
+    }
+    UIView* current = focusedView();
+    const auto it = std::find(views.begin(), views.end(), current);
+    std::size_t next = 0;
+    if (it == views.end()) {
+        next = forward ? 0 : views.size() - 1;
+    } else {
+        const std::size_t at = static_cast<std::size_t>(it - views.begin());
+        next = forward ? (at + 1) % views.size() : (at + views.size() - 1) % views.size();
+    }
+    UIView* target = views[next];
+    // A row out of sight in part comes fully into sight.
+    for (UIView* up = target->superview(); up != nullptr; up = up->superview()) {
+        if (auto* scroll = dynamic_cast<UIScrollView*>(up)) {
+            scroll->scrollRectToVisible(target->convertRectToView(target->bounds(), scroll), false);
+            break;
+        }
+    }
+    return focus(target);
+}
+
+UINavigationBar* UIFocusSystem::currentNavigationBar(UIWindow* window) {
+    if (window == nullptr || UIAccessibility::modalOf(window) != nullptr) {
+        return nullptr;
+    }
+    std::vector<UINavigationBar*> bars;
+    findNavigationBars(window, bars);
+    return bars.empty() ? nullptr : bars.back();
+}
+
+QString UIFocusSystem::mnemonicFor(const UIView* view) {
+    if (view == nullptr) {
+        return {};
+    }
+    auto* bar = dynamic_cast<UINavigationBar*>(view->superview());
+    if (bar == nullptr || (view != bar->leftButtonView() && view != bar->rightButtonView())) {
+        return {};
+    }
+    const QChar letter = mnemonicLetter(view);
+    return letter.isNull() ? QString() : QStringLiteral("Alt+") + letter;
+}
+
+bool UIFocusSystem::handleKey(UIWindow* window, const QKeyEvent& event) {
+    if (window == nullptr) {
+        return false;
+    }
+    const int key = event.key();
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Q && modifiers == Qt::ControlModifier) {
+        UIApplication::sharedApplication()->terminate();
+        QCoreApplication::quit();
+        return true;
+    }
+    UIView* focused = focusedView();
+    if (focused != nullptr &&
+        (focused->window() != window || UIAccessibility::isCovered(focused))) {
+        focused = nullptr;
+    }
+    const bool press = modifiers == Qt::NoModifier &&
+                       (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+    if (focused != nullptr) {
+        const auto keep = focused->weak_from_this().lock();
+        if (press && dynamic_cast<UITextField*>(focused) == nullptr &&
+            focused->accessibilityActivate()) {
+            return true;
+        }
+        for (UIView* v = focused; v != nullptr; v = v->superview()) {
+            if (v->keyPressed(event)) {
+                return true;
+            }
+        }
+    }
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        return escape(window);
+    }
+    if (modifiers == Qt::AltModifier) {
+        UINavigationBar* bar = currentNavigationBar(window);
+        if (bar == nullptr) {
+            return false;
+        }
+        if (key == Qt::Key_Left) {
+            return bar->showsBackButton() && pressView(bar->leftButtonView());
+        }
+        for (UIView* button : {bar->leftButtonView(), bar->rightButtonView()}) {
+            if (button != nullptr && key < 0x10000 && !mnemonicLetter(button).isNull() &&
+                mnemonicLetter(button) == QChar(static_cast<char16_t>(key)).toUpper()) {
+                return pressView(button);
+            }
+        }
+        return false;
+    }
+    if (focused == nullptr) {
+        switch (key) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                if (UIScrollView* scroll = largestScrollView(screenRoot(window))) {
+                    return scroll->keyPressed(event);
+                }
+                return false;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+UIFocusSystem::Mark UIFocusSystem::mark(UIWindow* window) {
+    Mark m;
+    UIView* focused = focusedView();
+    if (window == nullptr || focused == nullptr || focused->window() != window) {
+        return m;
+    }
+    m.inWindow = true;
+    m.view = focused->weak_from_this();
+    for (UIView* up = focused; up != nullptr; up = up->superview()) {
+        if (auto* cell = dynamic_cast<UITableViewCell*>(up)) {
+            if (UITableView* table = cell->tableView()) {
+                m.row = table->indexPathForCell(cell);
+                m.table = table->weak_from_this();
+                m.view = cell->weak_from_this();
+            }
+            break;
+        }
+    }
+    return m;
+}
+
+namespace {
+
+void focusOnScreen(UIWindow* window, const UIFocusSystem::Mark& mark, bool restore) {
+    window->layoutIfNeeded();
+    const std::vector<UIView*> views = UIFocusSystem::focusableViews(window);
+    auto onScreen = [&](UIView* view) {
+        return view != nullptr && std::find(views.begin(), views.end(), view) != views.end();
+    };
+    if (restore) {
+        if (auto table = std::dynamic_pointer_cast<UITableView>(mark.table.lock());
+            table && mark.row) {
+            table->layoutIfNeeded();
+            UIView* cell = table->cellForRowAtIndexPath(*mark.row);
+            if (onScreen(cell)) {
+                UIFocusSystem::focus(cell);
+                return;
+            }
+        } else if (auto view = mark.view.lock(); onScreen(view.get())) {
+            UIFocusSystem::focus(view.get());
+            return;
+        }
+    }
+    // An alert takes the focus on its cancel button, else on its first one.
+    if (auto* alert = dynamic_cast<UIAlertView*>(UIAccessibility::modalOf(window))) {
+        if (UIView* cancel = alert->buttonViewAtIndex(alert->cancelButtonIndex());
+            onScreen(cancel)) {
+            UIFocusSystem::focus(cancel);
+            return;
+        }
+    }
+    if (!views.empty()) {
+        UIFocusSystem::focus(views.front());
+    }
+}
+
+void later(UIWindow* window, UIFocusSystem::Mark mark, bool restore) {
+    if (window == nullptr || !mark.inWindow) {
+        return;
+    }
+    std::weak_ptr<UIView> weakWindow = window->weak_from_this();
+    QTimer::singleShot(0, window->widget(), [weakWindow, mark, restore] {
+        if (auto held = weakWindow.lock()) {
+            focusOnScreen(static_cast<UIWindow*>(held.get()), mark, restore);
+        }
+    });
+}
+
+}  // namespace
+
+void UIFocusSystem::restoreLater(UIWindow* window, Mark mark) {
+    later(window, std::move(mark), true);
+}
+
+void UIFocusSystem::focusFirstLater(UIWindow* window, const Mark& mark) {
+    later(window, mark, false);
+}
+
+void UIFocusSystem::widgetChanged(const QWidget* widget) {
+    if (s_ring && s_ring->parentWidget() == widget) {
+        updateRing();
+    }
+}
+
+void UIFocusSystem::updateRing() {
+    UIView* view = focusedView();
+    if (view == nullptr || view->window() == nullptr || !view->widget()->isVisible()) {
+        if (s_ring) {
+            s_ring->hide();
+        }
+        return;
+    }
+    if (!s_ring) {
+        s_ring = new FocusRing();
+    }
+    if (s_ring->parentWidget() != view->widget()) {
+        s_ring->setParent(view->widget());
+    }
+    s_ring->setGeometry(view->widgetRectForRect(view->bounds()));
+    s_ring->raise();
+    s_ring->show();
+}
+
+}  // namespace tollmeter::ui
