@@ -40,7 +40,7 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
     out.call = call;
     out.billingPlan = billingPlan;
     out.rule = BillingPlan::rule(billingPlan);
-    const std::int64_t billed = CallHelper::calculateBillingSec(call.duration, billingPlan);
+    out.billedSeconds = CallHelper::calculateBillingSec(call.duration, billingPlan);
 
     const std::string_view number = call.address ? std::string_view(*call.address) : "";
     CallerCache callers;
@@ -96,7 +96,6 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
     }
     out.counts = true;
     out.listed = call.duration > 0;
-    out.billedSeconds = billed;
     return out;
 }
 

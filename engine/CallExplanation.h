@@ -54,7 +54,9 @@ public:
 
     std::int32_t billingPlan = 0;
     BillingPlan::Rule rule;
-    std::int64_t billedSeconds = 0;  // under billingPlan, 0 for a dropped call too
+    // What the plan bills for the call's length; it adds to the totals only
+    // when the call counts.
+    std::int64_t billedSeconds = 0;
 
     bool counts = false;  // adds its billed seconds to the totals
     bool listed = false;  // counted with a positive length: in the call list

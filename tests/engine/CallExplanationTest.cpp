@@ -293,7 +293,7 @@ TEST_P(ExplanationRuleTest, NamesTheRuleThatDropsTheCall) {
     EXPECT_EQ(explanation.ruleIndex, c.ruleIndex);
     EXPECT_EQ(explanation.windowMissed, c.windowMissed);
     EXPECT_EQ(explanation.reasonText(), c.reason);
-    EXPECT_EQ(explanation.billedSeconds, c.counts ? (c.duration == 61 ? 90 : 0) : 0);
+    EXPECT_EQ(explanation.billedSeconds, c.duration == 61 ? 90 : 0);
     EXPECT_EQ(explanation.billingPlan, 4);
 
     // And the totals agree: the call is in them exactly when it counts.
@@ -309,7 +309,7 @@ TEST_P(ExplanationRuleTest, NamesTheRuleThatDropsTheCall) {
                                                            entries, 4, &records)
                            : CallHelper::countOutgoingFrom(call.date, call.date, nullptr, c.periods,
                                                            entries, 4, &records);
-        EXPECT_EQ(billed, explanation.billedSeconds);
+        EXPECT_EQ(billed, c.counts ? explanation.billedSeconds : 0);
         EXPECT_EQ(records.size(), c.listed ? 1u : 0u);
     }
 }
