@@ -140,14 +140,4 @@ std::string LocalDates::isoDate(TimePoint t) {
     return formatted(m_date.get(), t);
 }
 
-int LocalDates::dayOfMonth(TimePoint t) {
-    if (!m_calendar) {
-        return 1;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    m_calendar->setTime(static_cast<UDate>(t) * kMillisPerSecond, status);
-    const int day = m_calendar->get(UCAL_DATE, status);
-    return U_SUCCESS(status) ? day : 1;
-}
-
 }  // namespace tollmeter::cli

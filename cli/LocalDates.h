@@ -43,8 +43,6 @@ public:
     std::string isoTime(TimePoint t);
     // "2026-03-07".
     std::string isoDate(TimePoint t);
-    // The local day of the month of `t`, 1 to 31.
-    int dayOfMonth(TimePoint t);
 
 private:
     std::optional<TimePoint> localTime(int year, int month, int day, int hour, int minute,

@@ -533,9 +533,8 @@ int TollmeterCli::plans(const Context& context, std::ostream& out, std::ostream&
 int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostream& err) {
     // The billing day of billing cycle mode, or, with a fixed start date,
     // that date's day of the month.
-    const std::int32_t billingDay = context.start.saveFromDate == BillingCycle::kCycleMode
-                                        ? context.start.cycleDay
-                                        : m_dates.dayOfMonth(context.start.from);
+    const std::int32_t billingDay = CycleForecast::billingDayOf(
+        context.start.saveFromDate, context.start.cycleDay, context.start.from);
     const CycleForecast::Result result = CycleForecast::forecast(
         billingDay, context.now, context.quota, context.personFilter(), context.messageType,
         context.periods, context.entries, context.plan);

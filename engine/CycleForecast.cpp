@@ -107,6 +107,19 @@ std::optional<CycleForecast::Cycle> CycleForecast::cycleOf(std::int32_t day, Tim
     return cycle;
 }
 
+std::int32_t CycleForecast::billingDayOf(std::int32_t saveFromDate, std::int32_t cycleDay,
+                                         TimePoint from) {
+    constexpr std::int32_t kCycleMode = 2;
+    if (saveFromDate == kCycleMode) {
+        return cycleDay;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), DeviceLocale::dates(), status);
+    calendar.setTime(static_cast<UDate>(from) * kMillisPerSecond, status);
+    const int32_t day = calendar.get(UCAL_DATE, status);
+    return U_SUCCESS(status) ? day : 1;
+}
+
 void CycleForecast::project(Result& result, std::int32_t quotaMinutes) {
     const Cycle& cycle = result.cycle;
     const std::int32_t days = cycle.days();

@@ -99,6 +99,12 @@ public:
                            std::span<const Period> excludedPeriod,
                            std::span<const Person> excludedPerson, std::int32_t billingPlan);
 
+    // The billing day of the owner's forecast: the billing day in billing
+    // cycle mode (saveFromDate 2), otherwise the local day of the month of
+    // the fixed start date `from`.
+    static std::int32_t billingDayOf(std::int32_t saveFromDate, std::int32_t cycleDay,
+                                     TimePoint from);
+
     // The figures of a cycle from its daily billed seconds (the forecast
     // without the count).
     static void project(Result& result, std::int32_t quotaMinutes);
