@@ -1,6 +1,6 @@
 // The plan comparison, the forecast and the command-line tool, each beside
 // its anchor: the comparison of the 13 plans over a year of 1,000,000 calls
-// beside one specified count of the same rows (countIncomingFrom plus
+// beside one count of the same rows by the totals (countIncomingFrom plus
 // countOutgoingFrom under one plan); the forecast of the last month over a
 // ten-year store beside the same forecast over a store of that month alone,
 // and beside the totals of its rows; `tollmeter-cli totals` over the year,

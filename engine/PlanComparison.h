@@ -17,7 +17,7 @@ namespace tollmeter {
 // calls that countIncomingFrom and countOutgoingFrom count (the same
 // lookups, name rule, entry and period tests, through CountedCalls), read in
 // one pass over the rows and billed under all 13 plans at once. The figures
-// of the owner's plan are therefore exactly the specified totals.
+// of the owner's plan are therefore exactly the totals' figures.
 class PlanComparison {
 public:
     enum class Status {

@@ -115,9 +115,9 @@ Outcome runProcess(const TestDevice& device, const std::vector<std::string>& arg
 class CliTest : public ::testing::Test {
 protected:
     CliTest()
-        : environment(ScopedEnvironment::locale(
-              {{"LC_ALL", "en_US.UTF-8"}, {"TZ", std::string("Europe/Berlin")}})),
-          zone("Europe/Berlin") {
+        : zone("Europe/Berlin"),
+          environment(ScopedEnvironment::locale(
+              {{"LC_ALL", "en_US.UTF-8"}, {"TZ", std::string("Europe/Berlin")}})) {
         device.addContact("J\u00fcrgen", "Wei\u00df", std::nullopt, {"+49301234567"});
         device.addContact(std::nullopt, std::nullopt, std::nullopt, {"+4930555"});
         device.seed();
@@ -141,8 +141,10 @@ protected:
     }
     ~CliTest() override { Clock::reset(); }
 
-    ScopedEnvironment environment;
+    // The zone first: its end puts back the host's zone once TZ is the
+    // host's again.
     ScopedTimeZone zone;
+    ScopedEnvironment environment;
     TestDevice device;
 };
 

@@ -63,7 +63,7 @@ std::string countedPlanByPlan(std::optional<TimePoint> from, std::optional<TimeP
 
 }  // namespace
 
-// Every plan's figures are the specified totals of that plan, over random
+// Every plan's figures are the totals of that plan, over random
 // address books, stores and exclusions, for both directions, each direction
 // alone, and with a person filter of the store's own persons.
 TEST_F(PlanComparisonTest, EveryPlanBillsWhatTheTotalsCountUnderIt) {
