@@ -149,7 +149,9 @@ elseif(STEP STREQUAL "ManPageRenders")
     if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
       fail("man -l ${page} (${status}):\n${warnings}")
     endif()
-    if(NOT text MATCHES "tollmeter-cli +- Tollmeter" OR NOT text MATCHES "EXIT STATUS")
+    # The page names the version it was written for: the project's.
+    if(NOT text MATCHES "tollmeter-cli +- Tollmeter" OR NOT text MATCHES "EXIT STATUS" OR
+       NOT text MATCHES "Tollmeter ${VERSION}")
       fail("man -l ${page} showed:\n${text}")
     endif()
   endif()
