@@ -4,6 +4,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3>=3.31)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
 find_package(ICU 67 REQUIRED COMPONENTS uc i18n)
 find_package(Threads REQUIRED)
+# JSON of the command-line tool's --json (header-only).
+find_package(nlohmann_json 3.9 REQUIRED)
 
 # Debian's libphonenumber-dev ships neither a CMake package nor a pkg-config
 # file: find the header and the library directly.

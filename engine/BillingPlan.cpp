@@ -58,4 +58,34 @@ std::int64_t BillingPlan::billedSeconds(std::int64_t length, std::int32_t plan) 
     return first + (excess + increment - 1) / increment * increment;
 }
 
+BillingPlan::Rule BillingPlan::rule(std::int32_t plan) {
+    if (plan == kFreeFirstMinute) {
+        return {Rule::Kind::FreeFirstMinute, 60, 0};
+    }
+    if (plan < 0 || plan >= kCount || kPlans[plan].firstBlock == 0) {
+        return {};
+    }
+    return {Rule::Kind::Blocks, kPlans[plan].firstBlock, kPlans[plan].increment};
+}
+
+std::string BillingPlan::ruleText(std::int32_t plan, std::int64_t length) {
+    const Rule planRule = rule(plan);
+    std::string text;
+    switch (planRule.kind) {
+        case Rule::Kind::PerSecond:
+            text = "per second";
+            break;
+        case Rule::Kind::FreeFirstMinute:
+            text = "first 60 s free, then the whole length per second";
+            break;
+        case Rule::Kind::Blocks:
+            text = "first " + std::to_string(planRule.firstBlock) + " s, then " +
+                   (planRule.increment == 1 ? std::string("per second")
+                                            : std::to_string(planRule.increment) + " s steps");
+            break;
+    }
+    return text + ": " + std::to_string(length) + " s bills " +
+           std::to_string(billedSeconds(length, plan)) + " s";
+}
+
 }  // namespace tollmeter

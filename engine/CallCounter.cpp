@@ -7,6 +7,7 @@
 #include "AddressBook.h"
 #include "CallHelper.h"
 #include "CallerCache.h"
+#include "CountedCalls.h"
 #include "DevicePaths.h"
 #include "ExclusionMatcher.h"
 #include "PersonGroups.h"
@@ -90,55 +91,19 @@ std::int64_t CallCounter::total(std::int32_t direction, std::optional<TimePoint>
     if (!openStore(store)) {
         return 0;
     }
-    std::string sql = totalQuery(direction);
-    const std::vector<std::string>* filter =
-        forPerson != nullptr && !forPerson->numSet().empty() ? &forPerson->numSet() : nullptr;
-    if (filter != nullptr) {
-        sql += " and ";
-        sql += CallHelper::generateAddressOrSQL(static_cast<std::int32_t>(filter->size()));
-    }
-    SqliteStatement query(store.get(), sql);
+    SqliteStatement query =
+        CountedCalls::prepare(store.get(), totalQuery(direction), *from, *to, forPerson);
     if (!query.prepared()) {
         return 0;
     }
-    query.bindInt64(1, *from);
-    query.bindInt64(2, *to);
-    if (filter != nullptr) {
-        int index = 3;
-        for (const std::string& number : *filter) {
-            query.bindText(index++, number);
-        }
-    }
-
-    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
-    CallerCache callers;
+    CountedCalls counted(excludedPeriod, excludedPerson);
     std::int64_t sum = 0;
-    while (query.step() == SQLITE_ROW) {
-        bool isNull = false;
-        const std::string_view number = query.columnText(2, &isNull);
-        if (isNull || number.empty()) {
-            continue;
-        }
-        const TimePoint start = query.columnInt64(1);
-        CallerInfo& info = callers.lookup(number);
-        if (info.record != nullptr && !info.name) {
-            continue;  // a contact without any name
-        }
-        const CallParty& party = callers.party(number, info, 0);
-        if (matcher.hasEntries() &&
-            entryExcludes(matcher, info, info.record != nullptr ? &party.person : nullptr, number,
-                          start)) {
-            continue;
-        }
-        if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
-            continue;
-        }
-        const std::int64_t duration = query.columnInt64(0);
+    counted.forEach(query, [&](const CallerInfo& info, TimePoint start, std::int64_t duration) {
         sum = saturatingAdd(sum, CallHelper::calculateBillingSec(duration, billingPlan));
         if (records != nullptr && duration > 0) {
             records->emplace_back(info.party, start, duration, direction);
         }
-    }
+    });
     return sum;
 }
 

@@ -5,12 +5,15 @@
 #include <QByteArray>
 
 #include "CallCsv.h"
+#include "CallDetailViewController.h"
 #include "LocalizedString.h"
 #include "MFMailComposeViewController.h"
 #include "MyTableViewCell.h"
 #include "NSString.h"
+#include "RootViewController.h"
 #include "UIAlertView.h"
 #include "UIBarButtonItem.h"
+#include "UINavigationController.h"
 #include "UITableView.h"
 
 namespace tollmeter {
@@ -111,6 +114,30 @@ std::shared_ptr<ui::UITableViewCell> RecordViewController::cellForRowAtIndexPath
     cell->modCellWithNum(number, nameText(person), record.date(), durationText(record.duration()),
                          record.flags(), m_dateFormat.get());
     return cell;
+}
+
+void RecordViewController::didSelectRowAtIndexPath(ui::UITableView*,
+                                                   const ui::NSIndexPath& indexPath) {
+    showCallDetail(indexPath.row);
+}
+
+void RecordViewController::showCallDetail(int row) {
+    ui::UINavigationController* navigation = navigationController();
+    if (m_data == nullptr || row < 0 || static_cast<std::size_t>(row) >= m_data->size() ||
+        navigation == nullptr || navigation->viewControllers().empty()) {
+        return;
+    }
+    if (!m_detailController) {
+        // The main screen, which holds the exclusions and the plan, is the
+        // root of the stack the list is shown in.
+        auto* rv = dynamic_cast<RootViewController*>(navigation->viewControllers().front().get());
+        m_detailController = std::make_shared<CallDetailViewController>(rv);
+    }
+    // Rows run newest first.
+    m_detailController->setRecord((*m_data)[m_data->size() - 1 - static_cast<std::size_t>(row)]);
+    if (navigation->topViewController() != m_detailController.get()) {
+        navigation->pushViewController(m_detailController, true);
+    }
 }
 
 void RecordViewController::exportData() {

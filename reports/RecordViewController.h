@@ -23,6 +23,8 @@ class UIAlertView;
 
 namespace tollmeter {
 
+class CallDetailViewController;
+
 // The call list: one 35-point row per counted call, the newest at the top,
 // with the "Email Data" button that writes the calls (oldest first) to
 // Documents/data.csv and hands them to the mail composer. It shows the very
@@ -50,6 +52,11 @@ public:
     // composer when this desktop can send mail.
     void exportData();
 
+    // A tapped row opens the call's detail (why it counts as it does), a
+    // screen made once and kept.
+    void showCallDetail(int row);
+    CallDetailViewController* detailController() const { return m_detailController.get(); }
+
     // The composer of the last export, and the alert of a failed mail.
     ui::MFMailComposeViewController* mailComposer() const { return m_composer.get(); }
     ui::UIAlertView* failureAlert() const { return m_failureAlert.get(); }
@@ -61,6 +68,8 @@ public:
     int numberOfRowsInSection(ui::UITableView* tableView, int section) override;
     std::shared_ptr<ui::UITableViewCell> cellForRowAtIndexPath(
         ui::UITableView* tableView, const ui::NSIndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::UITableView* tableView,
+                                 const ui::NSIndexPath& indexPath) override;
     void mailComposeController(ui::MFMailComposeViewController* controller,
                                ui::MFMailComposeResult result, const QString& error) override;
 
@@ -69,6 +78,7 @@ private:
     std::unique_ptr<icu::DateFormat> m_dateFormat;
     std::shared_ptr<ui::MFMailComposeViewController> m_composer;
     std::shared_ptr<ui::UIAlertView> m_failureAlert;
+    std::shared_ptr<CallDetailViewController> m_detailController;
 };
 
 }  // namespace tollmeter

@@ -4,9 +4,13 @@
 #include "LocalizedString.h"
 #include "MonthlyReport.h"
 #include "NSString.h"
+#include "PlanComparisonViewController.h"
+#include "RootViewController.h"
+#include "UIBarButtonItem.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UILabel.h"
+#include "UINavigationController.h"
 #include "UIScrollView.h"
 
 namespace tollmeter {
@@ -55,6 +59,25 @@ void ReportViewController::viewDidLoad() {
     m_scrollView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleHeight);
     m_scrollView->setBackgroundColor(ui::UIColor::clearColor());
     m_scrollView->setContentSize({kContentWidth, kInitialContentHeight});
+    navigationItem()->setRightBarButtonItem(std::make_shared<ui::UIBarButtonItem>(
+        tr_("Plans"), ui::UIBarButtonItemStyle::Bordered, [this] { showPlans(); }));
+}
+
+void ReportViewController::showPlans() {
+    ui::UINavigationController* navigation = navigationController();
+    if (navigation == nullptr || navigation->viewControllers().empty()) {
+        return;
+    }
+    if (!m_plansController) {
+        // The main screen, which holds the exclusions, the plan and the
+        // quota, is the root of the stack the report is shown in.
+        auto* rv = dynamic_cast<RootViewController*>(navigation->viewControllers().front().get());
+        m_plansController = std::make_shared<PlanComparisonViewController>(rv);
+    }
+    m_plansController->setRange(m_from, m_to);
+    if (navigation->topViewController() != m_plansController.get()) {
+        navigation->pushViewController(m_plansController, true);
+    }
 }
 
 QString ReportViewController::figureText(std::int64_t seconds, std::int64_t calls) {

@@ -19,6 +19,8 @@ class UIScrollView;
 
 namespace tollmeter {
 
+class PlanComparisonViewController;
+
 // The report: month by month, the billed call time and the number of calls,
 // incoming and outgoing side by side, then a total line. Rows are fixed
 // labels in a vertically scrolling view; the screen is built anew by each
@@ -55,6 +57,11 @@ public:
     std::optional<TimePoint> to() const { return m_to; }
     void setTo(std::optional<TimePoint> to) { m_to = to; }
 
+    // The "Plans" button of the navigation bar: the plan comparison of the
+    // report's range with the cycle's forecast, made once and kept.
+    void showPlans();
+    PlanComparisonViewController* plansController() const { return m_plansController.get(); }
+
     // "2m 5s (3)", "45s (1)", "2m (2)", "0m (0)".
     static QString figureText(std::int64_t seconds, std::int64_t calls);
 
@@ -90,6 +97,7 @@ private:
     std::int64_t m_totalOutgoingCount = 0;
     std::optional<TimePoint> m_from;
     std::optional<TimePoint> m_to;
+    std::shared_ptr<PlanComparisonViewController> m_plansController;
 };
 
 }  // namespace tollmeter

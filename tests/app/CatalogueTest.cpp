@@ -25,12 +25,14 @@
 #include <vector>
 
 #include "AboutViewController.h"
+#include "CallDetailViewController.h"
 #include "ChartViewController.h"
 #include "Clock.h"
 #include "ExcludedViewController.h"
 #include "FullPieView.h"
 #include "Localization.h"
 #include "PeriodSelectController.h"
+#include "PlanComparisonViewController.h"
 #include "PreferencesViewController.h"
 #include "RootViewController.h"
 #include "ScopedCatalogue.h"
@@ -185,9 +187,8 @@ const char* const kSameInEveryLanguage[] = {
 class GermanEnvironment {
 public:
     GermanEnvironment()
-        : m_catalogue({{"LC_MESSAGES", std::nullopt},
-                       {"LC_ALL", "de_DE.UTF-8"},
-                       {"LANGUAGE", "de"}}) {
+        : m_catalogue(
+              {{"LC_MESSAGES", std::nullopt}, {"LC_ALL", "de_DE.UTF-8"}, {"LANGUAGE", "de"}}) {
         m_savedIcu = icu::Locale::getDefault();
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale("de_DE"), status);
@@ -415,6 +416,84 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); });
     openAndCollect(QStringLiteral("call list"),
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); });
+    // Every contact again, so that the call list has calls to tap.
+    rv->setSelectedPerson(std::nullopt);
+    rv->updateMessageCount();
+    openAndCollect(QStringLiteral("call detail"), [&] {
+        ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0));
+        UITestSupport::processEvents();
+        auto* list = dynamic_cast<ui::UITableViewController*>(navigation->topViewController());
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(UITestSupport::tapRow(list->tableView(), 0, 0));
+        UITestSupport::processEvents();
+        auto* detail = dynamic_cast<CallDetailViewController*>(navigation->topViewController());
+        ASSERT_NE(detail, nullptr);
+        for (const auto& section : detail->sections()) {
+            for (const auto& row : section.rows) {
+                shown.emplace_back(QStringLiteral("call detail"), row.caption);
+                shown.emplace_back(QStringLiteral("call detail"), row.value);
+            }
+            shown.emplace_back(QStringLiteral("call detail"), section.title);
+        }
+        // Its rules in words, and the reasons that drop a call.
+        for (std::int32_t plan = 0; plan < 13; ++plan) {
+            shown.emplace_back(QStringLiteral("call detail, rule"),
+                               CallDetailViewController::ruleText(plan, 61));
+        }
+        rv->periodArray().clear();
+        Person entry;
+        entry.setName("5550002");
+        entry.setRecordID(Person::kNoRecord);
+        entry.addNumber("5550002");
+        entry.setPeriod(Period(DayTime(0, 0, 0), DayTime(0, 0, 1)));
+        rv->excludedPersonArray().push_back(entry);
+        entry.setPeriod(std::nullopt);
+        rv->excludedPersonArray().push_back(entry);
+        for (const auto& record : rv->tmpData()) {
+            detail->setRecord(record);
+            detail->reload();
+            UITestSupport::processEvents();
+            collect(QStringLiteral("call detail"));
+            EXPECT_TRUE(UITestSupport::saveScreenshot(
+                delegate.window(),
+                QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                    .filePath(QStringLiteral("CallDetailViewController-de.png"))));
+            for (const auto& row : detail->sections().back().rows) {
+                shown.emplace_back(QStringLiteral("call detail, totals"), row.value);
+            }
+        }
+    });
+    openAndCollect(QStringLiteral("plans"), [&] {
+        ASSERT_TRUE(UITestSupport::tap(rv->btnReport()));
+        UITestSupport::runDelayedCalls();
+        ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+        UITestSupport::processEvents();
+        auto* plans = dynamic_cast<PlanComparisonViewController*>(navigation->topViewController());
+        ASSERT_NE(plans, nullptr);
+        collect(QStringLiteral("plans"));
+        EXPECT_TRUE(UITestSupport::saveScreenshot(
+            delegate.window(),
+            QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                .filePath(QStringLiteral("PlanComparisonViewController-de.png"))));
+        for (int row = 0; row < 13; ++row) {
+            plans->tableView()->scrollToRowAtIndexPath({0, row},
+                                                       ui::UITableViewScrollPosition::None, false);
+            collect(QStringLiteral("plans"));
+        }
+        shown.emplace_back(QStringLiteral("plans"),
+                           UITestSupport::headerTitle(plans->tableView(), 0));
+        shown.emplace_back(QStringLiteral("plans"),
+                           UITestSupport::footerTitle(plans->tableView(), 0));
+        // The quota's other lines.
+        for (const std::int32_t quota : {0, 1, 130, 1000}) {
+            rv->setCallquota(quota);
+            plans->reload();
+            shown.emplace_back(QStringLiteral("plans, quota"), plans->quotaLabel()->text());
+            shown.emplace_back(QStringLiteral("plans, quota"), plans->perDayLabel()->text());
+            shown.emplace_back(QStringLiteral("plans, quota"), plans->runOutLabel()->text());
+        }
+        rv->setCallquota(200);
+    });
     openAndCollect(QStringLiteral("chart"), [&] {
         ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart()));
         collect(QStringLiteral("chart's progress display"));
@@ -462,13 +541,28 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                                     << "\" (not German: \"" << rest.toStdString() << "\")";
     }
     // The walk saw the screens it meant to.
-    for (const char* expected :
-         {"Filtern nach", "Anrufart", "Person ausw\u00e4hlen", "Info", "Einstellungen", "Details",
-          "Bericht wird erstellt. Bitte warten.", "Eingehend (Anzahl)",
-          "Diagramm wird erstellt. Bitte warten.", "Tortendiagramm", "Balkendiagramm", "UNBEKANNT",
-          "Aktion best\u00e4tigen", "FEHLER!",
-          "Es sind Probleme aufgetreten.\nDB leeren war nicht "
-          "erfolgreich"}) {
+    for (const char* expected : {"Filtern nach",
+                                 "Anrufart",
+                                 "Person ausw\u00e4hlen",
+                                 "Info",
+                                 "Einstellungen",
+                                 "Details",
+                                 "Bericht wird erstellt. Bitte warten.",
+                                 "Eingehend (Anzahl)",
+                                 "Diagramm wird erstellt. Bitte warten.",
+                                 "Tortendiagramm",
+                                 "Balkendiagramm",
+                                 "UNBEKANNT",
+                                 "Aktion best\u00e4tigen",
+                                 "FEHLER!",
+                                 "Es sind Probleme aufgetreten.\nDB leeren war nicht "
+                                 "erfolgreich",
+                                 "Tarife",
+                                 "Abgerechnete Zeit je Tarif",
+                                 "Anruf",
+                                 "Abrechnung",
+                                 "Zählt",
+                                 "Kein Anrufkontingent"}) {
         EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;
     }
 }

@@ -14,6 +14,7 @@ set(stage ${WORK_DIR}/stage)
 set(prefix "${WORK_DIR}/prefix dir")
 set(unit lib/systemd/user/tollwatch.service)
 set(desktop share/applications/tollmeter.desktop)
+set(manpage share/man/man1/tollmeter-cli.1)
 
 function(fail)
   string(JOIN "" text ${ARGN})
@@ -44,7 +45,7 @@ function(expect_line file key expected)
 endfunction()
 
 function(expect_files root)
-  set(files bin/tollwatch bin/tollphone ${unit}
+  set(files bin/tollwatch bin/tollphone bin/tollmeter-cli ${manpage} ${unit}
       share/tollmeter/bundle/voxtally.db share/tollmeter/bundle/properties.plist)
   if(WITH_APP)
     list(APPEND files bin/tollmeter ${desktop} share/icons/hicolor/128x128/apps/tollmeter.png
@@ -119,7 +120,7 @@ elseif(STEP STREQUAL "DesktopEntryValidates")
 elseif(STEP STREQUAL "InstalledProgramsTellTheirVersion")
   # Without a display: the application answers before it would need one.
   # The device root is the test's own, should a program start for real.
-  set(programs tollwatch tollphone)
+  set(programs tollwatch tollphone tollmeter-cli)
   if(WITH_APP)
     list(APPEND programs tollmeter)
   endif()
@@ -130,6 +131,37 @@ elseif(STEP STREQUAL "InstalledProgramsTellTheirVersion")
       fail("${program} --version printed:\n${output}")
     endif()
   endforeach()
+
+elseif(STEP STREQUAL "ManPageRenders")
+  # The installed manual page, formatted as man shows it: groff's warnings
+  # (all of them, -ww) and man's own would go to the error stream.
+  set(page "${prefix}/${manpage}")
+  find_program(MAN_EXE man)
+  find_program(GROFF_EXE groff)
+  if(NOT MAN_EXE AND NOT GROFF_EXE)
+    skip(man man-db)
+    return()
+  endif()
+  if(MAN_EXE)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat
+                            ${MAN_EXE} --warnings=all -l "${page}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings TIMEOUT 30)
+    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+      fail("man -l ${page} (${status}):\n${warnings}")
+    endif()
+    # The page names the version it was written for: the project's.
+    if(NOT text MATCHES "tollmeter-cli +- Tollmeter" OR NOT text MATCHES "EXIT STATUS" OR
+       NOT text MATCHES "Tollmeter ${VERSION}")
+      fail("man -l ${page} showed:\n${text}")
+    endif()
+  endif()
+  if(GROFF_EXE)
+    execute_process(COMMAND ${GROFF_EXE} -man -Tutf8 -ww -z "${page}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings TIMEOUT 30)
+    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+      fail("groff -man -ww ${page} (${status}):\n${warnings}")
+    endif()
+  endif()
 
 else()
   fail("unknown STEP ${STEP}")

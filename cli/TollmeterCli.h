@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CliOptions.h"
+#include "Clock.h"
+#include "LocalDates.h"
+#include "Period.h"
+#include "Person.h"
+
+namespace tollmeter::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the device's files cannot be read, no such call
+inline constexpr int kExitUsage = 2;    // a wrong command line
+
+// tollmeter-cli: the figures of the application over the device's call
+// store and settings, for a terminal or a script. It reads the files and
+// never writes them (it does not sync: the daemon keeps the store current).
+// Commands: totals, report, calls, plans, forecast, explain; --json for
+// scripts; errors as one line "tollmeter-cli: ..." on `err` with a status
+// other than 0. One object per run; one thread.
+class TollmeterCli {
+public:
+    TollmeterCli();
+    ~TollmeterCli();
+
+    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+    static void printHelp(std::ostream& out);
+
+    // "2m 5s", "45s", "2m", as the call list writes a length.
+    static std::string lengthText(std::int64_t seconds);
+
+private:
+    struct Context;
+
+    int fail(std::ostream& err, int status, const std::string& message);
+    bool load(const CliOptions& options, Context& context, std::ostream& err, int& status);
+
+    int totals(const Context& context, std::ostream& out);
+    int report(const Context& context, std::ostream& out);
+    int calls(const Context& context, std::ostream& out);
+    int plans(const Context& context, std::ostream& out, std::ostream& err);
+    int forecast(const Context& context, std::ostream& out, std::ostream& err);
+    int explain(const Context& context, std::ostream& out, std::ostream& err);
+
+    LocalDates m_dates;
+};
+
+}  // namespace tollmeter::cli

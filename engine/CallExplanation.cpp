@@ -1,0 +1,167 @@
+#include "CallExplanation.h"
+
+#include "AddressBook.h"
+#include "CallHelper.h"
+#include "CallRecord.h"
+#include "CallerCache.h"
+#include "DevicePaths.h"
+#include "ExclusionMatcher.h"
+#include "LocalWeekClock.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+namespace tollmeter {
+
+namespace {
+
+constexpr const char* kRowColumns = "select rowid, address, date, duration, flags from call";
+
+CallExplanation::StoredCall readRow(const SqliteStatement& query) {
+    CallExplanation::StoredCall call;
+    call.id = query.columnInt64(0);
+    bool isNull = false;
+    const std::string_view address = query.columnText(1, &isNull);
+    if (!isNull) {
+        call.address = std::string(address);
+    }
+    call.date = query.columnInt64(2);
+    call.duration = query.columnInt64(3);
+    call.flags = static_cast<std::int32_t>(query.columnInt64(4));
+    return call;
+}
+
+}  // namespace
+
+CallExplanation CallExplanation::explain(const StoredCall& call,
+                                         std::span<const Period> excludedPeriod,
+                                         std::span<const Person> excludedPerson,
+                                         std::int32_t billingPlan) {
+    CallExplanation out;
+    out.call = call;
+    out.billingPlan = billingPlan;
+    out.rule = BillingPlan::rule(billingPlan);
+    out.billedSeconds = CallHelper::calculateBillingSec(call.duration, billingPlan);
+
+    const std::string_view number = call.address ? std::string_view(*call.address) : "";
+    CallerCache callers;
+    CallerInfo* info = nullptr;
+    if (!number.empty()) {
+        info = &callers.lookup(number);
+        if (info->record != nullptr) {
+            out.inAddressBook = true;
+            out.recordID = info->record->recordID;
+            out.contactName = info->name;
+        }
+    }
+
+    auto dropBy = [&](Drop drop) {
+        out.drop = drop;
+        return out;
+    };
+    if (call.flags != CallRecord::kIncoming && call.flags != CallRecord::kOutgoing) {
+        return dropBy(Drop::NotACall);
+    }
+    if (info == nullptr) {
+        return dropBy(Drop::NoNumber);
+    }
+    if (out.inAddressBook && !out.contactName) {
+        return dropBy(Drop::UnnamedContact);
+    }
+
+    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
+    LocalWeekClock clock;
+    const WeekPosition position = clock.positionOf(call.date);
+    if (matcher.hasEntries()) {
+        const CallParty& party = callers.party(number, *info, 0);
+        const ExclusionMatcher::EntryPlan plan = out.inAddressBook
+                                                     ? matcher.planForContact(party.person)
+                                                     : matcher.planForUnknown(number);
+        for (const std::uint32_t index : plan) {
+            const Person& entry = excludedPerson[index];
+            const std::optional<Period>& window = entry.period();
+            if (!window || LocalWeekClock::isWithin(position, *window)) {
+                out.ruleIndex = index;
+                out.entry = entry;
+                return dropBy(window ? Drop::EntryWindow : Drop::ExcludedEntry);
+            }
+            out.windowMissed.push_back(index);
+        }
+    }
+    for (std::size_t index = 0; index < excludedPeriod.size(); ++index) {
+        if (LocalWeekClock::isWithin(position, excludedPeriod[index])) {
+            out.ruleIndex = index;
+            out.period = excludedPeriod[index];
+            return dropBy(Drop::ExcludedPeriod);
+        }
+    }
+    out.counts = true;
+    out.listed = call.duration > 0;
+    return out;
+}
+
+CallExplanation::Status CallExplanation::callWithId(std::int64_t id, StoredCall& out) {
+    SqliteDatabase store;
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        return Status::StoreUnavailable;
+    }
+    SqliteStatement query(store.get(), std::string(kRowColumns) + " where rowid = ?");
+    if (!query.prepared()) {
+        return Status::QueryFailed;
+    }
+    query.bindInt64(1, id);
+    if (query.step() != SQLITE_ROW) {
+        return Status::NotFound;
+    }
+    out = readRow(query);
+    return Status::OK;
+}
+
+CallExplanation::Status CallExplanation::callsStartingIn(TimePoint from, TimePoint to,
+                                                         std::vector<StoredCall>& out) {
+    SqliteDatabase store;
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        return Status::StoreUnavailable;
+    }
+    SqliteStatement query(store.get(), std::string(kRowColumns) +
+                                           " where date >= ? and date <= ? order by date, rowid");
+    if (!query.prepared()) {
+        return Status::QueryFailed;
+    }
+    query.bindInt64(1, from);
+    query.bindInt64(2, to);
+    while (query.step() == SQLITE_ROW) {
+        out.push_back(readRow(query));
+    }
+    return Status::OK;
+}
+
+std::string CallExplanation::entryText(const Person& entry) {
+    if (entry.recordID() == Person::kNoRecord || entry.name() == entry.getFirstNumber()) {
+        return entry.getFirstNumber();
+    }
+    return entry.name() + " (" + entry.getFirstNumber() + ")";
+}
+
+std::string CallExplanation::reasonText() const {
+    switch (drop) {
+        case Drop::None:
+            return listed ? "counts" : "counts, but bills 0 s and is not listed (a call of 0 s)";
+        case Drop::NotACall:
+            return "dropped: direction code " + std::to_string(call.flags) +
+                   " is neither incoming (4) nor outgoing (5)";
+        case Drop::NoNumber:
+            return "dropped: the call has no number";
+        case Drop::UnnamedContact:
+            return "dropped: its contact has no name";
+        case Drop::ExcludedEntry:
+            return "dropped: excluded entry " + entryText(*entry);
+        case Drop::EntryWindow:
+            return "dropped: excluded entry " + entryText(*entry) + " within its window " +
+                   entry->period()->description();
+        case Drop::ExcludedPeriod:
+            return "dropped: excluded period " + period->description();
+    }
+    return {};
+}
+
+}  // namespace tollmeter

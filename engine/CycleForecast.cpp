@@ -1,0 +1,222 @@
+#include "CycleForecast.h"
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "CallCounter.h"
+#include "CallHelper.h"
+#include "CountedCalls.h"
+#include "DeviceLocale.h"
+#include "DevicePaths.h"
+#include "PlanComparison.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+namespace tollmeter {
+
+namespace {
+
+constexpr std::int32_t kDayLimit = 1000;
+constexpr double kMillisPerSecond = 1000.0;
+// A cycle is a month long; this bounds the walk over its days should the
+// calendar ever fail to reach the next start.
+constexpr int kMaxDays = 62;
+
+TimePoint seconds(UDate millis) {
+    return static_cast<TimePoint>(std::floor(millis / kMillisPerSecond));
+}
+
+}  // namespace
+
+std::int32_t CycleForecast::Cycle::dayIndex(TimePoint t) const {
+    if (dayStarts.empty()) {
+        return 0;
+    }
+    const auto after = std::upper_bound(dayStarts.begin(), dayStarts.end(), t);
+    const auto index = static_cast<std::int32_t>(after - dayStarts.begin()) - 1;
+    return std::clamp(index, 0, days() - 1);
+}
+
+std::optional<CycleForecast::Cycle> CycleForecast::cycleOf(std::int32_t day, TimePoint now) {
+    day = std::clamp(day, -kDayLimit, kDayLimit);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), DeviceLocale::dates(), status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    calendar.setLenient(true);
+    const UDate nowMs = static_cast<UDate>(now) * kMillisPerSecond;
+    calendar.setTime(nowMs, status);
+    const int32_t year = calendar.get(UCAL_EXTENDED_YEAR, status);
+    const int32_t month = calendar.get(UCAL_MONTH, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    // Midnight of the billing day of a month counted from January of `year`
+    // (the lenient calendar carries it into other years and months).
+    auto occurrence = [&](int32_t monthIndex) {
+        calendar.clear();
+        calendar.set(UCAL_EXTENDED_YEAR, year);
+        calendar.set(UCAL_MONTH, monthIndex);
+        calendar.set(UCAL_DATE, day);
+        calendar.set(UCAL_HOUR_OF_DAY, 0);
+        calendar.set(UCAL_MINUTE, 0);
+        calendar.set(UCAL_SECOND, 0);
+        calendar.set(UCAL_MILLISECOND, 0);
+        return calendar.getTime(status);
+    };
+    // The occurrences grow with the month: the latest one before now. With
+    // days cut to ±1000 it lies within 35 months of now's month.
+    int32_t m = month;
+    if (occurrence(m) < nowMs) {
+        while (occurrence(m + 1) < nowMs && m < month + 40) {
+            ++m;
+        }
+    } else {
+        while (occurrence(m) >= nowMs && m > month - 40) {
+            --m;
+        }
+    }
+    Cycle cycle;
+    const UDate startMs = occurrence(m);
+    const UDate nextMs = occurrence(m + 1);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    cycle.start = seconds(startMs);
+    cycle.nextStart = seconds(nextMs);
+    for (int i = 0; i < kMaxDays; ++i) {
+        calendar.setTime(startMs, status);
+        calendar.add(UCAL_DATE, i, status);
+        const UDate dayMs = calendar.getTime(status);
+        if (U_FAILURE(status) || dayMs >= nextMs) {
+            break;
+        }
+        cycle.dayStarts.push_back(seconds(dayMs));
+    }
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    if (cycle.dayStarts.empty()) {
+        cycle.dayStarts.push_back(cycle.start);
+    }
+    return cycle;
+}
+
+std::int32_t CycleForecast::billingDayOf(std::int32_t saveFromDate, std::int32_t cycleDay,
+                                         TimePoint from) {
+    constexpr std::int32_t kCycleMode = 2;
+    if (saveFromDate == kCycleMode) {
+        return cycleDay;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), DeviceLocale::dates(), status);
+    calendar.setTime(static_cast<UDate>(from) * kMillisPerSecond, status);
+    const int32_t day = calendar.get(UCAL_DATE, status);
+    return U_SUCCESS(status) ? day : 1;
+}
+
+void CycleForecast::project(Result& result, std::int32_t quotaMinutes) {
+    const Cycle& cycle = result.cycle;
+    const std::int32_t days = cycle.days();
+    const std::int32_t today = cycle.dayIndex(result.now);
+    result.dayOfCycle = today + 1;
+    result.dailySeconds.resize(static_cast<std::size_t>(result.dayOfCycle), 0);
+    result.billedSeconds = 0;
+    for (std::int64_t seconds : result.dailySeconds) {
+        result.billedSeconds = CallCounter::saturatingAdd(result.billedSeconds, seconds);
+    }
+
+    const TimePoint todayStart = cycle.dayStarts[static_cast<std::size_t>(today)];
+    const TimePoint todayEnd =
+        today + 1 < days ? cycle.dayStarts[static_cast<std::size_t>(today) + 1] : cycle.nextStart;
+    const double gone =
+        todayEnd > todayStart
+            ? static_cast<double>(std::clamp(result.now, todayStart, todayEnd) - todayStart) /
+                  static_cast<double>(todayEnd - todayStart)
+            : 1.0;
+    result.elapsedDays = today + gone;
+    const double counted = std::clamp(result.elapsedDays, 1.0, static_cast<double>(days));
+    const double billed = static_cast<double>(result.billedSeconds);
+    result.paceSecondsPerDay = billed / counted;
+    result.projectedSeconds = result.paceSecondsPerDay * days;
+
+    result.quotaSeconds.reset();
+    result.leftSeconds = 0;
+    result.remainingDays = days - today;
+    result.leftPerRemainingDay = 0;
+    result.runOutDay.reset();
+    result.usedUp = false;
+    if (quotaMinutes <= 0) {
+        return;
+    }
+    const std::int64_t quota = std::int64_t{quotaMinutes} * 60;
+    result.quotaSeconds = quota;
+    result.leftSeconds = std::max<std::int64_t>(0, quota - result.billedSeconds);
+    result.leftPerRemainingDay =
+        static_cast<double>(result.leftSeconds) / static_cast<double>(result.remainingDays);
+    if (result.billedSeconds >= quota) {
+        result.usedUp = true;
+        std::int64_t cumulative = 0;
+        for (std::size_t i = 0; i < result.dailySeconds.size(); ++i) {
+            cumulative = CallCounter::saturatingAdd(cumulative, result.dailySeconds[i]);
+            if (cumulative >= quota) {
+                result.runOutDay = static_cast<std::int32_t>(i);
+                break;
+            }
+        }
+        return;
+    }
+    if (result.projectedSeconds > static_cast<double>(quota) && result.paceSecondsPerDay > 0) {
+        // The quota is reached `reach` days after the cycle's start; the day
+        // that holds that moment.
+        const double reach =
+            counted + static_cast<double>(quota - result.billedSeconds) / result.paceSecondsPerDay;
+        const auto day = static_cast<std::int32_t>(std::ceil(reach)) - 1;
+        result.runOutDay = std::clamp(day, today, days - 1);
+    }
+}
+
+CycleForecast::Result CycleForecast::forecast(std::int32_t billingDay, TimePoint now,
+                                              std::int32_t quotaMinutes, const Person* forPerson,
+                                              std::int32_t messageType,
+                                              std::span<const Period> excludedPeriod,
+                                              std::span<const Person> excludedPerson,
+                                              std::int32_t billingPlan) {
+    Result result;
+    result.now = now;
+    std::optional<Cycle> cycle = cycleOf(billingDay, now);
+    if (!cycle) {
+        result.status = Status::CalendarFailed;
+        return result;
+    }
+    result.cycle = std::move(*cycle);
+    result.dayOfCycle = result.cycle.dayIndex(now) + 1;
+    SqliteDatabase store;
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        result.status = Status::StoreUnavailable;
+        return result;
+    }
+    SqliteStatement query = CountedCalls::prepare(
+        store.get(), PlanComparison::rowsQuery(messageType), result.cycle.start, now, forPerson);
+    if (!query.prepared()) {
+        result.status = Status::QueryFailed;
+        return result;
+    }
+    std::vector<std::int64_t>& daily = result.dailySeconds;
+    daily.assign(static_cast<std::size_t>(result.dayOfCycle), 0);
+    CountedCalls counted(excludedPeriod, excludedPerson);
+    counted.forEach(query, [&](const CallerInfo&, TimePoint start, std::int64_t duration) {
+        auto& sum = daily[static_cast<std::size_t>(result.cycle.dayIndex(start))];
+        sum =
+            CallCounter::saturatingAdd(sum, CallHelper::calculateBillingSec(duration, billingPlan));
+    });
+    project(result, quotaMinutes);
+    return result;
+}
+
+}  // namespace tollmeter

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "Clock.h"
+#include "Period.h"
+#include "Person.h"
+
+namespace tollmeter {
+
+// Where the billing cycle is heading: the billed time from the cycle's start
+// to now, the pace, the time projected at the cycle's end and, with a quota,
+// what is left of it per remaining day and the day it runs out at this pace.
+//
+// Days are local calendar days (ICU's Gregorian calendar in the process's
+// time zone, lenient as the billing cycle is): a day of 23 or 25 hours at a
+// change of daylight saving time is one day. Time is counted in billed
+// seconds under the owner's plan, after the exclusions, over the calls that
+// countIncomingFrom and countOutgoingFrom count (CountedCalls).
+class CycleForecast {
+public:
+    enum class Status {
+        OK,
+        StoreUnavailable,  // the call store cannot be opened (it is never created)
+        QueryFailed,       // its query cannot be prepared (no table `call`)
+        CalendarFailed,    // ICU could not make the local calendar
+    };
+
+    // One billing cycle: [start, nextStart), its days' local midnights.
+    struct Cycle {
+        TimePoint start = 0;
+        TimePoint nextStart = 0;           // the first day of the next cycle
+        std::vector<TimePoint> dayStarts;  // start of each day, dayStarts[0] == start
+        std::int32_t days() const { return static_cast<std::int32_t>(dayStarts.size()); }
+        // Start of the cycle's last day: the day before the next cycle start.
+        TimePoint lastDay() const { return dayStarts.empty() ? start : dayStarts.back(); }
+        // The 0-based day of the cycle that holds `t` (clamped to the cycle).
+        std::int32_t dayIndex(TimePoint t) const;
+    };
+
+    // The billing cycle of billing day `day` that holds `now`: it starts at
+    // 00:00:00 local time on the latest occurrence of the day before now
+    // (31 April is 1 May, day 0 the last day of the month before), and the
+    // next one starts at the occurrence after it, a month later. This is
+    // BillingCycle::cycleStart's cycle, except where that start lies after
+    // now: on 1 and 2 March with billing day 30 or 31 (31 February is
+    // 2 or 3 March) and on the last day of a month with day 0, the cycle
+    // taken is the one that holds now. At the very second a cycle starts,
+    // the cycle before it (now is its last instant), as BillingCycle has it.
+    // nullopt when ICU cannot make the calendar. Days beyond ±1000 are cut
+    // to ±1000.
+    static std::optional<Cycle> cycleOf(std::int32_t day, TimePoint now);
+
+    struct Result {
+        Status status = Status::OK;
+        TimePoint now = 0;
+        Cycle cycle;
+        // Billed seconds of each day of the cycle up to today, today
+        // included (dayOfCycle entries).
+        std::vector<std::int64_t> dailySeconds;
+        std::int64_t billedSeconds = 0;  // [cycle start, now], both inclusive
+        std::int32_t dayOfCycle = 1;     // today, 1 on the cycle's first day
+        // Local days since the cycle's start: whole days plus the part of
+        // today gone, today's own length taken as the day's length.
+        double elapsedDays = 0;
+        // Billed seconds per elapsed day. Within the cycle's first day the
+        // time so far counts as one day's worth, so that a call in the
+        // cycle's first minute does not project a thousandfold.
+        double paceSecondsPerDay = 0;
+        // pace × days of the cycle; the time so far while the first day runs.
+        double projectedSeconds = 0;
+        // With a quota (quota > 0; 0 or less means none, as on the main
+        // screen): quota × 60 seconds, what is left of it (never below 0),
+        // the days left with today, and what is left per day of them.
+        std::optional<std::int64_t> quotaSeconds;
+        std::int64_t leftSeconds = 0;
+        std::int32_t remainingDays = 0;
+        double leftPerRemainingDay = 0;
+        // The day (index into cycle.dayStarts) on which the quota is used up:
+        // when it already was (usedUp, the day the billed time reached it),
+        // or when it will be at this pace before the cycle ends. nullopt
+        // without a quota or when the projection stays within it.
+        std::optional<std::int32_t> runOutDay;
+        bool usedUp = false;
+    };
+
+    // The forecast at `now` for the cycle of billing day `billingDay`, of
+    // the calls of `messageType` (0 both, 1 incoming, 2 outgoing),
+    // optionally of one person's numbers, billed under `billingPlan`. An
+    // empty cycle has pace 0, projection 0 and, with a quota, the whole
+    // quota left. On a status other than OK every figure is 0 (the cycle is
+    // set unless the calendar failed). Opens the call store read-only;
+    // costs one pass over the cycle's rows. One thread at a time.
+    static Result forecast(std::int32_t billingDay, TimePoint now, std::int32_t quotaMinutes,
+                           const Person* forPerson, std::int32_t messageType,
+                           std::span<const Period> excludedPeriod,
+                           std::span<const Person> excludedPerson, std::int32_t billingPlan);
+
+    // The billing day of the owner's forecast: the billing day in billing
+    // cycle mode (saveFromDate 2), otherwise the local day of the month of
+    // the fixed start date `from`.
+    static std::int32_t billingDayOf(std::int32_t saveFromDate, std::int32_t cycleDay,
+                                     TimePoint from);
+
+    // The figures of a cycle from its daily billed seconds (the forecast
+    // without the count).
+    static void project(Result& result, std::int32_t quotaMinutes);
+};
+
+}  // namespace tollmeter

@@ -1,0 +1,90 @@
+#include "PlanComparison.h"
+
+#include <algorithm>
+
+#include "CallCounter.h"
+#include "CallHelper.h"
+#include "CountedCalls.h"
+#include "DevicePaths.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+namespace tollmeter {
+
+std::int64_t PlanComparison::Figures::total() const {
+    return CallCounter::saturatingAdd(incoming, outgoing);
+}
+
+std::vector<std::int32_t> PlanComparison::Result::cheapest() const {
+    const auto [least, most] = std::minmax_element(
+        plans.begin(), plans.end(),
+        [](const Figures& a, const Figures& b) { return a.total() < b.total(); });
+    std::vector<std::int32_t> codes;
+    if (least->total() == most->total()) {
+        return codes;
+    }
+    for (const Figures& figures : plans) {
+        if (figures.total() == least->total()) {
+            codes.push_back(figures.plan);
+        }
+    }
+    return codes;
+}
+
+const char* PlanComparison::rowsQuery(std::int32_t messageType) {
+    switch (messageType) {
+        case kBoth:
+            return "select duration, date, address, flags from call where date >= ? and date <= ? "
+                   "and (flags = 4 or flags = 5)";
+        case kIncomingOnly:
+            return "select duration, date, address, flags from call where flags = 4 and "
+                   "date >= ? and date <= ?";
+        default:
+            return "select duration, date, address, flags from call where flags = 5 and "
+                   "date >= ? and date <= ?";
+    }
+}
+
+PlanComparison::Result PlanComparison::compare(std::optional<TimePoint> from,
+                                               std::optional<TimePoint> to, const Person* forPerson,
+                                               std::int32_t messageType,
+                                               std::span<const Period> excludedPeriod,
+                                               std::span<const Person> excludedPerson) {
+    Result result;
+    for (std::int32_t plan = 0; plan < BillingPlan::kCount; ++plan) {
+        result.plans[static_cast<std::size_t>(plan)].plan = plan;
+    }
+    if (!from || !to) {
+        result.status = Status::NoRange;
+        return result;
+    }
+    SqliteDatabase store;
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        result.status = Status::StoreUnavailable;
+        return result;
+    }
+    SqliteStatement query =
+        CountedCalls::prepare(store.get(), rowsQuery(messageType), *from, *to, forPerson);
+    if (!query.prepared()) {
+        result.status = Status::QueryFailed;
+        return result;
+    }
+    // Two rows of 13 accumulators, incoming and outgoing.
+    std::array<std::int64_t, BillingPlan::kCount> incoming{};
+    std::array<std::int64_t, BillingPlan::kCount> outgoing{};
+    CountedCalls counted(excludedPeriod, excludedPerson);
+    counted.forEach(query, [&](const CallerInfo&, TimePoint, std::int64_t duration) {
+        auto& sums = query.columnInt64(3) == CallRecord::kIncoming ? incoming : outgoing;
+        for (std::int32_t plan = 0; plan < BillingPlan::kCount; ++plan) {
+            auto& sum = sums[static_cast<std::size_t>(plan)];
+            sum = CallCounter::saturatingAdd(sum, CallHelper::calculateBillingSec(duration, plan));
+        }
+    });
+    for (std::size_t plan = 0; plan < result.plans.size(); ++plan) {
+        result.plans[plan].incoming = incoming[plan];
+        result.plans[plan].outgoing = outgoing[plan];
+    }
+    return result;
+}
+
+}  // namespace tollmeter

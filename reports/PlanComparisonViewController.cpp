@@ -1,0 +1,248 @@
+#include "PlanComparisonViewController.h"
+
+#include <unicode/datefmt.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "BillingPlan.h"
+#include "DateViewController.h"
+#include "DeviceLocale.h"
+#include "ForecastChartView.h"
+#include "LocalizedString.h"
+#include "NSString.h"
+#include "RecordViewController.h"
+#include "RootViewController.h"
+#include "UIColor.h"
+#include "UIFont.h"
+#include "UILabel.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+namespace tollmeter {
+
+namespace {
+
+using ui::tr_;
+
+constexpr double kMillisPerSecond = 1000.0;
+constexpr double kMargin = 20;
+constexpr double kWidth = 280;
+
+// "1 Mar", "1. März": a day of the cycle in the phone's date locale.
+QString shortDate(TimePoint time) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(
+        icu::UnicodeString("dMMM"), DeviceLocale::dates(), status));
+    if (U_FAILURE(status) || !format) {
+        return DateViewController::mediumDateText(time);
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(time) * kMillisPerSecond, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString minutes(double seconds) {
+    return QString::number(static_cast<long long>(std::floor(seconds / 60)));
+}
+
+QString roundedMinutes(double seconds) {
+    return QString::number(static_cast<long long>(std::llround(seconds / 60)));
+}
+
+std::shared_ptr<ui::UILabel> headerLabel(const ui::CGRect& frame, const ui::UIFont& font) {
+    auto label = std::make_shared<ui::UILabel>(frame);
+    label->setFont(font);
+    label->setBackgroundColor(ui::UIColor::clearColor());
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.8);
+    return label;
+}
+
+}  // namespace
+
+PlanComparisonViewController::PlanComparisonViewController(RootViewController* rv)
+    : ui::UITableViewController(ui::UITableViewStyle::Grouped,
+                                QStringLiteral("PlanComparisonViewController")),
+      m_rv(rv) {}
+
+PlanComparisonViewController::~PlanComparisonViewController() = default;
+
+void PlanComparisonViewController::setRange(std::optional<TimePoint> from,
+                                            std::optional<TimePoint> to) {
+    m_from = from;
+    m_to = to;
+}
+
+void PlanComparisonViewController::viewDidLoad() {
+    ui::UITableViewController::viewDidLoad();
+    setTitle(tr_("Plans"));
+    tableView()->setRowHeight(kRowHeight);
+    buildHeader();
+}
+
+void PlanComparisonViewController::viewWillAppear(bool animated) {
+    ui::UITableViewController::viewWillAppear(animated);
+    reload();
+}
+
+void PlanComparisonViewController::buildHeader() {
+    m_header = std::make_shared<ui::UIView>(ui::CGRect{0, 0, 320, kHeaderHeight});
+    m_header->setBackgroundColor(ui::UIColor::clearColor());
+    const ui::UIFont bold = ui::UIFont::boldSystemFontOfSize(15);
+    const ui::UIFont plain = ui::UIFont::systemFontOfSize(14);
+    m_cycleLabel = headerLabel({kMargin, 10, kWidth, 20}, bold);
+    m_projectedLabel = headerLabel({kMargin, 32, kWidth, 18}, plain);
+    m_quotaLabel = headerLabel({kMargin, 50, kWidth, 18}, plain);
+    m_perDayLabel = headerLabel({kMargin, 68, kWidth, 18}, plain);
+    m_runOutLabel = headerLabel({kMargin, 86, kWidth, 18}, plain);
+    m_chart = std::make_shared<ForecastChartView>(ui::CGRect{kMargin, 110, kWidth, 74});
+    const ui::UIFont small = ui::UIFont::systemFontOfSize(11);
+    m_startLabel = headerLabel({kMargin, 185, kWidth / 2, 14}, small);
+    m_endLabel = headerLabel({kMargin + kWidth / 2, 185, kWidth / 2, 14}, small);
+    m_endLabel->setTextAlignment(ui::UITextAlignment::Right);
+    for (const auto& label : {m_startLabel, m_endLabel}) {
+        label->setTextColor(ui::UIColor::darkGrayColor());
+    }
+    const std::shared_ptr<ui::UIView> views[] = {m_cycleLabel,  m_projectedLabel, m_quotaLabel,
+                                                 m_perDayLabel, m_runOutLabel,    m_chart,
+                                                 m_startLabel,  m_endLabel};
+    for (const std::shared_ptr<ui::UIView>& view : views) {
+        m_header->addSubview(view);
+    }
+    tableView()->setTableHeaderView(m_header);
+}
+
+void PlanComparisonViewController::reload() {
+    view();
+    if (m_rv == nullptr) {
+        return;
+    }
+    // The report's calls: every contact, both directions.
+    m_comparison = PlanComparison::compare(m_from, m_to, nullptr, PlanComparison::kBoth,
+                                           m_rv->periodArray(), m_rv->excludedPersonArray());
+    const TimePoint now = Clock::now();
+    const std::int32_t day = CycleForecast::billingDayOf(m_rv->saveFromDate(), m_rv->cycleDay(),
+                                                         m_rv->from().value_or(now));
+    m_forecast = CycleForecast::forecast(day, now, m_rv->callquota(), nullptr,
+                                         PlanComparison::kBoth, m_rv->periodArray(),
+                                         m_rv->excludedPersonArray(), m_rv->billingPlan());
+    showForecast();
+    tableView()->reloadData();
+}
+
+void PlanComparisonViewController::showForecast() {
+    const CycleForecast::Result& f = m_forecast;
+    const CycleForecast::Cycle& cycle = f.cycle;
+    m_cycleLabel->setText(ui::NSString::stringWithFormat(
+        tr_("Cycle %@ – %@, day %@ of %@"),
+        {shortDate(cycle.start), shortDate(cycle.lastDay()), QString::number(f.dayOfCycle),
+         QString::number(cycle.days())}));
+    m_projectedLabel->setText(ui::NSString::stringWithFormat(
+        tr_("Projected: %@ min by %@"),
+        {roundedMinutes(f.projectedSeconds), shortDate(cycle.lastDay())}));
+    auto dayText = [&](std::int32_t index) {
+        return shortDate(cycle.dayStarts[static_cast<std::size_t>(
+            std::clamp(index, 0, std::max(0, cycle.days() - 1)))]);
+    };
+    if (!f.quotaSeconds) {
+        m_quotaLabel->setText(tr_("No call quota"));
+        m_perDayLabel->setText(QString());
+        m_runOutLabel->setText(QString());
+    } else if (f.usedUp) {
+        m_quotaLabel->setText(ui::NSString::stringWithFormat(
+            tr_("Quota: %@ min, used up on %@"),
+            {minutes(static_cast<double>(*f.quotaSeconds)), dayText(f.runOutDay.value_or(0))}));
+        m_perDayLabel->setText(QString());
+        m_runOutLabel->setText(QString());
+    } else {
+        m_quotaLabel->setText(ui::NSString::stringWithFormat(
+            tr_("Quota: %@ min, %@ left"), {minutes(static_cast<double>(*f.quotaSeconds)),
+                                            RecordViewController::durationText(f.leftSeconds)}));
+        m_perDayLabel->setText(ui::NSString::stringWithFormat(
+            tr_("%@ per remaining day"),
+            {RecordViewController::durationText(
+                static_cast<std::int64_t>(std::floor(f.leftPerRemainingDay)))}));
+        m_runOutLabel->setText(
+            f.runOutDay ? ui::NSString::stringWithFormat(tr_("Runs out on %@ at this pace"),
+                                                         {dayText(*f.runOutDay)})
+                        : tr_("Lasts to the cycle's end at this pace"));
+    }
+
+    std::vector<double> cumulative;
+    double sum = 0;
+    for (const std::int64_t seconds : f.dailySeconds) {
+        sum += static_cast<double>(seconds) / 60;
+        cumulative.push_back(sum);
+    }
+    m_chart->setFigures(std::move(cumulative), cycle.days(), f.projectedSeconds / 60,
+                        f.quotaSeconds
+                            ? std::optional<double>(static_cast<double>(*f.quotaSeconds) / 60)
+                            : std::nullopt);
+    m_startLabel->setText(shortDate(cycle.start));
+    m_endLabel->setText(shortDate(cycle.lastDay()));
+}
+
+QString PlanComparisonViewController::planDetail(std::int32_t plan) const {
+    const PlanComparison::Figures& figures = m_comparison.plans[static_cast<std::size_t>(plan)];
+    QString text = RecordViewController::durationText(figures.total());
+    if (m_rv != nullptr && plan == m_rv->billingPlan()) {
+        text += QStringLiteral(" · ") + tr_("your plan");
+    }
+    const std::vector<std::int32_t> cheapest = m_comparison.cheapest();
+    if (std::find(cheapest.begin(), cheapest.end(), plan) != cheapest.end()) {
+        text += QStringLiteral(" · ") + tr_("cheapest");
+    }
+    return text;
+}
+
+int PlanComparisonViewController::numberOfSectionsInTableView(ui::UITableView*) {
+    return 1;
+}
+
+int PlanComparisonViewController::numberOfRowsInSection(ui::UITableView*, int) {
+    return BillingPlan::kCount;
+}
+
+std::shared_ptr<ui::UITableViewCell> PlanComparisonViewController::cellForRowAtIndexPath(
+    ui::UITableView* tableView, const ui::NSIndexPath& indexPath) {
+    static const QString kIdentifier = QStringLiteral("PlanCell");
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kIdentifier);
+    if (!cell) {
+        cell =
+            std::make_shared<ui::UITableViewCell>(ui::UITableViewCellStyle::Subtitle, kIdentifier);
+        cell->setSelectionStyle(ui::UITableViewCellSelectionStyle::None);
+    }
+    const std::int32_t plan = indexPath.row;
+    cell->textLabel()->setText(tr_(BillingPlan::label(plan)));
+    cell->detailTextLabel()->setText(planDetail(plan));
+    const bool owners = m_rv != nullptr && plan == m_rv->billingPlan();
+    cell->setAccessoryType(owners ? ui::UITableViewCellAccessoryType::Checkmark
+                                  : ui::UITableViewCellAccessoryType::None);
+    return cell;
+}
+
+double PlanComparisonViewController::heightForRowAtIndexPath(ui::UITableView*,
+                                                             const ui::NSIndexPath&) {
+    return kRowHeight;
+}
+
+QString PlanComparisonViewController::titleForHeaderInSection(ui::UITableView*, int) {
+    return tr_("Billed time by plan");
+}
+
+QString PlanComparisonViewController::titleForFooterInSection(ui::UITableView*, int) {
+    if (!m_from || !m_to) {
+        return {};
+    }
+    return ui::NSString::stringWithFormat(
+        tr_("From %@ to %@, every contact, both directions"),
+        {DateViewController::mediumDateText(*m_from), DateViewController::mediumDateText(*m_to)});
+}
+
+std::optional<ui::NSIndexPath> PlanComparisonViewController::willSelectRowAtIndexPath(
+    ui::UITableView*, const ui::NSIndexPath&) {
+    return std::nullopt;  // the rows only show
+}
+
+}  // namespace tollmeter

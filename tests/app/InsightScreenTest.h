@@ -1,0 +1,73 @@
+#pragma once
+
+// The application over the small device of the plan comparison and call
+// detail tests: Singapore, US English, the clock at Friday 20 March 2026,
+// 10:00; plan 60 / 30, a quota of 100 minutes, the billing cycle from the
+// 1st, weekends and one number excluded, and the calls
+//   Mei out Mon 2 Mar 09:00, 61 s; 5550002 in Tue 3 Mar 10:00, 125 s;
+//   5550009 (excluded) in Wed 4 Mar 11:00, 300 s; Mei in Sat 7 Mar 12:00,
+//   100 s (the weekend); Mei out Mon 16 Mar 18:00, 1200 s.
+// In the cycle so far 24 minutes are billed: 2m 30s in, 21m 30s out.
+
+#include <gtest/gtest.h>
+
+#include "Clock.h"
+#include "RootViewController.h"
+#include "ScopedEnvironment.h"
+#include "TestDevice.h"
+#include "TollmeterAppDelegate.h"
+#include "UIApplication.h"
+#include "UIImage.h"
+#include "UINavigationController.h"
+#include "UITestSupport.h"
+
+namespace tollmeter::test {
+
+class InsightScreenTest : public ::testing::Test {
+protected:
+    static constexpr std::int32_t kIn = 4;
+    static constexpr std::int32_t kOut = 5;
+
+    void SetUp() override {
+        ui::UITestSupport::reset();
+        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
+        Clock::setNow(localTime(2026, 3, 20, 10));
+        meiID = device.addContact("Mei", "Tan", std::nullopt, {"+65 9123 4567"});
+        device.seed();
+        device.writeSettings({{"billingplan", "<integer>4</integer>"},
+                              {"callquota", "<integer>100</integer>"},
+                              {"cyclemode", "<string>Y</string>"},
+                              {"cycleday", "<string>1</string>"},
+                              {"eperiodcount", "<integer>1</integer>"},
+                              {"eperiod0", "<string>5 0 0 6 23 59</string>"},
+                              {"epersoncountNA", "<integer>1</integer>"},
+                              {"epersonNA0", "<string>5550009</string>"}});
+        device.addStoredCall("+6591234567", localTime(2026, 3, 2, 9), 61, kOut);
+        device.addStoredCall("5550002", localTime(2026, 3, 3, 10), 125, kIn);
+        device.addStoredCall("5550009", localTime(2026, 3, 4, 11), 300, kIn);
+        device.addStoredCall("+6591234567", localTime(2026, 3, 7, 12), 100, kIn);
+        device.addStoredCall("+6591234567", localTime(2026, 3, 16, 18), 1200, kOut);
+    }
+    void TearDown() override {
+        ui::UITestSupport::reset();
+        Clock::reset();
+    }
+
+    void launch() {
+        ui::UIApplication::sharedApplication()->launch(&delegate);
+        ui::UITestSupport::processEvents();
+        rv = delegate.rv();
+        navigation = delegate.navigationController();
+        ASSERT_NE(rv, nullptr);
+    }
+
+    ScopedEnvironment locale{ScopedEnvironment::locale({{"LANG", "en_US.UTF-8"}})};
+    ScopedTimeZone zone{"Asia/Singapore"};
+    TestDevice device;
+    std::int32_t meiID = 0;
+    TollmeterAppDelegate delegate;
+    RootViewController* rv = nullptr;
+    ui::UINavigationController* navigation = nullptr;
+};
+
+}  // namespace tollmeter::test

@@ -1,0 +1,236 @@
+// The plan comparison opened from the report: its 13 rows with the owner's
+// plan and the cheapest marked, the forecast block above them with its
+// chart, a fresh count at each opening, and its render.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
+
+#include "ForecastChartView.h"
+#include "InsightScreenTest.h"
+#include "PlanComparisonViewController.h"
+#include "ReportViewController.h"
+#include "UIBarButtonItem.h"
+#include "UIButton.h"
+#include "UILabel.h"
+#include "UINavigationItem.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+
+namespace tollmeter {
+namespace {
+
+using test::localTime;
+using ui::UITestSupport;
+
+class PlanScreenTest : public test::InsightScreenTest {
+protected:
+    ReportViewController* openReport() {
+        EXPECT_TRUE(UITestSupport::tap(rv->btnReport()));
+        UITestSupport::runDelayedCalls();
+        return dynamic_cast<ReportViewController*>(navigation->topViewController());
+    }
+
+    PlanComparisonViewController* openPlans() {
+        if (openReport() == nullptr) {
+            return nullptr;
+        }
+        EXPECT_TRUE(UITestSupport::tapRightBarButton(navigation));
+        UITestSupport::processEvents();
+        return dynamic_cast<PlanComparisonViewController*>(navigation->topViewController());
+    }
+
+    // Every row as "label | detail", scrolled into sight one after another.
+    static QStringList rows(PlanComparisonViewController* plans) {
+        QStringList out;
+        ui::UITableView* table = plans->tableView();
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            table->scrollToRowAtIndexPath({0, row}, ui::UITableViewScrollPosition::None, false);
+            UITestSupport::processEvents();
+            for (const auto& cell : UITestSupport::visibleCells(table)) {
+                if (cell.indexPath.row == row) {
+                    out << cell.summary() +
+                               (cell.accessory == ui::UITableViewCellAccessoryType::Checkmark
+                                    ? QStringLiteral(" ✓")
+                                    : QString());
+                }
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(PlanScreenTest, ThePlansButtonOfTheReportOpensTheComparisonOfItsRange) {
+    launch();
+    ReportViewController* report = openReport();
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(report->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_EQ(report->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("Plans"));
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    UITestSupport::processEvents();
+    auto* plans = dynamic_cast<PlanComparisonViewController*>(navigation->topViewController());
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(plans, report->plansController());
+    EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Plans"));
+    EXPECT_EQ(UITestSupport::backButtonTitle(navigation), QStringLiteral("Report"));
+
+    // The owner's plan bills what the report totals.
+    ASSERT_EQ(plans->comparison().status, PlanComparison::Status::OK);
+    const PlanComparison::Figures& owners = plans->comparison().plans[4];
+    EXPECT_EQ(owners.incoming, report->totalDurationIncoming());
+    EXPECT_EQ(owners.outgoing, report->totalDurationOutgoing());
+    EXPECT_EQ(owners.total(), 24 * 60);
+
+    EXPECT_EQ(
+        rows(plans),
+        (QStringList{QStringLiteral("Per second | 23m 6s · cheapest"),
+                     QStringLiteral("Round up to the higher min | 25m"),
+                     QStringLiteral("60 / 1 | 23m 6s · cheapest"),
+                     QStringLiteral("45 / 1 | 23m 6s · cheapest"),
+                     QStringLiteral("60 / 30 | 24m · your plan ✓"),
+                     QStringLiteral("30 / 1 | 23m 6s · cheapest"),
+                     QStringLiteral("30 / 6 | 23m 12s"), QStringLiteral("60 / 10 | 23m 20s"),
+                     QStringLiteral("60 / 6 | 23m 12s"), QStringLiteral("30 / 30 | 24m"),
+                     QStringLiteral("Free 1st min and per sec | 23m 6s · cheapest"),
+                     QStringLiteral("6 / 6 | 23m 12s"), QStringLiteral("10 / 10 | 23m 20s")}));
+    EXPECT_EQ(UITestSupport::headerTitle(plans->tableView(), 0),
+              QStringLiteral("Billed time by plan"));
+    EXPECT_EQ(UITestSupport::footerTitle(plans->tableView(), 0),
+              QStringLiteral("From Mar 1, 2026 to Mar 20, 2026, every contact, both directions"));
+}
+
+TEST_F(PlanScreenTest, TheForecastBlockShowsTheCyclesProjectionAndQuota) {
+    launch();
+    PlanComparisonViewController* plans = openPlans();
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(plans->cycleLabel()->text(), QStringLiteral("Cycle Mar 1 – Mar 31, day 20 of 31"));
+    // 24 minutes in 19 days and 10 hours: 38 by the 31st; 76 minutes left
+    // over 12 days.
+    EXPECT_EQ(plans->projectedLabel()->text(), QStringLiteral("Projected: 38 min by Mar 31"));
+    EXPECT_EQ(plans->quotaLabel()->text(), QStringLiteral("Quota: 100 min, 76m left"));
+    EXPECT_EQ(plans->perDayLabel()->text(), QStringLiteral("6m 20s per remaining day"));
+    EXPECT_EQ(plans->runOutLabel()->text(),
+              QStringLiteral("Lasts to the cycle's end at this pace"));
+
+    const ForecastChartView* chart = plans->chartView();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->daysInCycle(), 31);
+    ASSERT_EQ(chart->cumulativeMinutes().size(), 20u);
+    EXPECT_DOUBLE_EQ(chart->cumulativeMinutes()[1], 1.5);
+    EXPECT_DOUBLE_EQ(chart->cumulativeMinutes()[2], 4);
+    EXPECT_DOUBLE_EQ(chart->cumulativeMinutes().back(), 24);
+    EXPECT_NEAR(chart->projectedMinutes(), 38.3, 0.05);
+    EXPECT_EQ(chart->quotaMinutes(), 100.0);
+    // The quota line sits at 100 of the 110 minutes of the axis.
+    EXPECT_DOUBLE_EQ(chart->scaleMinutes(), 110);
+    EXPECT_LT(chart->yOf(100), chart->yOf(38));
+    for (const auto& label : UITestSupport::labelTexts(plans->view())) {
+        EXPECT_FALSE(label.isEmpty());
+    }
+}
+
+struct QuotaCase {
+    const char* name;
+    std::int32_t quota;
+    const char* quotaLine;
+    const char* perDayLine;
+    const char* runOutLine;
+    bool quotaDrawn;
+};
+
+class QuotaLineTest : public PlanScreenTest, public ::testing::WithParamInterface<QuotaCase> {};
+
+// The quota's line in each of its states; the chart draws its red line only
+// with a quota.
+TEST_P(QuotaLineTest, TellsWhatIsLeftAndWhenItRunsOut) {
+    const QuotaCase& c = GetParam();
+    launch();
+    rv->setCallquota(c.quota);
+    PlanComparisonViewController* plans = openPlans();
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(plans->quotaLabel()->text(), QString::fromUtf8(c.quotaLine));
+    EXPECT_EQ(plans->perDayLabel()->text(), QString::fromUtf8(c.perDayLine));
+    EXPECT_EQ(plans->runOutLabel()->text(), QString::fromUtf8(c.runOutLine));
+    EXPECT_EQ(plans->chartView()->quotaMinutes().has_value(), c.quotaDrawn);
+
+    plans->tableView()->setContentOffset({0, 0});
+    UITestSupport::processEvents();
+    const QImage image = UITestSupport::render(delegate.window());
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            red += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(red > 0, c.quotaDrawn) << red << " red pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotas, QuotaLineTest,
+    ::testing::Values(QuotaCase{"Lasts", 100, "Quota: 100 min, 76m left",
+                                "6m 20s per remaining day", "Lasts to the cycle's end at this pace",
+                                true},
+                      // 6 minutes left at 1.2 a day: gone within 5 days, on the 25th.
+                      QuotaCase{"RunsOut", 30, "Quota: 30 min, 6m left", "30s per remaining day",
+                                "Runs out on Mar 25 at this pace", true},
+                      // 24 minutes reach 20 with the call of the 16th.
+                      QuotaCase{"UsedUp", 20, "Quota: 20 min, used up on Mar 16", "", "", true},
+                      QuotaCase{"None", 0, "No call quota", "", "", false}),
+    [](const ::testing::TestParamInfo<QuotaCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PlanScreenTest, EachOpeningCountsTheMainScreensFieldsAnew) {
+    launch();
+    PlanComparisonViewController* plans = openPlans();
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(plans->comparison().plans[0].total(), 23 * 60 + 6);
+    navigation->popToRootViewControllerAnimated(false);
+    UITestSupport::processEvents();
+
+    // The weekend counts again, and the owner switches to per second.
+    rv->periodArray().clear();
+    rv->setBillingPlan(0);
+    PlanComparisonViewController* again = openPlans();
+    ASSERT_EQ(again, plans);  // the same screen, kept
+    EXPECT_EQ(again->comparison().plans[0].total(), 23 * 60 + 6 + 100);
+    EXPECT_EQ(again->planDetail(0), QStringLiteral("24m 46s · your plan · cheapest"));
+    EXPECT_EQ(again->forecast().billedSeconds, 23 * 60 + 6 + 100);
+}
+
+TEST_F(PlanScreenTest, WithAFixedStartDateTheCycleRunsFromItsDayOfTheMonth) {
+    launch();
+    rv->setSaveFromDate(1);
+    rv->setCycleDay(0);
+    rv->setFromDate(localTime(2026, 2, 10));
+    PlanComparisonViewController* plans = openPlans();
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(plans->forecast().cycle.start, localTime(2026, 3, 10));
+    EXPECT_EQ(plans->cycleLabel()->text(), QStringLiteral("Cycle Mar 10 – Apr 9, day 11 of 31"));
+    EXPECT_EQ(plans->forecast().billedSeconds, 20 * 60);
+    // The table is the report's, whose range starts at the fixed date.
+    EXPECT_EQ(plans->comparison().plans[4].total(), 24 * 60);
+}
+
+TEST_F(PlanScreenTest, RendersTheScreen) {
+    // A few more calls, so that the chart has a shape.
+    for (int day = 5; day <= 19; day += 2) {
+        device.addStoredCall("5550002", localTime(2026, 3, day, 9), 90 * (day % 5 + 1), kOut);
+    }
+    launch();
+    rv->setCallquota(60);
+    ASSERT_NE(openPlans(), nullptr);
+    UITestSupport::processEvents();
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                               .filePath(QStringLiteral("PlanComparisonViewController.png"))));
+}
+
+}  // namespace tollmeter
