@@ -20,6 +20,8 @@ namespace {
 // day; a damaged settings file must not push ICU's field arithmetic past its
 // range.
 constexpr std::int32_t kDayLimit = 1000;
+// Months enough for the carry-over of kDayLimit days.
+constexpr std::int32_t kMonthsBack = 36;
 
 }  // namespace
 
@@ -58,8 +60,14 @@ TimePoint BillingCycle::cycleStart(std::int32_t day, TimePoint now) {
         return calendar.getTime(status);
     };
     UDate candidate = midnightOf(month);
-    if (candidate >= nowMs) {
-        candidate = midnightOf(month - 1);  // January: December of the year before
+    // A candidate at or after now gives way to the month before (January:
+    // December of the year before). A day past the end of a short month can
+    // carry that one over into the current month after now as well (day 31
+    // on 2 March: "31 February" is 3 March): a cycle never starts in the
+    // future, so step back until it starts before now.
+    for (int32_t back = 1; candidate >= nowMs && back <= kMonthsBack && U_SUCCESS(status);
+         ++back) {
+        candidate = midnightOf(month - back);
     }
     if (U_FAILURE(status)) {
         return now;

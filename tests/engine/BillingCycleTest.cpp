@@ -89,6 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         CycleCase{"Asia/Singapore", 30, {2024, 3, 1, 10}, {2024, 3, 1}},
         CycleCase{"Asia/Singapore", 29, {2023, 3, 1, 10}, {2023, 3, 1}},
         CycleCase{"Asia/Singapore", 28, {2024, 2, 28, 10}, {2024, 2, 28}},
+        // ... and when that carry-over lands after now, the cycle began a
+        // month earlier still: it never starts in the future.
+        CycleCase{"Asia/Singapore", 31, {2024, 3, 1, 10}, {2024, 1, 31}},
+        CycleCase{"Asia/Singapore", 31, {2026, 3, 2, 10}, {2026, 1, 31}},
+        CycleCase{"Asia/Singapore", 30, {2023, 3, 1, 10}, {2023, 1, 30}},
+        CycleCase{"Asia/Singapore", 31, {2026, 3, 3, 0, 0, 0}, {2026, 1, 31}},
+        CycleCase{"Asia/Singapore", 31, {2026, 3, 3, 0, 0, 1}, {2026, 3, 3}},
         // Day 1: the first of the current month.
         CycleCase{"Asia/Singapore", 1, {2024, 3, 1, 0, 0, 1}, {2024, 3, 1}},
         CycleCase{"Asia/Singapore", 1, {2024, 3, 16, 12}, {2024, 3, 1}},
@@ -128,6 +135,7 @@ TEST(BillingCycleStart, DaysOutsideTheMonthGiveALocalMidnight) {
         SCOPED_TRACE(day);
         const TimePoint start = BillingCycle::cycleStart(day, now);
         EXPECT_EQ(BillingCycle::cycleStart(day, now), start);
+        EXPECT_LT(start, now);
         UErrorCode status = U_ZERO_ERROR;
         icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
         calendar.setTime(static_cast<UDate>(start) * 1000.0, status);
