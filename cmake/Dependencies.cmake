@@ -4,6 +4,10 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3>=3.31)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
 find_package(ICU 67 REQUIRED COMPONENTS uc i18n)
 find_package(Threads REQUIRED)
+# The importers: expat streams an Android call log of any size; nettle
+# computes the SHA-1 names of an iPhone backup's files.
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat>=2.2)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle>=3.4)
 
 # Debian's libphonenumber-dev ships neither a CMake package nor a pkg-config
 # file: find the header and the library directly.
@@ -18,6 +22,9 @@ set_target_properties(Phonenumber::phonenumber PROPERTIES
 
 if(TOLLMETER_BUILD_TESTS)
   find_package(GTest 1.10 REQUIRED)
+  # The GNOME Calls fixtures are written by libgom itself, as GNOME Calls
+  # writes its history.
+  pkg_check_modules(GOM REQUIRED IMPORTED_TARGET gom-1.0>=0.4)
 endif()
 if(TOLLMETER_BUILD_BENCH)
   find_package(benchmark 1.5 REQUIRED)
