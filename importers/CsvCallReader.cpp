@@ -70,6 +70,68 @@ std::string listOf(const ColumnNames& column) {
     return text;
 }
 
+using Indexes = std::array<std::optional<std::size_t>, kColumns>;
+
+// The call of one row, or why there is none.
+std::optional<std::string> readRow(const CsvParser::Record& record, const Indexes& index,
+                                   std::size_t needed, CsvDate& dates, ImportedCall& call,
+                                   bool& leftOut) {
+    if (record.problem) {
+        return *record.problem;
+    }
+    if (record.fields.size() < needed) {
+        return "a row of " + std::to_string(record.fields.size()) +
+               " fields, where the header names " + std::to_string(needed);
+    }
+    const std::string_view directionText = record.fields[*index[kDirection]];
+    const std::optional<DirectionValue> direction = directionOf(directionText);
+    if (!direction) {
+        return "direction " + CallFieldCheck::shown(directionText) +
+               " is none of incoming, outgoing, missed, rejected, blocked";
+    }
+    const std::string_view dateText = CallFieldCheck::trimmed(record.fields[*index[kDate]]);
+    const std::optional<std::int64_t> start = dates.parse(dateText);
+    if (!start) {
+        return "date " + CallFieldCheck::shown(dateText) + " is none of " + CsvDate::kForms;
+    }
+    std::string reason;
+    if (!CallFieldCheck::start(*start, reason)) {
+        return reason;
+    }
+    call.start = *start;
+    call.outgoing = direction->outgoing;
+    if (direction->keepsLength) {
+        const std::string_view durationText =
+            CallFieldCheck::trimmed(record.fields[*index[kDuration]]);
+        std::optional<std::int64_t> duration = CsvCallReader::parseDuration(durationText);
+        if (!duration) {
+            const std::optional<std::int64_t> negative = CallFieldCheck::decimal(durationText);
+            if (negative && *negative < 0) {
+                duration = negative;
+            }
+        }
+        if (!duration) {
+            return "duration " + CallFieldCheck::shown(durationText) +
+                   " is not a length (seconds, M:SS or H:MM:SS)";
+        }
+        if (!CallFieldCheck::duration(*duration, reason)) {
+            return reason;
+        }
+        call.duration = *duration;
+    }
+    std::optional<std::string> address =
+        CallFieldCheck::address(record.fields[*index[kNumber]], reason);
+    if (!address) {
+        return reason;
+    }
+    if (lower(*address) == "unknown") {
+        address->clear();
+    }
+    call.address = std::move(*address);
+    leftOut = !direction->isCall;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> CsvCallReader::parseDuration(std::string_view text) {
@@ -120,7 +182,7 @@ CsvCallReader::Outcome CsvCallReader::read(ByteSource& source, CallSink& sink) {
         outcome.error = "the header row: " + *record.problem;
         return outcome;
     }
-    std::array<std::optional<std::size_t>, kColumns> index;
+    Indexes index;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
         const std::string name = lower(record.fields[i]);
         for (std::size_t column = 0; column < kColumns; ++column) {
@@ -157,84 +219,28 @@ CsvCallReader::Outcome CsvCallReader::read(ByteSource& source, CallSink& sink) {
         if (next == CsvParser::Next::End) {
             break;
         }
-        std::string place = "line " + std::to_string(record.line);
-        auto unreadable = [&](std::string reason) {
-            sink.unreadable(std::move(place), std::move(reason));
-        };
-        if (record.problem) {
-            unreadable(*record.problem);
-            continue;
-        }
-        if (record.fields.size() == 1 && record.fields.front().empty()) {
+        if (record.fields.size() == 1 && record.fields.front().empty() && !record.problem) {
             continue;  // a blank line
         }
-        if (record.fields.size() < needed) {
+        ImportedCall call;
+        bool leftOut = false;
+        std::optional<std::string> reason = readRow(record, index, needed, dates, call, leftOut);
+        if (reason) {
+            // A last row without its line end that cannot be read is where
+            // the file was cut.
             if (!record.ended) {
                 outcome.error = "the last row (line " + std::to_string(record.line) +
-                                ") stops before its last field: the file is cut off";
+                                ") has no line end and cannot be read (" + *reason +
+                                "): the file is cut off";
                 return outcome;
             }
-            unreadable("a row of " + std::to_string(record.fields.size()) +
-                       " fields, where the header names " + std::to_string(needed));
+            sink.unreadable("line " + std::to_string(record.line), std::move(*reason));
             continue;
         }
-        const std::string_view directionText = record.fields[*index[kDirection]];
-        const std::optional<DirectionValue> direction = directionOf(directionText);
-        if (!direction) {
-            unreadable("direction " + CallFieldCheck::shown(directionText) +
-                       " is none of incoming, outgoing, missed, rejected, blocked");
-            continue;
-        }
-        const std::string_view dateText = CallFieldCheck::trimmed(record.fields[*index[kDate]]);
-        const std::optional<std::int64_t> start = dates.parse(dateText);
-        if (!start) {
-            unreadable("date " + CallFieldCheck::shown(dateText) + " is none of " +
-                       CsvDate::kForms);
-            continue;
-        }
-        std::string reason;
-        if (!CallFieldCheck::start(*start, reason)) {
-            unreadable(reason);
-            continue;
-        }
-        ImportedCall call;
-        call.start = *start;
-        call.outgoing = direction->outgoing;
-        if (direction->keepsLength) {
-            const std::string_view durationText =
-                CallFieldCheck::trimmed(record.fields[*index[kDuration]]);
-            std::optional<std::int64_t> duration = parseDuration(durationText);
-            if (!duration) {
-                const std::optional<std::int64_t> signed_ = CallFieldCheck::decimal(durationText);
-                if (signed_ && *signed_ < 0) {
-                    duration = signed_;
-                }
-            }
-            if (!duration) {
-                unreadable("duration " + CallFieldCheck::shown(durationText) +
-                           " is not a length (seconds, M:SS or H:MM:SS)");
-                continue;
-            }
-            if (!CallFieldCheck::duration(*duration, reason)) {
-                unreadable(reason);
-                continue;
-            }
-            call.duration = *duration;
-        }
-        std::optional<std::string> address =
-            CallFieldCheck::address(record.fields[*index[kNumber]], reason);
-        if (!address) {
-            unreadable(reason);
-            continue;
-        }
-        if (lower(*address) == "unknown") {
-            address->clear();
-        }
-        if (!direction->isCall) {
+        if (leftOut) {
             sink.leftOut("blocked call");
             continue;
         }
-        call.address = std::move(*address);
         if (!sink.take(call)) {
             outcome.error = "the calls cannot be written";
             return outcome;

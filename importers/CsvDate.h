@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include <unicode/unistr.h>
 
 #include <unicode/uversion.h>
 
@@ -36,7 +39,13 @@ public:
         "'05 Mar 2026 14:05:09 PM'";
 
 private:
+    std::optional<std::int64_t> parseExport(std::string_view text);
+
+    // The export's pattern without its AM/PM marker: ICU reads "14:05:09
+    // PM" as the marker's hour 0 plus 12, losing the 24-hour field, so the
+    // marker is checked apart (one of the locale's) and the hour read alone.
     std::unique_ptr<icu::DateFormat> m_export;
+    std::vector<icu::UnicodeString> m_markers;
 };
 
 }  // namespace tollmeter::importers

@@ -123,7 +123,7 @@ TEST(AndroidXmlImportTest, ImportingTwiceAddsNothing) {
               std::string::npos)
         << second.out;
     EXPECT_EQ(historyRows(device), rows);
-    EXPECT_EQ(fileBytes(device.historyPath()), bytes);
+    EXPECT_TRUE(fileBytes(device.historyPath()) == bytes) << "the history changed";
 }
 
 TEST(AndroidXmlImportTest, OverlappingExportsAddOnlyTheCallsNotThereYet) {
@@ -258,7 +258,7 @@ TEST_P(AndroidDamageTest, EndsWithAClearLineAndTheHistoryUnchanged) {
     EXPECT_EQ(linesWith(outcome.err, c.message).size(), 1u) << outcome.err;
     EXPECT_TRUE(onlyToolLines(outcome.err)) << outcome.err;
     EXPECT_LT(outcome.err.size(), 400u) << outcome.err;
-    EXPECT_EQ(fileBytes(device.historyPath()), before);
+    EXPECT_TRUE(fileBytes(device.historyPath()) == before) << "the history changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, AndroidDamageTest,
@@ -355,13 +355,13 @@ INSTANTIATE_TEST_SUITE_P(Damage, AndroidDamageTest,
                                                    "</calls>"),
                                                "number of 300 bytes, longer than the 256 the "
                                                "history keeps"},
-                                    DamageCase{
-                                        "Latin1TextInAUtf8File",
-                                        text(kHead +
-                                             call("1",
-                                                  "5", kStart * 1000, "1", "account=\"Jos\xe9\"") +
-                                             "</calls>"),
-                                        "the text is not UTF-8: save the file as UTF-8"},
+                                    DamageCase{"Latin1TextInAUtf8File",
+                                               text(
+                                                   kHead +
+                                                   call("1", "5", kStart * 1000, "1",
+                                                        "account=\"Jos\xe9\"") +
+                                                   "</calls>"),
+                                               "the text is not UTF-8: save the file as UTF-8"},
                                     DamageCase{
                                         "AnEncodingExpatDoesNotKnow",
                                         text(
