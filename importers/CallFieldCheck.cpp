@@ -46,8 +46,8 @@ std::string_view CallFieldCheck::trimmed(std::string_view text) {
 std::optional<std::string> CallFieldCheck::address(std::string_view text, std::string& reason) {
     const std::string_view address = trimmed(text);
     if (address.size() > kMaxAddressBytes) {
-        reason = "number of " + std::to_string(address.size()) + " bytes, longer than the " +
-                 std::to_string(kMaxAddressBytes) + " the history keeps";
+        reason = "a number longer than the " + std::to_string(kMaxAddressBytes) +
+                 " bytes the history keeps";
         return std::nullopt;
     }
     if (!isUtf8(address)) {

@@ -155,6 +155,14 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         return result;
     }
 
+    const HistoryImport::Summary& calls = import.summary();
+    if (calls.added + calls.alreadyThere == 0 && calls.unreadable > 0) {
+        result.calls = calls;
+        result.error = "no call of the backup's " + result.historyFile +
+                       " could be read; nothing was imported";
+        return result;
+    }
+
     tools::AddressBookBulkWriter contactWriter;
     if (!contacts.empty()) {
         if (!contactWriter.open(addressBookPath, error)) {

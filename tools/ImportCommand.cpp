@@ -108,9 +108,6 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
             }
         }
         out << '\n';
-        if (result.calls.added + result.calls.alreadyThere == 0 && result.calls.unreadable > 0) {
-            return problem("no call of the backup could be read");
-        }
         return kExitOk;
     }
 

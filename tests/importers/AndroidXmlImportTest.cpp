@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, AndroidDamageTest,
                                                    call(std::string(300, '5'),
                                                         "5", kStart * 1000, "1") +
                                                    "</calls>"),
-                                               "number of 300 bytes, longer than the 256 the "
+                                               "a number longer than the 256 bytes the "
                                                "history keeps"},
                                     DamageCase{"Latin1TextInAUtf8File",
                                                text(
