@@ -24,14 +24,7 @@ bool isBackup(const std::filesystem::path& folder) {
 }
 
 std::string stringOf(plist_t node) {
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
-        return {};
-    }
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string value = text != nullptr ? text : "";
-    free(text);
-    return value;
+    return PropertyList::stringValue(node);
 }
 
 }  // namespace
