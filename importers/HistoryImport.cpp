@@ -73,6 +73,13 @@ bool HistoryImport::loadKnownCalls(std::optional<std::pair<std::int64_t, std::in
                                    numberKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
         return failed();
     }
+    // The connection reads through a memory map (SqliteDatabase): the pages
+    // of a history that an import makes big would stay mapped, and counted
+    // as the tool's memory, until the end. An import reads a page at most a
+    // few times.
+    if (sqlite3_exec(db, "PRAGMA main.mmap_size = 0", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return failed();
+    }
     // Ordered by start, which is also the order in which a history's calls
     // and most exports come, so that the table grows at its end.
     if (sqlite3_exec(db,
