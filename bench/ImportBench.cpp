@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -143,7 +144,11 @@ struct Run {
     double maxRssMB = 0;
 };
 
+// The child's peak as wait4 reports it is at least the spawning process's
+// own size when it spawned (the child starts as its copy): the bench gives
+// its freed memory back first, so that the figure is the tool's.
 Run runTool(const std::vector<std::string>& args) {
+    ::malloc_trim(0);
     const std::string program = (binDir() / "tollphone").string();
     std::vector<std::string> words{"tollphone"};
     words.insert(words.end(), args.begin(), args.end());
@@ -201,6 +206,49 @@ BENCHMARK(BM_XmlParserPass)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The device tool's import of the file into an empty history, as a process.
+void BM_XmlImport(benchmark::State& state) {
+    Device& device = Device::get();
+    const std::filesystem::path& file = device.callLog(kCalls);
+    double rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.freshHistory();
+        state.ResumeTiming();
+        const Run run = runTool({"import", "android-xml", file.string()});
+        require(run.status == 0, "the import failed");
+        rss = std::max(rss, run.maxRssMB);
+    }
+    state.counters["rss_MB"] = rss;
+}
+BENCHMARK(BM_XmlImport)
+    ->Name("import_xml_1M/import")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The tool's peak memory does not grow with the file: three times the calls.
+void BM_XmlImportMemory(benchmark::State& state) {
+    Device& device = Device::get();
+    const std::filesystem::path& file = device.callLog(3 * kCalls);
+    double rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        device.freshHistory();
+        state.ResumeTiming();
+        const Run run = runTool({"import", "android-xml", file.string()});
+        require(run.status == 0, "the import failed");
+        rss = run.maxRssMB;
+    }
+    state.counters["rss_MB"] = rss;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_XmlImportMemory)
+    ->Name("import_xml_3M/import")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The anchor's second part: SQLite's insert of the same rows into an empty
 // history, one prepared statement stepped per row in one transaction.
 void BM_XmlSqliteInsert(benchmark::State& state) {
@@ -251,49 +299,6 @@ void BM_XmlSqliteInsert(benchmark::State& state) {
 BENCHMARK(BM_XmlSqliteInsert)
     ->Name("import_xml_1M/sqlite_insert")
     ->Iterations(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-
-// The device tool's import of the file into an empty history, as a process.
-void BM_XmlImport(benchmark::State& state) {
-    Device& device = Device::get();
-    const std::filesystem::path& file = device.callLog(kCalls);
-    double rss = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        device.freshHistory();
-        state.ResumeTiming();
-        const Run run = runTool({"import", "android-xml", file.string()});
-        require(run.status == 0, "the import failed");
-        rss = std::max(rss, run.maxRssMB);
-    }
-    state.counters["rss_MB"] = rss;
-}
-BENCHMARK(BM_XmlImport)
-    ->Name("import_xml_1M/import")
-    ->Iterations(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-
-// The tool's peak memory does not grow with the file: three times the calls.
-void BM_XmlImportMemory(benchmark::State& state) {
-    Device& device = Device::get();
-    const std::filesystem::path& file = device.callLog(3 * kCalls);
-    double rss = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        device.freshHistory();
-        state.ResumeTiming();
-        const Run run = runTool({"import", "android-xml", file.string()});
-        require(run.status == 0, "the import failed");
-        rss = run.maxRssMB;
-    }
-    state.counters["rss_MB"] = rss;
-    std::filesystem::remove(file);
-}
-BENCHMARK(BM_XmlImportMemory)
-    ->Name("import_xml_3M/import")
-    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
