@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"end\") VALUES ('+6591234567', 1, '" +
                         at(i * 100) + "', '" + at(i * 100 + 1) + "', '" + at(i * 100 + 61) + "');";
                 }
-                TestDevice::exec(calls.path(), sql);
+                TestDevice::exec(calls.path(), "BEGIN;" + sql + "COMMIT;");
                 std::filesystem::resize_file(calls.path(),
                                              std::filesystem::file_size(calls.path()) / 2);
             },

@@ -130,7 +130,7 @@ void writeStore(const std::filesystem::path& path, const std::vector<StoreCall>&
             call.answered + ", " + call.callType + ", " + call.originated + ", " + call.date +
             ", " + call.duration + ", " + call.address + ", 'com.apple.Telephony', 'sg');";
     }
-    TestDevice::exec(path, sql);
+    TestDevice::exec(path, "BEGIN;" + sql + "COMMIT;");
 }
 
 std::string dateOf(std::int64_t unix) {
