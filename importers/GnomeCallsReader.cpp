@@ -41,6 +41,15 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
         return outcome;
     }
     if (columns.empty()) {
+        // GNOME Calls makes the file first and its tables a moment later (or
+        // only libgom's own so far): nothing to read yet.
+        SqliteStatement tables(db,
+                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                               "NOT IN ('_gom_version', 'sqlite_sequence')");
+        if (tables.prepared() && tables.step() == SQLITE_ROW && tables.columnInt64(0) == 0) {
+            outcome.ok = true;
+            return outcome;
+        }
         outcome.error = "no table calls: not a call history of GNOME Calls";
         return outcome;
     }

@@ -51,7 +51,8 @@ public:
         std::vector<Problem> problems;  // final rows that give no call
     };
 
-    // Every final call of the store open on `db`.
+    // Every final call of the store open on `db`. A store that has no table
+    // yet but libgom's own (GNOME Calls is making it) holds no call.
     static Outcome read(sqlite3* db);
 
     // $XDG_DATA_HOME/calls/records.db (~/.local/share/calls/records.db).

@@ -154,6 +154,16 @@ TEST(GnomeCallsBridgeTest, SipAddressesAndWithheldCallersAreRecordedAsTheyAre) {
                                         historyRow("", kStart + 100, 10, false, "6.1")}));
 }
 
+TEST(GnomeCallsBridgeTest, AStoreGnomeCallsHasOnlyJustMadeHoldsNoCallYet) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    TestDevice::exec(calls.path(), "CREATE TABLE _gom_version (version INTEGER)");
+    const CommandOutcome outcome = bridgeOnce(calls);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "");
+}
+
 TEST(GnomeCallsBridgeTest, AStoreInUtf16IsReadToo) {
     TestDevice device;
     GnomeCalls calls(device);
