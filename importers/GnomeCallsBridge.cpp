@@ -1,6 +1,10 @@
 #include "GnomeCallsBridge.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
+#include <fstream>
 
 #include "HistoryImport.h"
 #include "SqliteDatabase.h"
@@ -44,7 +48,27 @@ bool GnomeCallsBridge::readState(std::set<GnomeCallsReader::Key>& keys, std::str
     return true;
 }
 
-GnomeCallsBridge::Pass GnomeCallsBridge::pass() {
+bool GnomeCallsBridge::settled() const {
+    // The header of an SQLite file: its write and read versions at offsets
+    // 18 and 19 are 2 in WAL mode.
+    char header[100] = {};
+    std::ifstream in(m_records, std::ios::binary);
+    in.read(header, sizeof header);
+    if (in.gcount() == sizeof header && header[18] == 2 && header[19] == 2) {
+        return true;
+    }
+    struct stat status {};
+    if (::stat(m_records.c_str(), &status) != 0) {
+        return true;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t ageMs = (now.tv_sec - status.st_mtim.tv_sec) * 1000 +
+                               (now.tv_nsec - status.st_mtim.tv_nsec) / 1000000;
+    return ageMs >= kSettleMs || ageMs < 0;
+}
+
+GnomeCallsBridge::Pass GnomeCallsBridge::pass(bool live) {
     Pass pass;
     auto fail = [&](std::string error) {
         pass.ok = false;
@@ -54,6 +78,10 @@ GnomeCallsBridge::Pass GnomeCallsBridge::pass() {
     std::error_code ec;
     if (!std::filesystem::exists(m_records, ec)) {
         pass.recordsMissing = true;
+        return pass;
+    }
+    if (live && !settled()) {
+        pass.retry = true;
         return pass;
     }
     GnomeCallsReader::Outcome read;

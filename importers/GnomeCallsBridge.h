@@ -40,8 +40,10 @@ public:
 
     struct Pass {
         bool ok = true;
-        std::string error;                // one line, when !ok
-        bool recordsMissing = false;      // records.db does not exist (yet)
+        std::string error;            // one line, when !ok
+        bool recordsMissing = false;  // records.db does not exist (yet)
+        // records.db is being made (see pass()): try again in kSettleMs.
+        bool retry = false;
         std::vector<ImportedCall> added;  // appended to the history
         std::size_t alreadyThere = 0;     // final calls the history already held
         // Final rows that give no call and were not reported by an earlier
@@ -49,12 +51,23 @@ public:
         std::vector<std::string> newProblems;
     };
 
-    // One pass. Nothing is written when there is nothing new.
-    Pass pass();
+    // A store not in WAL mode that changed less than this long ago is left
+    // alone by a live pass.
+    static constexpr int kSettleMs = 1000;
+
+    // One pass. Nothing is written when there is nothing new. A live pass
+    // (the watching bridge) reads GNOME Calls' store as soon as it is in WAL
+    // mode, where a reader never holds up its writer; a store still in the
+    // rollback mode that libgom makes it in, and that changed less than
+    // kSettleMs ago, is GNOME Calls making its store: a read then could make
+    // GNOME Calls' own next write fail (it waits for no lock), so the pass
+    // reads nothing and asks to be tried again.
+    Pass pass(bool live = false);
 
     const std::filesystem::path& records() const { return m_records; }
 
 private:
+    bool settled() const;
     bool readState(std::set<GnomeCallsReader::Key>& keys, std::string& error) const;
 
     std::filesystem::path m_records;

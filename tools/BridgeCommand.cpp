@@ -2,8 +2,10 @@
 
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <ostream>
 
 #include "Device.h"
@@ -94,8 +96,11 @@ int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     // One pass, told as it goes; a failure is told once until it changes.
     std::string lastError;
     bool toldMissing = false;
+    bool live = false;
+    bool retry = false;
     auto pass = [&]() -> bool {
-        const importers::GnomeCallsBridge::Pass result = bridge.pass();
+        const importers::GnomeCallsBridge::Pass result = bridge.pass(live);
+        retry = result.retry;
         for (const std::string& problem : result.newProblems) {
             failure(err, kExitOk, records.string() + ": " + problem);
         }
@@ -124,17 +129,38 @@ int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     }
     StopSignals signals;
     importers::FileWatch watch;
+    // A store still being made is looked at again once it has settled.
+    const int settle = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     std::string error;
-    if (signals.descriptor() < 0 || !watch.start(records, error)) {
+    if (signals.descriptor() < 0 || settle < 0 || !watch.start(records, error)) {
+        if (settle >= 0) {
+            ::close(settle);
+        }
         return failure(err, kExitFailure, error.empty() ? "cannot take signals" : error);
     }
+    auto passAndRetry = [&] {
+        pass();
+        if (retry) {
+            itimerspec later{};
+            later.it_value.tv_sec = importers::GnomeCallsBridge::kSettleMs / 1000;
+            later.it_value.tv_nsec = importers::GnomeCallsBridge::kSettleMs % 1000 * 1000000L;
+            ::timerfd_settime(settle, 0, &later, nullptr);
+        }
+    };
     out << "Bridging " << records.string() << " into " << device->historyPath().string() << '\n';
-    pass();
+    live = true;
+    passAndRetry();
     RunLoop& loop = RunLoop::current();
     loop.addSource(watch.descriptor(), [&] {
         if (watch.changed()) {
-            pass();
+            passAndRetry();
         }
+    });
+    loop.addSource(settle, [&] {
+        std::uint64_t expirations = 0;
+        while (::read(settle, &expirations, sizeof expirations) > 0) {
+        }
+        passAndRetry();
     });
     loop.addSource(signals.descriptor(), [&] {
         signalfd_siginfo info{};
@@ -143,6 +169,7 @@ int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, 
         loop.stop();
     });
     loop.run();
+    ::close(settle);
     out << "Stopped.\n";
     out.flush();
     return kExitOk;

@@ -313,6 +313,28 @@ TEST(GnomeCallsBridgeProcessTest, RecordsCallsAsTheyEndAndStopsOnSigterm) {
     EXPECT_EQ(bridge.errors(), "");
 }
 
+// A store in rollback mode (libgom makes it so before it turns it to WAL) is
+// read once it has not changed for a while, not while it may be being made.
+TEST(GnomeCallsBridgeProcessTest, AStoreNotInWalModeIsReadOnceItHasSettled) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    ChildProcess bridge(ChildProcess::binary("tollphone"),
+                        {"bridge", "gnome-calls", calls.path().string()});
+    ASSERT_TRUE(bridge.waitFor([&] {
+        return bridge.output().find("Waiting for ") != std::string::npos;
+    })) << bridge.errors();
+    TestDevice::exec(calls.path(),
+                     "CREATE TABLE 'calls' ('id' INTEGER PRIMARY KEY AUTOINCREMENT, 'target' "
+                     "TEXT, 'inbound' INTEGER, 'start' BLOB, 'answered' BLOB, 'end' BLOB, "
+                     "'protocol' TEXT);"
+                     "INSERT INTO calls (target, inbound, start, answered, \"end\", protocol) "
+                     "VALUES ('+6591234567', 1, '" +
+                         at(0) + "', '" + at(1) + "', '" + at(61) + "', 'tel')");
+    EXPECT_TRUE(bridge.waitFor([&] { return historyRows(device).size() == 1; }))
+        << bridge.output() << bridge.errors();
+    EXPECT_EQ(bridge.errors(), "");
+}
+
 TEST(GnomeCallsBridgeProcessTest, AFinishedCallReachesTheBadgeThroughTheDaemon) {
     TestDevice device;
     GnomeCalls calls(device);
