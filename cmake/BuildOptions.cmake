@@ -12,6 +12,18 @@ if(TOLLMETER_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(tollmeter_build_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz build (clang): every target is instrumented for libFuzzer's
+# coverage and checked by AddressSanitizer and UndefinedBehaviorSanitizer;
+# the fuzz targets themselves link libFuzzer.
+if(TOLLMETER_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TOLLMETER_FUZZ needs clang (scripts/fuzz configures clang++-14)")
+  endif()
+  target_compile_options(tollmeter_build_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(tollmeter_build_options INTERFACE -fsanitize=address,undefined)
+endif()
 # GCC 12 takes the inlined copies of std::string concatenations for
 # overlapping ones at -O3 (a Release build) and warns; a false alarm that
 # -Werror would turn into a failed build.

@@ -6,6 +6,10 @@ find_package(ICU 67 REQUIRED COMPONENTS uc i18n)
 find_package(Threads REQUIRED)
 # JSON of the command-line tool's --json (header-only).
 find_package(nlohmann_json 3.9 REQUIRED)
+# The importers: expat streams an Android call log of any size; nettle
+# computes the SHA-1 names of an iPhone backup's files.
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat>=2.2)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle>=3.4)
 
 # Debian's libphonenumber-dev ships neither a CMake package nor a pkg-config
 # file: find the header and the library directly.
@@ -20,6 +24,9 @@ set_target_properties(Phonenumber::phonenumber PROPERTIES
 
 if(TOLLMETER_BUILD_TESTS)
   find_package(GTest 1.10 REQUIRED)
+  # The GNOME Calls fixtures are written by libgom itself, as GNOME Calls
+  # writes its history.
+  pkg_check_modules(GOM REQUIRED IMPORTED_TARGET gom-1.0>=0.4)
 endif()
 if(TOLLMETER_BUILD_BENCH)
   find_package(benchmark 1.5 REQUIRED)

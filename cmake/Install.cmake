@@ -1,3 +1,8 @@
+# The folder of the systemd user units (the daemon's and the GNOME Calls
+# bridge's). A relative folder is taken below the installation prefix.
+set(TOLLMETER_SYSTEMD_USER_UNIT_DIR "lib/systemd/user" CACHE STRING
+  "Folder of the systemd user unit (relative: below the installation prefix)")
+
 # tollmeter_install_naming_executable(TEMPLATE DESTINATION EXECUTABLE)
 # Installs TEMPLATE (a file ending in .in) into DESTINATION without its .in,
 # with @TOLLMETER_EXECUTABLE@ replaced by the full installed path of the

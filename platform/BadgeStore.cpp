@@ -72,11 +72,7 @@ std::optional<std::string> BadgeStore::badge(std::string_view bundleIdentifier) 
     if (item == nullptr || plist_get_node_type(item) != PLIST_STRING) {
         return std::nullopt;
     }
-    char* value = nullptr;
-    plist_get_string_val(item, &value);
-    std::string text = value != nullptr ? value : "";
-    std::free(value);
-    return text;
+    return PropertyList::stringValue(item);
 }
 
 }  // namespace tollmeter

@@ -1,5 +1,6 @@
 #include "PropertyList.h"
 
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,6 +22,18 @@ PlistNode PropertyList::readFile(const std::filesystem::path& path) {
         plist_from_xml(contents->data(), length, &root);
     }
     return PlistNode(root);
+}
+
+std::string PropertyList::stringValue(plist_t node) {
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
+        return {};
+    }
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (text == nullptr) {
+        return {};
+    }
+    return std::string(text, ::strnlen(text, static_cast<size_t>(length)));
 }
 
 PlistNode PropertyList::readDictionary(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace tollmeter {
 
@@ -23,6 +24,11 @@ public:
 
     // The root node when it is a dictionary, otherwise null.
     static PlistNode readDictionary(const std::filesystem::path& path);
+
+    // The text of a string node as C reads it: up to its first NUL, which a
+    // damaged file may hold (libplist's own plist_get_string_val asserts on
+    // one and ends the program). Empty for a node that is not a string.
+    static std::string stringValue(plist_t node);
 
     // Writes `root` as an XML property list, replacing the file atomically
     // with mode 0600. Returns false and leaves the old file on failure.

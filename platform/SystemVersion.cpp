@@ -18,11 +18,7 @@ std::string SystemVersion::systemVersion() {
     if (item == nullptr || plist_get_node_type(item) != PLIST_STRING) {
         return {};
     }
-    char* value = nullptr;
-    plist_get_string_val(item, &value);
-    std::string version = value != nullptr ? value : "";
-    std::free(value);
-    return version;
+    return PropertyList::stringValue(item);
 }
 
 float SystemVersion::leadingNumber(std::string_view version) {

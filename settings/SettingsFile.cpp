@@ -28,11 +28,7 @@ std::int64_t saturate(double value) {
 }
 
 std::string stringOf(plist_t item) {
-    char* value = nullptr;
-    plist_get_string_val(item, &value);
-    std::string text = value != nullptr ? value : "";
-    std::free(value);
-    return text;
+    return PropertyList::stringValue(item);
 }
 
 // The text's decimal number in the C locale, or nullopt.

@@ -8,6 +8,7 @@
 #include "AddressBook.h"
 #include "AddressBookBulkWriter.h"
 #include "AddressBookWriter.h"
+#include "ContactIdentity.h"
 #include "Device.h"
 #include "DevicePaths.h"
 #include "OptionParser.h"
@@ -55,45 +56,6 @@ std::string joined(const std::vector<std::string>& numbers) {
 // "1 contact", "3 contacts".
 std::string counted(size_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-// A number as its digits and dialling signs, without the blanks, dashes and
-// brackets that only lay it out.
-std::string dialled(const std::string& number) {
-    std::string digits;
-    for (char c : number) {
-        if ((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#') {
-            digits += c;
-        }
-    }
-    return digits;
-}
-
-// What makes two contacts the same one: the same names and organisation and
-// the same numbers, in any order and layout.
-std::string identity(const std::optional<std::string>& first,
-                     const std::optional<std::string>& last,
-                     const std::optional<std::string>& organization,
-                     const std::vector<std::string>& numbers) {
-    std::vector<std::string> dialledNumbers;
-    for (const std::string& number : numbers) {
-        dialledNumbers.push_back(dialled(number));
-    }
-    std::sort(dialledNumbers.begin(), dialledNumbers.end());
-    // Each part is prefixed by its presence and length, so that no two
-    // different contacts give the same text.
-    std::string key;
-    auto part = [&key](const std::optional<std::string>& text) {
-        key += text ? std::to_string(text->size()) + ":" + *text : "-";
-        key += '|';
-    };
-    part(first);
-    part(last);
-    part(organization);
-    for (const std::string& number : dialledNumbers) {
-        part(number);
-    }
-    return key;
 }
 
 // Characters on screen of a UTF-8 text, for lining up columns.
@@ -215,8 +177,8 @@ int ContactsCommand::import(const std::vector<std::string>& args, std::ostream& 
         AddressBook::load(DevicePaths::addressBook(), AddressBook::deviceRegion());
     std::set<std::string> known;
     for (const ABRecord& person : book->allPeople()) {
-        known.insert(
-            identity(person.firstName, person.lastName, person.organization, person.phoneNumbers));
+        known.insert(ContactIdentity::of(person.firstName, person.lastName, person.organization,
+                                         person.phoneNumbers));
     }
     std::vector<AddressBookWriter::Contact> contacts;
     size_t unusable = 0;
@@ -230,9 +192,9 @@ int ContactsCommand::import(const std::vector<std::string>& args, std::ostream& 
         if (!reading.contact) {
             ++unusable;
         } else if (!known
-                        .insert(identity(reading.contact->firstName, reading.contact->lastName,
-                                         reading.contact->organization,
-                                         reading.contact->phoneNumbers))
+                        .insert(ContactIdentity::of(
+                            reading.contact->firstName, reading.contact->lastName,
+                            reading.contact->organization, reading.contact->phoneNumbers))
                         .second) {
             ++present;
         } else {

@@ -5,6 +5,7 @@
 #include "CallHistoryStore.h"
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
+#include "HistoryBulkWriter.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "SystemVersion.h"
@@ -54,21 +55,7 @@ std::optional<std::int64_t> Device::nextCallId(std::string& error) const {
         error = "cannot open " + m_historyPath.string();
         return std::nullopt;
     }
-    // Past the largest ROWID ever used too, so that ids keep increasing after
-    // the history was pruned (the phone's table counts its rows with
-    // AUTOINCREMENT; a history without that has no sqlite_sequence).
-    SqliteStatement query(
-        db.get(),
-        "SELECT MAX(COALESCE((SELECT MAX(id) FROM call), 0), "
-        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'call'), 0)) + 1");
-    if (!query.prepared()) {
-        query = SqliteStatement(db.get(), "SELECT COALESCE(MAX(id), 0) + 1 FROM call");
-    }
-    if (!query.prepared() || query.step() != SQLITE_ROW) {
-        error = sqlite3_errmsg(db.get());
-        return std::nullopt;
-    }
-    return query.columnInt64(0);
+    return HistoryBulkWriter::nextCallId(db.get(), error);
 }
 
 }  // namespace tollmeter::tools

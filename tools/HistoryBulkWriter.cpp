@@ -128,6 +128,24 @@ bool HistoryBulkWriter::flush(std::string& error) {
     return ok;
 }
 
+std::optional<std::int64_t> HistoryBulkWriter::nextCallId(sqlite3* db, std::string& error) {
+    // Past the largest ROWID ever used too, so that ids keep increasing after
+    // the history was pruned (the phone's table counts its rows with
+    // AUTOINCREMENT; a history without that has no sqlite_sequence).
+    SqliteStatement query(
+        db,
+        "SELECT MAX(COALESCE((SELECT MAX(id) FROM call), 0), "
+        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'call'), 0)) + 1");
+    if (!query.prepared()) {
+        query = SqliteStatement(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM call");
+    }
+    if (!query.prepared() || query.step() != SQLITE_ROW) {
+        error = sqlite3_errmsg(db);
+        return std::nullopt;
+    }
+    return query.columnInt64(0);
+}
+
 bool HistoryBulkWriter::commit(std::string& error) {
     if (!m_db.isOpen()) {
         error = "the call history is not open";

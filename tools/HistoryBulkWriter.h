@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,15 @@ public:
     bool commit(std::string& error);
 
     bool hasFaceTime() const { return m_hasFaceTime; }
+
+    // The writer's connection, inside its transaction until commit(): what
+    // else is read or written through it is part of the same transaction.
+    sqlite3* connection() const { return m_db.get(); }
+
+    // An `id` for the next call of the history open on `db`: one more than
+    // the largest `id` of the history and than the largest ROWID it ever
+    // gave (1 for a new history), or nullopt with `error` set.
+    static std::optional<std::int64_t> nextCallId(sqlite3* db, std::string& error);
 
 private:
     SqliteStatement prepareInsert(size_t rows);

@@ -3,10 +3,12 @@
 #include <ostream>
 
 #include "BadgeCommand.h"
+#include "BridgeCommand.h"
 #include "CallCommand.h"
 #include "ContactsCommand.h"
 #include "GenerateCommand.h"
 #include "HistoryCommand.h"
+#include "ImportCommand.h"
 #include "InitCommand.h"
 
 namespace tollmeter::tools {
@@ -17,6 +19,8 @@ Tollphone::Tollphone() {
     m_commands.push_back(std::make_unique<ContactsCommand>());
     m_commands.push_back(std::make_unique<HistoryCommand>());
     m_commands.push_back(std::make_unique<GenerateCommand>());
+    m_commands.push_back(std::make_unique<ImportCommand>());
+    m_commands.push_back(std::make_unique<BridgeCommand>());
     m_commands.push_back(std::make_unique<BadgeCommand>());
 }
 

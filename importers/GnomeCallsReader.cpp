@@ -1,0 +1,153 @@
+#include "GnomeCallsReader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "CallFieldCheck.h"
+#include "IsoTime.h"
+#include "SqliteSource.h"
+
+namespace tollmeter::importers {
+
+namespace {
+
+// The texts of a point in time are short; a damaged one of any size is
+// read no further than this.
+constexpr int kLongestTime = 64;
+
+std::string timeColumn(const char* name) {
+    return "substr(\"" + std::string(name) + "\", 1, " + std::to_string(kLongestTime) + ")";
+}
+
+}  // namespace
+
+std::filesystem::path GnomeCallsReader::defaultPath() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base;
+    if (dataHome != nullptr && *dataHome == '/') {
+        base = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home != nullptr ? home : "") / ".local/share";
+    }
+    return base / "calls" / "records.db";
+}
+
+GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
+    Outcome outcome;
+    std::vector<std::string> columns;
+    if (!SqliteSource::columns(db, "calls", columns, outcome.error)) {
+        return outcome;
+    }
+    if (columns.empty()) {
+        // GNOME Calls makes the file first and its tables a moment later (or
+        // only libgom's own so far): nothing to read yet.
+        SqliteStatement tables(db,
+                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                               "NOT IN ('_gom_version', 'sqlite_sequence')");
+        if (tables.prepared() && tables.step() == SQLITE_ROW && tables.columnInt64(0) == 0) {
+            outcome.ok = true;
+            return outcome;
+        }
+        outcome.error = "no table calls: not a call history of GNOME Calls";
+        return outcome;
+    }
+    for (const char* column : {"id", "target", "inbound", "start", "answered", "end"}) {
+        if (!SqliteSource::has(columns, column)) {
+            outcome.error = std::string("table calls has no column ") + column;
+            return outcome;
+        }
+    }
+    const std::string sql = "SELECT id, " + SqliteSource::textColumns("target") + ", inbound, " +
+                            timeColumn("start") + ", " + timeColumn("answered") + ", " +
+                            timeColumn("end") + " FROM calls WHERE \"end\" IS NOT NULL ORDER BY id";
+    SqliteStatement row(db, sql);
+    if (!row.prepared()) {
+        outcome.error = SqliteSource::failure(db);
+        return outcome;
+    }
+    int stepped = SQLITE_ROW;
+    while ((stepped = row.step()) == SQLITE_ROW) {
+        const std::int64_t id = row.columnInt64(0);
+        auto problem = [&](std::string reason) {
+            outcome.problems.push_back({id, std::move(reason)});
+        };
+        auto time = [&](int column) -> std::optional<std::int64_t> {
+            if (row.columnType(column) == SQLITE_NULL) {
+                return std::nullopt;
+            }
+            return IsoTime::parseMicroseconds(row.columnText(column));
+        };
+        const std::optional<std::int64_t> start = time(4);
+        if (!start) {
+            problem("start " + CallFieldCheck::shown(row.columnText(4)) +
+                    " is not an ISO 8601 time with its offset");
+            continue;
+        }
+        const std::optional<std::int64_t> end = time(6);
+        if (!end) {
+            problem("end " + CallFieldCheck::shown(row.columnText(6)) +
+                    " is not an ISO 8601 time with its offset");
+            continue;
+        }
+        Final final;
+        final.key = {id, *start};
+        final.call.start = IsoTime::floorSeconds(*start);
+        std::string reason;
+        if (!CallFieldCheck::start(final.call.start, reason)) {
+            problem(reason);
+            continue;
+        }
+        if (*end < *start) {
+            problem("the call ends before it starts");
+            continue;
+        }
+        if (row.columnType(5) != SQLITE_NULL) {
+            const std::optional<std::int64_t> answered = time(5);
+            if (!answered) {
+                problem("answered " + CallFieldCheck::shown(row.columnText(5)) +
+                        " is not an ISO 8601 time with its offset");
+                continue;
+            }
+            if (*end < *answered) {
+                problem("the call ends before it was answered");
+                continue;
+            }
+            const std::int64_t micros = *end - *answered;
+            final.call.duration =
+                micros / IsoTime::kMicrosPerSecond +
+                (micros % IsoTime::kMicrosPerSecond >= IsoTime::kMicrosPerSecond / 2 ? 1 : 0);
+            if (!CallFieldCheck::duration(final.call.duration, reason)) {
+                problem(reason);
+                continue;
+            }
+        }
+        const int inboundType = row.columnType(3);
+        if (inboundType != SQLITE_INTEGER) {
+            problem("inbound " + CallFieldCheck::shown(row.columnText(3)) + " is not 0 or 1");
+            continue;
+        }
+        final.call.outgoing = row.columnInt64(3) == 0;
+        const std::optional<std::string> target = SqliteSource::text(row, 1);
+        std::optional<std::string> address =
+            CallFieldCheck::address(target.value_or(std::string()), reason);
+        if (!address) {
+            problem(reason);
+            continue;
+        }
+        if (address->starts_with("tel:")) {
+            address->erase(0, 4);
+        }
+        final.call.address = std::move(*address);
+        outcome.finals.push_back(std::move(final));
+    }
+    if (stepped != SQLITE_DONE) {
+        outcome.error = SqliteSource::failure(db);
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+}  // namespace tollmeter::importers

@@ -1,0 +1,15 @@
+// Fuzz target: the Android call-log reader (expat) on any bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "AndroidXmlReader.h"
+#include "ByteSource.h"
+#include "FuzzSink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tollmeter::importers::MemoryByteSource source(
+        std::span<const char>(reinterpret_cast<const char*>(data), size));
+    tollmeter::fuzz::FuzzSink sink;
+    tollmeter::importers::AndroidXmlReader::read(source, sink);
+    return 0;
+}

@@ -1,0 +1,354 @@
+// tollphone bridge gnome-calls: GNOME Calls' history, written by libgom as
+// GNOME Calls writes it, brought into the device's call history, once per
+// call; as a pass, as a live process, and beside the daemon up to the badge.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+
+#include "ChildProcess.h"
+#include "DaemonProcess.h"
+#include "ImportTestSupport.h"
+
+namespace tollmeter::test {
+
+namespace {
+
+constexpr std::int64_t kStart = 1772690709;  // 2026-03-05T06:05:09Z
+
+// An ISO 8601 text of kStart plus `seconds`, as libgom stores it.
+std::string at(double seconds) {
+    const auto whole = static_cast<std::int64_t>(seconds);
+    const auto micros = static_cast<std::int64_t>((seconds - static_cast<double>(whole)) * 1e6);
+    const std::int64_t total = kStart + whole;
+    char text[64];
+    std::snprintf(text, sizeof text, "2026-03-05T%02lld:%02lld:%02lld.%06lldZ",
+                  static_cast<long long>(total / 3600 % 24),
+                  static_cast<long long>(total / 60 % 60), static_cast<long long>(total % 60),
+                  static_cast<long long>(micros));
+    return text;
+}
+
+class GnomeCalls {
+public:
+    explicit GnomeCalls(const TestDevice& device)
+        : m_path(device.root() / "home" / ".local" / "share" / "calls" / "records.db") {
+        std::filesystem::create_directories(m_path.parent_path());
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Runs the libgom fixture writer; its output (an id) without the line end.
+    std::string write(const std::vector<std::string>& args) const {
+        std::vector<std::string> all{m_path.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        const ChildProcess::Finished done =
+            ChildProcess::run(ChildProcess::binary("gnome_calls_fixture"), all);
+        if (done.status != 0) {
+            throw std::runtime_error("gnome_calls_fixture failed: " + done.err);
+        }
+        std::string out = done.out;
+        while (!out.empty() && out.back() == '\n') {
+            out.pop_back();
+        }
+        return out;
+    }
+    // A whole call: started, answered (or "-"), ended.
+    std::string call(const std::string& target, bool inbound, const std::string& start,
+                     const std::string& answered, const std::string& end,
+                     const std::string& protocol = "tel") const {
+        return write({"call", target, inbound ? "in" : "out", protocol, start, answered, end});
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+CommandOutcome bridgeOnce(const GnomeCalls& calls) {
+    return tollphone({"bridge", "gnome-calls", calls.path().string(), "--once"});
+}
+
+TEST(GnomeCallsBridgeTest, EachFinishedCallIsRecordedOnceWithTheLengthSinceItWasAnswered) {
+    TestDevice device("7.1");
+    GnomeCalls calls(device);
+    calls.call("+6591234567", true, at(0), at(10), at(75.5));
+    calls.call("+6591234568", false, at(100), "-", at(130));
+    const std::string ringing = calls.write({"start", "+6591234569", "in", "tel", at(200)});
+
+    const CommandOutcome first = bridgeOnce(calls);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(linesWith(first.out, "Recorded ").size(), 2u) << first.out;
+    const std::vector<std::string> two{historyRow("+6591234567", kStart, 66, false),
+                                       historyRow("+6591234568", kStart + 100, 0, true)};
+    EXPECT_EQ(historyRows(device), two);
+
+    const std::string bytes = fileBytes(device.historyPath());
+    const CommandOutcome again = bridgeOnce(calls);
+    EXPECT_EQ(again.out, "");
+    EXPECT_TRUE(fileBytes(device.historyPath()) == bytes) << "a pass with nothing new wrote";
+
+    calls.write({"answer", ringing, at(205)});
+    EXPECT_EQ(bridgeOnce(calls).out, "") << "a call still going on";
+    calls.write({"end", ringing, at(265)});
+    const CommandOutcome ended = bridgeOnce(calls);
+    EXPECT_EQ(linesWith(ended.out, "Recorded incoming call from +6591234569").size(), 1u)
+        << ended.out;
+    std::vector<std::string> three = two;
+    three.push_back(historyRow("+6591234569", kStart + 200, 60, false));
+    EXPECT_EQ(historyRows(device), three);
+}
+
+TEST(GnomeCallsBridgeTest, PruningTheHistoryDoesNotBringTheCallsBack) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    calls.call("+6591234567", true, at(0), at(1), at(61));
+    bridgeOnce(calls);
+    ASSERT_EQ(tollphone({"history", "--prune", "0"}).status, 0);
+    ASSERT_TRUE(historyRows(device).empty());
+    EXPECT_EQ(bridgeOnce(calls).out, "");
+    EXPECT_TRUE(historyRows(device).empty());
+}
+
+TEST(GnomeCallsBridgeTest, RowsThatGnomeCallsDeletesOrWhoseIdItGivesAgainChangeNothing) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    calls.call("+6591234561", true, at(0), at(1), at(11));
+    const std::string second = calls.call("+6591234562", true, at(100), at(101), at(111));
+    const std::string third = calls.call("+6591234563", true, at(200), at(201), at(211));
+    bridgeOnce(calls);
+    calls.write({"delete", third});
+    calls.write({"delete", second});
+    EXPECT_EQ(bridgeOnce(calls).out, "");
+    // A later call under an id given again (the store was restored, or its
+    // counter reset): a new call all the same.
+    TestDevice::exec(calls.path(),
+                     "INSERT INTO calls (id, target, inbound, start, answered, "
+                     "\"end\", protocol) VALUES (" +
+                         second + ", '+6591234564', 0, '" + at(300) + "', '" + at(301) + "', '" +
+                         at(331) + "', 'tel')");
+    calls.call("+6591234565", false, at(400), at(402), at(412));
+    const CommandOutcome outcome = bridgeOnce(calls);
+    EXPECT_EQ(linesWith(outcome.out, "Recorded ").size(), 2u) << outcome.out;
+    EXPECT_EQ(historyRows(device).size(), 5u);
+    EXPECT_EQ(historyRows(device)[3], historyRow("+6591234564", kStart + 300, 30, true));
+}
+
+TEST(GnomeCallsBridgeTest, ACallTheHistoryAlreadyHoldsIsNotAddedAgain) {
+    TestDevice device;
+    device.addCall("+65 9123 4567", kStart, 60, false);
+    GnomeCalls calls(device);
+    calls.call("+6591234567", true, at(0), at(1), at(61));
+    EXPECT_EQ(bridgeOnce(calls).out, "");
+    EXPECT_EQ(historyRows(device).size(), 1u);
+}
+
+TEST(GnomeCallsBridgeTest, SipAddressesAndWithheldCallersAreRecordedAsTheyAre) {
+    TestDevice device("6.1");
+    GnomeCalls calls(device);
+    calls.call("sip:bob@example.org", false, at(0), at(2), at(32), "sip");
+    calls.call("", true, at(100), at(101), at(111));
+    bridgeOnce(calls);
+    EXPECT_EQ(historyRows(device),
+              (std::vector<std::string>{historyRow("sip:bob@example.org", kStart, 30, true, "6.1"),
+                                        historyRow("", kStart + 100, 10, false, "6.1")}));
+}
+
+TEST(GnomeCallsBridgeTest, AStoreGnomeCallsHasOnlyJustMadeHoldsNoCallYet) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    TestDevice::exec(calls.path(), "CREATE TABLE _gom_version (version INTEGER)");
+    const CommandOutcome outcome = bridgeOnce(calls);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST(GnomeCallsBridgeTest, AStoreInUtf16IsReadToo) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    TestDevice::exec(calls.path(),
+                     "PRAGMA encoding = 'UTF-16le';"
+                     "CREATE TABLE 'calls' ('id' INTEGER PRIMARY KEY AUTOINCREMENT, 'target' "
+                     "TEXT, 'inbound' INTEGER, 'start' BLOB, 'answered' BLOB, 'end' BLOB, "
+                     "'protocol' TEXT);"
+                     "INSERT INTO calls (target, inbound, start, answered, \"end\", protocol) "
+                     "VALUES ('+65 9123 4567', 1, '" +
+                         at(0) + "', '" + at(1) + "', '" + at(61) + "', 'tel')");
+    const CommandOutcome outcome = bridgeOnce(calls);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(historyRows(device),
+              std::vector<std::string>{historyRow("+65 9123 4567", kStart, 60, false)});
+}
+
+// Damaged stores: one clear line and the history as it was.
+struct BridgeDamageCase {
+    const char* name;
+    std::function<void(const GnomeCalls&)> damage;
+    int status;  // 1: the store cannot be read; 0: a row cannot
+    const char* message;
+};
+
+std::string garbage(std::size_t size) {
+    std::string bytes(size, '\0');
+    unsigned seed = 3;
+    for (char& c : bytes) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+std::function<void(const GnomeCalls&)> changed(std::string set) {
+    return [set](const GnomeCalls& calls) {
+        calls.call("+6591234567", true, at(0), at(1), at(61));
+        TestDevice::exec(calls.path(), "UPDATE calls SET " + set);
+    };
+}
+
+class GnomeCallsDamageTest : public ::testing::TestWithParam<BridgeDamageCase> {};
+
+TEST_P(GnomeCallsDamageTest, EndsWithAClearLineAndTheHistoryUnchanged) {
+    const BridgeDamageCase& c = GetParam();
+    TestDevice device;
+    device.addCall("+6590000000", kStart - 1000, 42, true);
+    const std::string before = fileBytes(device.historyPath());
+    GnomeCalls calls(device);
+    c.damage(calls);
+    const CommandOutcome outcome = bridgeOnce(calls);
+    EXPECT_EQ(outcome.status, c.status) << outcome.out << outcome.err;
+    EXPECT_EQ(linesWith(outcome.err, c.message).size(), 1u) << outcome.err;
+    EXPECT_TRUE(onlyToolLines(outcome.err)) << outcome.err;
+    EXPECT_LT(outcome.err.size(), 400u) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(fileBytes(device.historyPath()) == before) << "the history changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, GnomeCallsDamageTest,
+    ::testing::Values(
+        BridgeDamageCase{"GarbageBytes",
+                         [](const GnomeCalls& calls) {
+                             std::ofstream(calls.path(), std::ios::binary) << garbage(8192);
+                         },
+                         1, "records.db: not an SQLite database"},
+        BridgeDamageCase{
+            "CutOff",
+            [](const GnomeCalls& calls) {
+                std::string sql =
+                    "CREATE TABLE calls (id INTEGER PRIMARY KEY, target TEXT, inbound "
+                    "INTEGER, start BLOB, answered BLOB, \"end\" BLOB, protocol TEXT);";
+                for (int i = 0; i < 3000; ++i) {
+                    sql +=
+                        "INSERT INTO calls (target, inbound, start, answered, "
+                        "\"end\") VALUES ('+6591234567', 1, '" +
+                        at(i * 100) + "', '" + at(i * 100 + 1) + "', '" + at(i * 100 + 61) + "');";
+                }
+                TestDevice::exec(calls.path(), "BEGIN;" + sql + "COMMIT;");
+                std::filesystem::resize_file(calls.path(),
+                                             std::filesystem::file_size(calls.path()) / 2);
+            },
+            1, "records.db: damaged (database disk image is malformed)"},
+        BridgeDamageCase{"AnotherTable",
+                         [](const GnomeCalls& calls) {
+                             TestDevice::exec(calls.path(), "CREATE TABLE contacts (id INTEGER)");
+                         },
+                         1, "no table calls: not a call history of GNOME Calls"},
+        BridgeDamageCase{"NoEndColumn",
+                         [](const GnomeCalls& calls) {
+                             TestDevice::exec(calls.path(),
+                                              "CREATE TABLE calls (id INTEGER, target "
+                                              "TEXT, inbound INTEGER, start TEXT, "
+                                              "answered TEXT)");
+                         },
+                         1, "table calls has no column end"},
+        BridgeDamageCase{"StartNotATime", changed("start = 'yesterday'"), 0,
+                         "row 1: start 'yesterday' is not an ISO 8601 time with its offset"},
+        BridgeDamageCase{"StartWithoutOffset", changed("start = '2026-03-05T06:05:09'"), 0,
+                         "row 1: start '2026-03-05T06:05:09' is not an ISO 8601 time"},
+        BridgeDamageCase{"EndNotATime", changed("\"end\" = 42"), 0,
+                         "row 1: end '42' is not an ISO 8601 time with its offset"},
+        BridgeDamageCase{"AnsweredAfterTheEnd", changed("answered = '2026-03-05T07:00:00Z'"), 0,
+                         "row 1: the call ends before it was answered"},
+        BridgeDamageCase{"EndBeforeTheStart", changed("\"end\" = '2026-03-05T05:00:00Z'"), 0,
+                         "row 1: the call ends before it starts"},
+        BridgeDamageCase{"StartBefore1970",
+                         changed("start = '1969-12-31T23:59:59Z', answered = NULL"), 0,
+                         "row 1: date 1969-12-31 23:59:59 UTC is before 1970"},
+        BridgeDamageCase{"StartFarInTheFuture",
+                         changed("start = '2100-01-01T00:00:00Z', answered = NULL, \"end\" = "
+                                 "'2100-01-01T00:01:00Z'"),
+                         0, "is after 2038-01-19 03:14:07 UTC"},
+        BridgeDamageCase{"InboundNotANumber", changed("inbound = 'yes'"), 0,
+                         "row 1: inbound 'yes' is not 0 or 1"},
+        BridgeDamageCase{"TargetNotUtf8", changed("target = X'2b36359a'"), 0, "is not UTF-8 text"},
+        BridgeDamageCase{"ATargetOf100MB",
+                         changed("target = replace(hex(zeroblob(50000000)), '0', '7')"), 0,
+                         "row 1: a number longer than the 256 bytes the history keeps"}),
+    CaseName());
+
+// The bridge as the systemd unit runs it: a process that waits for the
+// store, records calls as they end and stops on SIGTERM.
+TEST(GnomeCallsBridgeProcessTest, RecordsCallsAsTheyEndAndStopsOnSigterm) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    ChildProcess bridge(ChildProcess::binary("tollphone"),
+                        {"bridge", "gnome-calls", calls.path().string()});
+    ASSERT_TRUE(bridge.waitFor([&] {
+        return bridge.output().find("Waiting for ") != std::string::npos;
+    })) << bridge.output()
+        << bridge.errors();
+    calls.call("+6591234567", true, "now-70", "now-65", "now-5");
+    ASSERT_TRUE(bridge.waitFor([&] { return historyRows(device).size() == 1; }))
+        << bridge.output() << bridge.errors();
+    const std::string started = calls.write({"start", "+6591234568", "out", "tel", "now"});
+    calls.write({"end", started, "now"});
+    ASSERT_TRUE(bridge.waitFor([&] { return historyRows(device).size() == 2; }))
+        << bridge.output() << bridge.errors();
+    EXPECT_TRUE(bridge.waitFor([&] { return linesWith(bridge.output(), "Recorded ").size() == 2; }))
+        << bridge.output();
+    bridge.signal(SIGTERM);
+    EXPECT_EQ(bridge.waitForExit(), 0);
+    EXPECT_NE(bridge.output().find("Stopped.\n"), std::string::npos) << bridge.output();
+    EXPECT_EQ(bridge.errors(), "");
+}
+
+// A store in rollback mode (libgom makes it so before it turns it to WAL) is
+// read once it has not changed for a while, not while it may be being made.
+TEST(GnomeCallsBridgeProcessTest, AStoreNotInWalModeIsReadOnceItHasSettled) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    ChildProcess bridge(ChildProcess::binary("tollphone"),
+                        {"bridge", "gnome-calls", calls.path().string()});
+    ASSERT_TRUE(bridge.waitFor([&] {
+        return bridge.output().find("Waiting for ") != std::string::npos;
+    })) << bridge.errors();
+    TestDevice::exec(calls.path(),
+                     "CREATE TABLE 'calls' ('id' INTEGER PRIMARY KEY AUTOINCREMENT, 'target' "
+                     "TEXT, 'inbound' INTEGER, 'start' BLOB, 'answered' BLOB, 'end' BLOB, "
+                     "'protocol' TEXT);"
+                     "INSERT INTO calls (target, inbound, start, answered, \"end\", protocol) "
+                     "VALUES ('+6591234567', 1, '" +
+                         at(0) + "', '" + at(1) + "', '" + at(61) + "', 'tel')");
+    EXPECT_TRUE(bridge.waitFor([&] { return historyRows(device).size() == 1; }))
+        << bridge.output() << bridge.errors();
+    EXPECT_EQ(bridge.errors(), "");
+}
+
+TEST(GnomeCallsBridgeProcessTest, AFinishedCallReachesTheBadgeThroughTheDaemon) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    DaemonProcess daemon(device.root(), "Asia/Singapore");
+    ASSERT_TRUE(daemon.waitUntilWaiting()) << daemon.output();
+    ChildProcess bridge(ChildProcess::binary("tollphone"),
+                        {"bridge", "gnome-calls", calls.path().string()});
+    ASSERT_TRUE(bridge.waitFor([&] {
+        return bridge.output().find("Bridging ") != std::string::npos;
+    })) << bridge.errors();
+    calls.call("+6591234567", false, "now-130", "now-125", "now-5");
+    EXPECT_TRUE(badgeBecomes(daemon, minutesUsed(120))) << bridge.output() << bridge.errors();
+}
+
+}  // namespace
+
+}  // namespace tollmeter::test

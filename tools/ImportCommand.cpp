@@ -1,0 +1,167 @@
+#include "ImportCommand.h"
+
+#include <ostream>
+
+#include "AndroidXmlReader.h"
+#include "ByteSource.h"
+#include "CsvCallReader.h"
+#include "Device.h"
+#include "DevicePaths.h"
+#include "HistoryImport.h"
+#include "IPhoneBackupImport.h"
+#include "OptionParser.h"
+
+namespace tollmeter::tools {
+
+namespace {
+
+using importers::HistoryImport;
+
+std::string counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string_view ImportCommand::summary() const {
+    return "add the calls of a real phone (Android XML, CSV, iPhone backup) to the history";
+}
+
+std::string_view ImportCommand::usage() const {
+    return "import android-xml FILE\n"
+           "    Adds the calls of an Android call log exported by SMS Backup & Restore\n"
+           "    (<calls><call number date duration type .../></calls>). Types 1 incoming,\n"
+           "    2 outgoing, 7 answered on another device (incoming); 3 missed, 4 voicemail\n"
+           "    and 5 rejected are incoming calls of length 0; 6 blocked are left out.\n"
+           "import csv FILE\n"
+           "    Adds the calls of a CSV file whose header row names the columns number,\n"
+           "    date, duration and direction (also the application's own export).\n"
+           "    Dates: YYYY-MM-DD HH:MM[:SS] (local), ISO 8601 with an offset, @SECONDS,\n"
+           "    or the export's '05 Mar 2026 14:05:09 PM'; lengths: seconds, M:SS, H:MM:SS;\n"
+           "    directions: incoming, outgoing, missed, rejected, blocked.\n"
+           "import iphone-backup DIR\n"
+           "    Adds the calls and the contacts of an unencrypted iPhone backup made with\n"
+           "    idevicebackup2 (DIR is the backup, or the folder holding it).\n"
+           "    Calls already in the history (same number, start, length and direction)\n"
+           "    are skipped, so importing twice adds nothing. Each import is one\n"
+           "    transaction: a file that fails halfway adds nothing.\n";
+}
+
+int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        return failure(err, kExitUsage, "missing android-xml, csv or iphone-backup");
+    }
+    const std::string& kind = args.front();
+    if (kind == "--help" || kind == "-h") {
+        printUsage(out);
+        return kExitOk;
+    }
+    if (kind != "android-xml" && kind != "csv" && kind != "iphone-backup") {
+        return failure(
+            err, kExitUsage,
+            "unknown source " + quote(kind) + " (android-xml, csv or iphone-backup expected)");
+    }
+    OptionParser options;
+    if (std::optional<int> done = parseOptions(
+            options, std::vector<std::string>(args.begin() + 1, args.end()), out, err, 1)) {
+        return *done;
+    }
+    if (options.positionals().empty()) {
+        return failure(err, kExitUsage,
+                       kind + " needs " + (kind == "iphone-backup" ? "a DIR" : "a FILE"));
+    }
+    const std::string source = options.positionals().front();
+    std::optional<Device> device = Device::open(name(), Device::Need::History, err);
+    if (!device) {
+        return kExitFailure;
+    }
+    auto problem = [&](const std::string& message) {
+        return failure(err, kExitFailure, source + ": " + message);
+    };
+    auto report = [&](const HistoryImport::Summary& summary) {
+        for (const HistoryImport::Problem& item : summary.firstProblems) {
+            failure(err, kExitOk, source + ": " + item.place + ": " + item.reason);
+        }
+        if (summary.unreadable > summary.firstProblems.size()) {
+            failure(err, kExitOk,
+                    source + ": and " +
+                        counted(summary.unreadable - summary.firstProblems.size(), "more call") +
+                        " that could not be read");
+        }
+    };
+
+    if (kind == "iphone-backup") {
+        const importers::IPhoneBackupImport::Result result = importers::IPhoneBackupImport::run(
+            source, device->historyPath(), device->version(), DevicePaths::addressBook());
+        report(result.calls);
+        if (!result.ok) {
+            return problem(result.error);
+        }
+        out << "Imported " << result.folder
+            << (result.version.empty() ? "" : " (iOS " + result.version + ")") << ": "
+            << HistoryImport::describe(result.calls);
+        if (result.hasAddressBook) {
+            out << "; added " << counted(result.contactsAdded, "contact") << ", skipped "
+                << result.contactsPresent << " already in the address book";
+            if (result.contactsUnusable > 0) {
+                out << " and " << result.contactsUnusable << " without a name or a phone number";
+            }
+        }
+        out << '\n';
+        return kExitOk;
+    }
+
+    std::string error;
+    importers::FileByteSource file;
+    if (!file.open(source, error)) {
+        return failure(err, kExitFailure, error);
+    }
+    HistoryImport import;
+    if (!import.open(device->historyPath(), device->version(), error)) {
+        return failure(err, kExitFailure, "cannot write the call history: " + error);
+    }
+    std::optional<std::string> note;
+    bool ok = false;
+    std::string readError;
+    if (kind == "android-xml") {
+        const importers::AndroidXmlReader::Outcome read =
+            importers::AndroidXmlReader::read(file, import);
+        ok = read.ok;
+        readError = read.error;
+        if (read.ok && read.declaredCount &&
+            *read.declaredCount != static_cast<std::int64_t>(read.callElements)) {
+            note = "the file says it holds " +
+                   counted(static_cast<std::size_t>(std::max<std::int64_t>(*read.declaredCount, 0)),
+                           "call") +
+                   " but holds " + std::to_string(read.callElements);
+        }
+    } else {
+        const importers::CsvCallReader::Outcome read = importers::CsvCallReader::read(file, import);
+        ok = read.ok;
+        readError = read.error;
+    }
+    report(import.summary());
+    if (!ok) {
+        if (!import.writeError().empty()) {
+            return failure(
+                err, kExitFailure,
+                "cannot write the call history: " + import.writeError() + "; nothing was imported");
+        }
+        return problem(readError + "; nothing was imported");
+    }
+    if (!import.commit(error)) {
+        return failure(err, kExitFailure,
+                       "cannot write the call history: " + error + "; nothing was imported");
+    }
+    if (note) {
+        failure(err, kExitOk, source + ": " + *note);
+    }
+    const HistoryImport::Summary& summary = import.summary();
+    out << "Imported " << source << ": " << HistoryImport::describe(summary) << '\n';
+    if (summary.added + summary.alreadyThere == 0 && summary.unreadable > 0) {
+        return problem("no call of the file could be read");
+    }
+    return kExitOk;
+}
+
+}  // namespace tollmeter::tools
