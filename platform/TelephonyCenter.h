@@ -1,9 +1,10 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "FileWatch.h"
 
 namespace tollmeter {
 
@@ -32,14 +33,10 @@ public:
 
 private:
     TelephonyCenter() = default;
-    void watch();
     void onInput();
-    bool drain();
 
-    int m_fd = -1;
-    std::filesystem::path m_history;
-    std::filesystem::path m_watched;
-    int m_watch = -1;
+    FileWatch m_watch;
+    bool m_watching = false;
     std::vector<Callback> m_observers;
 };
 

@@ -128,7 +128,7 @@ int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, 
         return pass() ? kExitOk : kExitFailure;
     }
     StopSignals signals;
-    importers::FileWatch watch;
+    FileWatch watch;
     // A store still being made is looked at again once it has settled.
     const int settle = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     std::string error;

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <string_view>
 
-namespace tollmeter::importers {
+namespace tollmeter {
 
 namespace {
 
+// Changes that arrive within this time of each other are one write; a
+// stream of writes is still told at least this often.
 constexpr int kQuietMs = 5;
 constexpr int kLongestWaitMs = 100;
 
@@ -57,7 +59,7 @@ void FileWatch::watch() {
             return;
         }
         if (m_watch >= 0) {
-            ::inotify_rm_watch(m_fd, m_watch);
+            ::inotify_rm_watch(m_fd, m_watch);  // its IN_IGNORED carries the old wd
         }
         const bool folder = target == m_file.parent_path();
         m_watch = ::inotify_add_watch(m_fd, target.c_str(), folder ? kFolderMask : kAncestorMask);
@@ -81,16 +83,17 @@ bool FileWatch::drain() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->wd != m_watch) {
-                continue;
+                continue;  // a watch given up earlier
             }
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                // The watched folder went away: the kernel drops the watch.
                 m_watch = -1;
                 m_watched.clear();
                 relevant = true;
                 continue;
             }
             if (m_watched != m_file.parent_path()) {
-                relevant = true;
+                relevant = true;  // an ancestor changed: look again
                 continue;
             }
             if (event->len == 0) {
@@ -124,4 +127,4 @@ bool FileWatch::changed() {
     return relevant;
 }
 
-}  // namespace tollmeter::importers
+}  // namespace tollmeter

@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <string>
 
-namespace tollmeter::importers {
+namespace tollmeter {
 
 // Tells when an SQLite file that another program writes has changed: a
 // write of the file, of its rollback journal or into its write-ahead log,
 // the file made, moved in or removed. Seen with inotify on the file's
 // folder (or, while that folder does not exist, on its nearest ancestor, to
-// see it appear), as the telephony notification watches the call history.
+// see it appear). The telephony notification watches the call history
+// through it, and the GNOME Calls bridge its records.
 // A burst of changes (one transaction) is told once. Use from one thread.
 class FileWatch {
 public:
@@ -39,4 +40,4 @@ private:
     std::filesystem::path m_watched;
 };
 
-}  // namespace tollmeter::importers
+}  // namespace tollmeter
