@@ -8,11 +8,8 @@
 // phone with the newest 100,000 calls of the generated year.
 
 #include <benchmark/benchmark.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
 
 #include <QAccessible>
-#include <QApplication>
 #include <QImage>
 
 #include <chrono>
@@ -22,9 +19,9 @@
 #include "BenchDevice.h"
 #include "Clock.h"
 #include "RootViewController.h"
+#include "ScreenBenchMain.h"
 #include "TollmeterAppDelegate.h"
 #include "UIApplication.h"
-#include "UIImage.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
@@ -125,25 +122,10 @@ BENCHMARK(BM_RedrawWithAccessibility)
 }  // namespace tollmeter::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en", "US"), status);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    QApplication application(argc, argv);
-    tollmeter::ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-    tollmeter::Clock::setNow(tollmeter::bench::BenchDevice::kEnd);
-    tollmeter::bench::BenchDevice& device = tollmeter::bench::BenchDevice::get();
-    device.installStore(device.recentStore());
-    device.installRecentHistory();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tollmeter::Clock::reset();
-    return 0;
+    return tollmeter::bench::runScreenBenchmarks(argc, argv, "Europe/Berlin", [] {
+        tollmeter::Clock::setNow(tollmeter::bench::BenchDevice::kEnd);
+        tollmeter::bench::BenchDevice& device = tollmeter::bench::BenchDevice::get();
+        device.installStore(device.recentStore());
+        device.installRecentHistory();
+    });
 }

@@ -7,10 +7,7 @@
 // over the last day and copies nothing) and the 2,000-contact address book.
 
 #include <benchmark/benchmark.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <chrono>
@@ -30,12 +27,12 @@
 #include "DevicePaths.h"
 #include "Person.h"
 #include "RootViewController.h"
+#include "ScreenBenchMain.h"
 #include "SettingsFile.h"
 #include "SyncCycle.h"
 #include "TollmeterAppDelegate.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
-#include "UIImage.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
@@ -365,24 +362,9 @@ void warmUp() {
 }  // namespace tollmeter::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en", "US"), status);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    QApplication application(argc, argv);
-    tollmeter::ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-    tollmeter::Clock::setNow(tollmeter::bench::BenchDevice::kEnd);
-    tollmeter::bench::BenchDevice::get();
-    tollmeter::bench::warmUp();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tollmeter::Clock::reset();
-    return 0;
+    return tollmeter::bench::runScreenBenchmarks(argc, argv, "Europe/Berlin", [] {
+        tollmeter::Clock::setNow(tollmeter::bench::BenchDevice::kEnd);
+        tollmeter::bench::BenchDevice::get();
+        tollmeter::bench::warmUp();
+    });
 }

@@ -9,10 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <array>
@@ -20,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,9 +34,9 @@
 #include "PeriodSelectController.h"
 #include "Person.h"
 #include "RootViewController.h"
+#include "ScreenBenchMain.h"
 #include "TollmeterAppDelegate.h"
 #include "UIApplication.h"
-#include "UIImage.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
@@ -373,21 +371,7 @@ BENCHMARK(BM_WheelStopWithoutDrawing)
 }  // namespace tollmeter::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en", "US"), status);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    QApplication application(argc, argv);
-    tollmeter::ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-    tollmeter::bench::EditorDevice device;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::optional<tollmeter::bench::EditorDevice> device;
+    return tollmeter::bench::runScreenBenchmarks(
+        argc, argv, "Europe/Berlin", [&] { device.emplace(); }, [&] { device.reset(); });
 }

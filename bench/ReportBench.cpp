@@ -8,17 +8,13 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -37,12 +33,12 @@
 #include "RecordViewController.h"
 #include "ReportViewController.h"
 #include "RootViewController.h"
+#include "ScreenBenchMain.h"
 #include "SettingsFile.h"
-#include "SyncCycle.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
+#include "SyncCycle.h"
 #include "Tollphone.h"
-#include "UIImage.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
@@ -363,30 +359,11 @@ BENCHMARK(BM_CsvIcuDates)
 }  // namespace tollmeter::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Singapore"));
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en", "US"), status);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    QApplication application(argc, argv);
-    tollmeter::ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-    tollmeter::Clock::setNow(tollmeter::bench::kNow);
-    try {
-        tollmeter::bench::ReportDevice::get();
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
-        tollmeter::bench::ReportDevice::shutDown();
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tollmeter::bench::ReportDevice::shutDown();
-    tollmeter::Clock::reset();
-    return 0;
+    return tollmeter::bench::runScreenBenchmarks(
+        argc, argv, "Asia/Singapore",
+        [] {
+            tollmeter::Clock::setNow(tollmeter::bench::kNow);
+            tollmeter::bench::ReportDevice::get();
+        },
+        [] { tollmeter::bench::ReportDevice::shutDown(); });
 }
