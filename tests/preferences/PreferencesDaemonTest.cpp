@@ -41,7 +41,7 @@ std::int32_t billingDayWellInsideCycle(TimePoint now) {
 // The daemon counts with the real time, and so does the application here.
 class DaemonAfterPreferencesTest : public AppScreenTest {
 protected:
-    bool pinClock() const override { return false; }
+    std::optional<TimePoint> pinnedNow() const override { return std::nullopt; }
 
     bool tap(Preferences* pv, int row) {
         const bool tapped = UITestSupport::tapRow(pv->tableView(), 0, row);
