@@ -34,6 +34,7 @@
 #include "PeriodSelectController.h"
 #include "Person.h"
 #include "RootViewController.h"
+#include "RunningApp.h"
 #include "ScreenBenchMain.h"
 #include "TollmeterAppDelegate.h"
 #include "UIApplication.h"
@@ -167,35 +168,6 @@ private:
     }
 
     std::filesystem::path m_root;
-};
-
-// The application, launched and shown (the address book is read once, at
-// launch, as on the phone).
-struct RunningApp {
-    std::unique_ptr<TollmeterAppDelegate> delegate = std::make_unique<TollmeterAppDelegate>();
-
-    RunningApp() {
-        UITestSupport::reset();
-        ui::UIApplication::sharedApplication()->launch(delegate.get());
-        UITestSupport::processEvents();
-        UITestSupport::becomeActive();
-        UITestSupport::processEvents();
-        benchmark::DoNotOptimize(delegate->window()->renderImage());
-    }
-    RunningApp(const RunningApp&) = delete;
-    RunningApp& operator=(const RunningApp&) = delete;
-    ~RunningApp() {
-        delegate.reset();
-        UITestSupport::reset();
-        UITestSupport::processEvents();
-    }
-
-    RootViewController* rv() const { return delegate->rv(); }
-    ui::UINavigationController* navigation() const { return delegate->navigationController(); }
-    QImage render() const {
-        UITestSupport::processEvents();
-        return delegate->window()->renderImage();
-    }
 };
 
 // --- Opening the number editor ------------------------------------------------------------
