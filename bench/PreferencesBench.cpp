@@ -198,26 +198,14 @@ void BM_OpenNumberEditor(benchmark::State& state) {
 }
 
 // The engine's part: every contact sorted by name, named, and one entry per
-// number with the number cleaned.
+// number with the number cleaned (the screen's own function for its list,
+// which only asks the engine).
 void BM_OpenNumberEditorAnchor(benchmark::State& state) {
-    const AddressBook& book = CallHelper::initAddressBook();
+    (void)CallHelper::initAddressBook();
     std::size_t rows = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<Person> people;
-        for (const ABRecord* record : book.allPeopleSortedByName(AddressBook::sortOrdering())) {
-            const std::optional<std::string> name = CallHelper::contactName(*record, true);
-            if (!name) {
-                continue;
-            }
-            for (const std::string& number : record->phoneNumbers) {
-                Person person;
-                person.setName(*name);
-                person.addNumber(Person::cleanNumber(number));
-                person.setRecordID(record->recordID);
-                people.push_back(std::move(person));
-            }
-        }
+        const std::vector<Person> people = ExcludedPersonSelectViewController::contactNumbers();
         const auto end = std::chrono::steady_clock::now();
         rows = people.size();
         benchmark::DoNotOptimize(people.data());
