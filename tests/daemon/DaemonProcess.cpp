@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BadgeStore.h"
+#include "BillingCycle.h"
 
 namespace tollmeter::test {
 
@@ -197,6 +198,17 @@ std::string storeRow(const std::string& address, std::int64_t date, std::int64_t
                      bool outgoing) {
     return address + "|" + std::to_string(date) + "|" + std::to_string(duration) + "|" +
            (outgoing ? "5" : "4");
+}
+
+std::int32_t billingDayWellInsideCycle(std::int64_t now) {
+    constexpr std::int64_t kDay = 24 * 60 * 60;
+    for (std::int32_t day = 1; day <= 28; ++day) {
+        const std::int64_t start = BillingCycle::cycleStart(day, now);
+        if (now - start >= 2 * kDay && now - start <= 25 * kDay) {
+            return day;
+        }
+    }
+    return 1;
 }
 
 std::string minutesUsed(std::int64_t billedSeconds) {

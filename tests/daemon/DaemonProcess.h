@@ -92,6 +92,10 @@ void touchHistory(const std::filesystem::path& history);
 // A call as TestDevice::storeRows() shows it.
 std::string storeRow(const std::string& address, std::int64_t date, std::int64_t duration,
                      bool outgoing);
+// A billing day whose cycle began between two and twenty-five days before
+// `now`, so that neither the test nor the daemon sees the cycle change under
+// it.
+std::int32_t billingDayWellInsideCycle(std::int64_t now);
 // The badge text of a "Total" badge over these billed seconds.
 std::string minutesUsed(std::int64_t billedSeconds);
 // The application's icon badge, nullopt when none is set.
