@@ -19,6 +19,7 @@
 #include "BenchDevice.h"
 #include "Clock.h"
 #include "RootViewController.h"
+#include "RunningApp.h"
 #include "ScreenBenchMain.h"
 #include "TollmeterAppDelegate.h"
 #include "UIApplication.h"
@@ -32,26 +33,6 @@ namespace {
 
 using ui::UITestSupport;
 using Seconds = std::chrono::duration<double>;
-
-struct RunningApp {
-    std::unique_ptr<TollmeterAppDelegate> delegate = std::make_unique<TollmeterAppDelegate>();
-
-    RunningApp() {
-        UITestSupport::reset();
-        ui::UIApplication::sharedApplication()->launch(delegate.get());
-        UITestSupport::processEvents();
-        UITestSupport::becomeActive();
-        UITestSupport::processEvents();
-        benchmark::DoNotOptimize(delegate->window()->renderImage());
-    }
-    RunningApp(const RunningApp&) = delete;
-    RunningApp& operator=(const RunningApp&) = delete;
-    ~RunningApp() {
-        delegate.reset();
-        UITestSupport::reset();
-        UITestSupport::processEvents();
-    }
-};
 
 // What a screen reader asks of every node when it first reads a window.
 int readTree(QAccessibleInterface* node) {
@@ -98,9 +79,7 @@ void BM_RedrawWithAccessibility(benchmark::State& state) {
     readTree(QAccessible::queryAccessibleInterface(app.delegate->window()->widget()));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        app.delegate->rv()->filterTableView()->reloadData();
-        UITestSupport::processEvents();
-        const QImage image = app.delegate->window()->renderImage();
+        const QImage image = app.redraw();
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(image.constBits());
         state.SetIterationTime(Seconds(end - start).count());

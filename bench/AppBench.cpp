@@ -27,6 +27,7 @@
 #include "DevicePaths.h"
 #include "Person.h"
 #include "RootViewController.h"
+#include "RunningApp.h"
 #include "ScreenBenchMain.h"
 #include "SettingsFile.h"
 #include "SyncCycle.h"
@@ -124,34 +125,6 @@ int sync() {
 TimePoint cycleFrom() {
     return BillingCycle::appStart(SettingsFile::load(), now()).from;
 }
-
-// The application, launched and shown, for the figures that start from a
-// running main screen.
-struct RunningApp {
-    std::unique_ptr<TollmeterAppDelegate> delegate = std::make_unique<TollmeterAppDelegate>();
-
-    RunningApp() {
-        UITestSupport::reset();
-        ui::UIApplication::sharedApplication()->launch(delegate.get());
-        UITestSupport::processEvents();
-        UITestSupport::becomeActive();
-        UITestSupport::processEvents();
-        benchmark::DoNotOptimize(delegate->window()->renderImage());
-    }
-    RunningApp(const RunningApp&) = delete;
-    RunningApp& operator=(const RunningApp&) = delete;
-    ~RunningApp() {
-        delegate.reset();
-        UITestSupport::reset();
-        UITestSupport::processEvents();
-    }
-
-    QImage redraw() const {
-        delegate->rv()->filterTableView()->reloadData();
-        UITestSupport::processEvents();
-        return delegate->window()->renderImage();
-    }
-};
 
 void checkSync(benchmark::State& state, int code) {
     if (code != CallHelper::kSyncOK) {

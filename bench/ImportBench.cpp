@@ -8,7 +8,6 @@
 #include <expat.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -30,6 +29,7 @@
 
 #include "BadgeStore.h"
 #include "CallHistoryStore.h"
+#include "ChildProcess.h"
 #include "DevicePaths.h"
 
 extern char** environ;
@@ -302,52 +302,22 @@ BENCHMARK(BM_XmlSqliteInsert)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// A program of bin/ running beside the benchmark, its output read until a
-// line appears; killed at the end.
+// A program of bin/ running beside the benchmark, its standard error the
+// benchmark's; killed at the end.
 class Background {
 public:
-    explicit Background(const std::vector<std::string>& words) {
-        int fds[2];
-        require(::pipe(fds) == 0, "pipe");
-        std::vector<std::string> copy = words;
-        std::vector<char*> argv;
-        for (std::string& word : copy) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        const std::string program = (binDir() / words.front()).string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        require(
-            ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0,
-            "cannot start " + program);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        m_out = fds[0];
-    }
-    ~Background() {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        ::close(m_out);
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
+    Background(const std::string& name, const std::vector<std::string>& arguments)
+        : m_process(binDir() / name, arguments, {}, test::ChildProcess::Errors::Inherited) {}
 
+    // Reads its output until `text` appears.
     void waitFor(const std::string& text) {
-        char buffer[4096];
-        while (m_output.find(text) == std::string::npos) {
-            const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-            require(n > 0, "the program ended before it said " + text);
-            m_output.append(buffer, static_cast<std::size_t>(n));
-        }
+        const auto said = [&] { return m_process.output().find(text) != std::string::npos; };
+        test::ChildProcess::waitFor([&] { return said() || !m_process.running(); });
+        require(said(), "the program did not say " + text);
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    std::string m_output;
+    test::ChildProcess m_process;
 };
 
 std::string iso(std::int64_t seconds) {
@@ -439,10 +409,10 @@ void bridgeBenchmark(benchmark::State& state, bool withDaemon) {
     GnomeStore store(records);
     std::optional<Background> daemon;
     if (withDaemon) {
-        daemon.emplace(std::vector<std::string>{"tollwatch"});
+        daemon.emplace("tollwatch", std::vector<std::string>{});
         daemon->waitFor("Starting run loop");
     }
-    Background bridge({"tollphone", "bridge", "gnome-calls", records.string()});
+    Background bridge("tollphone", {"bridge", "gnome-calls", records.string()});
     bridge.waitFor("Bridging ");
     const std::filesystem::path history = device.history();
     std::vector<double> latencies;

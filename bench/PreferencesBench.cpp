@@ -34,6 +34,7 @@
 #include "PeriodSelectController.h"
 #include "Person.h"
 #include "RootViewController.h"
+#include "RunningApp.h"
 #include "ScreenBenchMain.h"
 #include "TollmeterAppDelegate.h"
 #include "UIApplication.h"
@@ -169,35 +170,6 @@ private:
     std::filesystem::path m_root;
 };
 
-// The application, launched and shown (the address book is read once, at
-// launch, as on the phone).
-struct RunningApp {
-    std::unique_ptr<TollmeterAppDelegate> delegate = std::make_unique<TollmeterAppDelegate>();
-
-    RunningApp() {
-        UITestSupport::reset();
-        ui::UIApplication::sharedApplication()->launch(delegate.get());
-        UITestSupport::processEvents();
-        UITestSupport::becomeActive();
-        UITestSupport::processEvents();
-        benchmark::DoNotOptimize(delegate->window()->renderImage());
-    }
-    RunningApp(const RunningApp&) = delete;
-    RunningApp& operator=(const RunningApp&) = delete;
-    ~RunningApp() {
-        delegate.reset();
-        UITestSupport::reset();
-        UITestSupport::processEvents();
-    }
-
-    RootViewController* rv() const { return delegate->rv(); }
-    ui::UINavigationController* navigation() const { return delegate->navigationController(); }
-    QImage render() const {
-        UITestSupport::processEvents();
-        return delegate->window()->renderImage();
-    }
-};
-
 // --- Opening the number editor ------------------------------------------------------------
 
 // From the owner's tap on "Add a excluded number" of a new exclusion list to
@@ -226,26 +198,14 @@ void BM_OpenNumberEditor(benchmark::State& state) {
 }
 
 // The engine's part: every contact sorted by name, named, and one entry per
-// number with the number cleaned.
+// number with the number cleaned (the screen's own function for its list,
+// which only asks the engine).
 void BM_OpenNumberEditorAnchor(benchmark::State& state) {
-    const AddressBook& book = CallHelper::initAddressBook();
+    (void)CallHelper::initAddressBook();
     std::size_t rows = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<Person> people;
-        for (const ABRecord* record : book.allPeopleSortedByName(AddressBook::sortOrdering())) {
-            const std::optional<std::string> name = CallHelper::contactName(*record, true);
-            if (!name) {
-                continue;
-            }
-            for (const std::string& number : record->phoneNumbers) {
-                Person person;
-                person.setName(*name);
-                person.addNumber(Person::cleanNumber(number));
-                person.setRecordID(record->recordID);
-                people.push_back(std::move(person));
-            }
-        }
+        const std::vector<Person> people = ExcludedPersonSelectViewController::contactNumbers();
         const auto end = std::chrono::steady_clock::now();
         rows = people.size();
         benchmark::DoNotOptimize(people.data());

@@ -105,6 +105,18 @@ struct TollmeterCli::Context {
                          [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
         return list;
     }
+
+    // What the figures of totals and report are of, the start of their JSON.
+    Json queryJson(LocalDates& dates) const {
+        Json json;
+        json["from"] = dates.isoTime(from);
+        json["to"] = dates.isoTime(to);
+        json["plan"] = plan;
+        json["label"] = BillingPlan::label(plan);
+        json["type"] = typeName(messageType);
+        json["person"] = person ? Json(person->getFirstNumber()) : Json();
+        return json;
+    }
 };
 
 TollmeterCli::TollmeterCli() = default;
@@ -354,13 +366,7 @@ int TollmeterCli::totals(const Context& context, std::ostream& out) {
             : 0;
     const std::int64_t total = CallCounter::saturatingAdd(incoming, outgoing);
     if (context.options.json) {
-        Json json;
-        json["from"] = m_dates.isoTime(context.from);
-        json["to"] = m_dates.isoTime(context.to);
-        json["plan"] = context.plan;
-        json["label"] = BillingPlan::label(context.plan);
-        json["type"] = typeName(context.messageType);
-        json["person"] = context.person ? Json(context.person->getFirstNumber()) : Json();
+        Json json = context.queryJson(m_dates);
         json["incoming_s"] = incoming;
         json["outgoing_s"] = outgoing;
         json["total_s"] = total;
@@ -398,13 +404,7 @@ int TollmeterCli::report(const Context& context, std::ostream& out) {
         return json;
     };
     if (context.options.json) {
-        Json json;
-        json["from"] = m_dates.isoTime(context.from);
-        json["to"] = m_dates.isoTime(context.to);
-        json["plan"] = context.plan;
-        json["label"] = BillingPlan::label(context.plan);
-        json["type"] = typeName(context.messageType);
-        json["person"] = context.person ? Json(context.person->getFirstNumber()) : Json();
+        Json json = context.queryJson(m_dates);
         Json months = Json::array();
         for (const MonthlyReport::Month& month : result.months) {
             Json row;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Command.h"
+
 namespace tollmeter::importers {
 
 namespace {
@@ -142,24 +144,15 @@ std::string CallFieldCheck::utcText(std::int64_t seconds) {
 }
 
 std::string CallFieldCheck::shown(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::size_t end = std::min(text.size(), kShownBytes);
     // A cut goes before the character it would split.
     while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
         --end;
     }
-    std::string quoted = "'";
-    for (const char c : text.substr(0, end)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            quoted += "\\x";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 0xf];
-        } else {
-            quoted += c;
-        }
+    std::string quoted = tools::Command::quote(text.substr(0, end));
+    if (end < text.size()) {
+        quoted.insert(quoted.size() - 1, "...");  // inside the closing quote
     }
-    quoted += end < text.size() ? "...'" : "'";
     return quoted;
 }
 

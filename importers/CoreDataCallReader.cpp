@@ -32,18 +32,13 @@ std::string shownNumber(const SqliteStatement& row, int column) {
 CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink) {
     Outcome outcome;
     std::vector<std::string> columns;
-    if (!SqliteSource::columns(db, "ZCALLRECORD", columns, outcome.error)) {
+    if (!SqliteSource::columns(db, "ZCALLRECORD", {"ZADDRESS", "ZDATE", "ZDURATION", "ZORIGINATED"},
+                               columns, outcome.error)) {
         return outcome;
     }
     if (columns.empty()) {
         outcome.error = "no table ZCALLRECORD: not a call history of iOS 8 or later";
         return outcome;
-    }
-    for (const char* column : {"ZADDRESS", "ZDATE", "ZDURATION", "ZORIGINATED"}) {
-        if (!SqliteSource::has(columns, column)) {
-            outcome.error = std::string("table ZCALLRECORD has no column ") + column;
-            return outcome;
-        }
     }
     const bool answered = SqliteSource::has(columns, "ZANSWERED");
     const bool callType = SqliteSource::has(columns, "ZCALLTYPE");

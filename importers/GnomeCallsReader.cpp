@@ -37,7 +37,8 @@ std::filesystem::path GnomeCallsReader::defaultPath() {
 GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
     Outcome outcome;
     std::vector<std::string> columns;
-    if (!SqliteSource::columns(db, "calls", columns, outcome.error)) {
+    if (!SqliteSource::columns(db, "calls", {"id", "target", "inbound", "start", "answered", "end"},
+                               columns, outcome.error)) {
         return outcome;
     }
     if (columns.empty()) {
@@ -52,12 +53,6 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
         }
         outcome.error = "no table calls: not a call history of GNOME Calls";
         return outcome;
-    }
-    for (const char* column : {"id", "target", "inbound", "start", "answered", "end"}) {
-        if (!SqliteSource::has(columns, column)) {
-            outcome.error = std::string("table calls has no column ") + column;
-            return outcome;
-        }
     }
     const std::string sql = "SELECT id, " + SqliteSource::textColumns("target") + ", inbound, " +
                             timeColumn("start") + ", " + timeColumn("answered") + ", " +

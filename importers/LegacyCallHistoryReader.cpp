@@ -13,18 +13,13 @@ LegacyCallHistoryReader::Outcome LegacyCallHistoryReader::read(sqlite3* db,
                                                                CallSink& sink) {
     Outcome outcome;
     std::vector<std::string> columns;
-    if (!SqliteSource::columns(db, "call", columns, outcome.error)) {
+    if (!SqliteSource::columns(db, "call", {"address", "date", "duration", "flags"}, columns,
+                               outcome.error)) {
         return outcome;
     }
     if (columns.empty()) {
         outcome.error = "no table call: not a call history of iOS before 8";
         return outcome;
-    }
-    for (const char* column : {"address", "date", "duration", "flags"}) {
-        if (!SqliteSource::has(columns, column)) {
-            outcome.error = std::string("table call has no column ") + column;
-            return outcome;
-        }
     }
     const bool faceTimeColumn = SqliteSource::has(columns, "face_time_data");
     const bool from7 =

@@ -34,6 +34,21 @@ bool SqliteSource::columns(sqlite3* db, std::string_view table, std::vector<std:
     return true;
 }
 
+bool SqliteSource::columns(sqlite3* db, std::string_view table,
+                           std::initializer_list<std::string_view> required,
+                           std::vector<std::string>& names, std::string& error) {
+    if (!columns(db, table, names, error)) {
+        return false;
+    }
+    for (const std::string_view column : required) {
+        if (!names.empty() && !has(names, column)) {
+            error = "table " + std::string(table) + " has no column " + std::string(column);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SqliteSource::has(const std::vector<std::string>& names, std::string_view column) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         return name.size() == column.size() &&

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,13 @@ public:
     // damaged, encrypted).
     static bool columns(sqlite3* db, std::string_view table, std::vector<std::string>& names,
                         std::string& error);
+    // The same for the table a reader reads, which must then have each of
+    // the `required` columns: false with `error` ("table call has no column
+    // flags") when one of them is missing. No such table is still no error
+    // here (`names` empty), for the reader to say what the file is not.
+    static bool columns(sqlite3* db, std::string_view table,
+                        std::initializer_list<std::string_view> required,
+                        std::vector<std::string>& names, std::string& error);
     static bool has(const std::vector<std::string>& names, std::string_view column);
 
     // The expression that reads a text column for text(): its type and its

@@ -44,12 +44,10 @@ void ExcludedPersonSelectViewController::setPsController(
     m_psController = std::move(controller);
 }
 
-void ExcludedPersonSelectViewController::getPersonArray() {
-    m_personArray.clear();
+std::vector<Person> ExcludedPersonSelectViewController::contactNumbers() {
+    std::vector<Person> entries;
     const AddressBook& book = CallHelper::initAddressBook();
-    const std::vector<const ABRecord*> people =
-        book.allPeopleSortedByName(AddressBook::sortOrdering());
-    for (const ABRecord* record : people) {
+    for (const ABRecord* record : book.allPeopleSortedByName(AddressBook::sortOrdering())) {
         const std::optional<std::string> name = CallHelper::contactName(*record, true);
         if (!name) {
             continue;
@@ -59,9 +57,14 @@ void ExcludedPersonSelectViewController::getPersonArray() {
             person.setName(*name);
             person.addNumber(Person::cleanNumber(number));
             person.setRecordID(record->recordID);
-            m_personArray.push_back(std::move(person));
+            entries.push_back(std::move(person));
         }
     }
+    return entries;
+}
+
+void ExcludedPersonSelectViewController::getPersonArray() {
+    m_personArray = contactNumbers();
 }
 
 void ExcludedPersonSelectViewController::setNum(const QString& number) {

@@ -36,8 +36,10 @@ public:
     ExcludedPersonSelectViewController();
     ~ExcludedPersonSelectViewController() override;
 
-    // Builds personArray: for every contact with a name, in the address
-    // book's order by name, one entry per phone number.
+    // The contact list: for every contact with a name, in the address
+    // book's order by name, one entry per phone number (cleaned).
+    static std::vector<Person> contactNumbers();
+    // Builds personArray: the contact list.
     void getPersonArray();
     // The text of the number field; a text set before the view is loaded is
     // shown once the field exists.

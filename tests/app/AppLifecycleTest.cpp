@@ -20,12 +20,12 @@
 #include "Clock.h"
 #include "DesktopFocus.h"
 #include "DevicePaths.h"
+#include "LaunchedAppTest.h"
 #include "PersonSelectViewController.h"
 #include "RootViewController.h"
 #include "SettingsFile.h"
 #include "SyncCycle.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
 #include "UINavigationController.h"
@@ -38,8 +38,6 @@ namespace tollmeter {
 namespace {
 
 using test::localTime;
-using test::ScopedTimeZone;
-using test::TestDevice;
 using ui::UITestSupport;
 
 // Counts how often a file is written: replaced by a rename into place (as
@@ -87,27 +85,8 @@ private:
 };
 
 // The application driven through its lifecycle as the desktop drives it.
-class AppLifecycleTest : public ::testing::Test {
+class AppLifecycleTest : public test::LaunchedAppTest {
 protected:
-    void SetUp() override {
-        UITestSupport::reset();
-        now = localTime(2026, 3, 20, 10);
-        Clock::setNow(now);
-    }
-    void TearDown() override {
-        UITestSupport::reset();
-        Clock::reset();
-    }
-
-    // Runs the launch sequence only; activation waits for the event loop.
-    void launchOnly() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        rv = delegate.rv();
-    }
-    void launch() {
-        launchOnly();
-        UITestSupport::processEvents();
-    }
     void leaveAndReturnAt(TimePoint later) {
         UITestSupport::enterBackground();
         Clock::setNow(later);
@@ -119,7 +98,6 @@ protected:
 
     // The texts of the contact screen's rows, opened from the main screen.
     QStringList personScreen() {
-        ui::UINavigationController* navigation = delegate.navigationController();
         navigation->popToRootViewControllerAnimated(false);
         UITestSupport::processEvents();
         rv->showPersonSelectView();
@@ -133,12 +111,6 @@ protected:
         UITestSupport::processEvents();
         return rows;
     }
-
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
-    TimePoint now = 0;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
 };
 
 TEST_F(AppLifecycleTest, FirstLaunchSeedsTheDataFilesAndShowsTheMonthSoFar) {

@@ -16,16 +16,13 @@
 #include "BarChartController.h"
 #include "BarLine.h"
 #include "ChartViewController.h"
-#include "Clock.h"
 #include "FullPieView.h"
+#include "LaunchedAppTest.h"
 #include "Person.h"
 #include "RootViewController.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
-#include "UIApplication.h"
 #include "UIButton.h"
 #include "UIFont.h"
-#include "UIImage.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
 #include "UIScreen.h"
@@ -33,13 +30,10 @@
 #include "UITestSupport.h"
 #include "UIWindow.h"
 
-
 namespace tollmeter {
 namespace {
 
 using test::localTime;
-using test::ScopedTimeZone;
-using test::TestDevice;
 using ui::UITestSupport;
 
 QString number(double value) {
@@ -179,25 +173,8 @@ TEST(BarChartTest, ABarIsABlueBandAlongTheTopOfItsViewSevenAndAHalfPointsHigh) {
 }
 
 // The bar chart opened from the pie chart of the application.
-class BarChartScreenTest : public ::testing::Test {
+class BarChartScreenTest : public test::LaunchedAppTest {
 protected:
-    void SetUp() override {
-        UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        Clock::setNow(localTime(2026, 3, 20, 10));
-    }
-    void TearDown() override {
-        UITestSupport::reset();
-        Clock::reset();
-    }
-
-    void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
-        ASSERT_NE(rv, nullptr);
-    }
     void openPie() {
         ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart()));
         UITestSupport::runDelayedCalls();
@@ -215,12 +192,6 @@ protected:
         }
         return result;
     }
-
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
 };
 
 TEST_F(BarChartScreenTest, TwoContactsWithTimeGiveTwoRowsLongestFirst) {

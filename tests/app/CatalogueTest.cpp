@@ -27,9 +27,9 @@
 #include "AboutViewController.h"
 #include "CallDetailViewController.h"
 #include "ChartViewController.h"
-#include "Clock.h"
 #include "ExcludedViewController.h"
 #include "FullPieView.h"
+#include "LaunchedAppTest.h"
 #include "Localization.h"
 #include "PeriodSelectController.h"
 #include "PlanComparisonViewController.h"
@@ -37,12 +37,9 @@
 #include "RootViewController.h"
 #include "ScopedCatalogue.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
 #include "UIActionSheet.h"
 #include "UIAlertView.h"
-#include "UIApplication.h"
 #include "UIButton.h"
-#include "UIImage.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
 #include "UIProgressHUD.h"
@@ -55,7 +52,6 @@ namespace tollmeter {
 namespace {
 
 using test::localTime;
-using test::ScopedTimeZone;
 using test::TestDevice;
 using ui::UITestSupport;
 
@@ -229,13 +225,12 @@ void collectLabels(ui::UIView* view, std::vector<ui::UILabel*>& out) {
 // A device worth showing: a contact with a long name, a bare number, a call
 // whose number the phone did not know, an excluded period and number, a
 // quota, and calls long enough to give minutes and seconds.
-class ScreenTextTest : public ::testing::Test {
+class ScreenTextTest : public test::LaunchedAppTest {
 protected:
+    ScreenTextTest() : LaunchedAppTest("Europe/Berlin") {}
+
     void SetUp() override {
-        UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        now = localTime(2026, 3, 20, 10);
-        Clock::setNow(now);
+        LaunchedAppTest::SetUp();
         device.addContact("J\u00fcrgen", "Wei\u00df", std::nullopt, {"+49301234567"});
         device.seed();
         device.writeSettings({{"callquota", "<integer>200</integer>"},
@@ -247,25 +242,6 @@ protected:
         device.addCall("5550002", localTime(2026, 3, 8, 20), 300, false);
         device.addCall("", localTime(2026, 3, 9, 20), 20, false);
     }
-    void TearDown() override {
-        UITestSupport::reset();
-        Clock::reset();
-    }
-
-    void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
-        ASSERT_NE(rv, nullptr);
-    }
-
-    ScopedTimeZone zone{"Europe/Berlin"};
-    TestDevice device;
-    TimePoint now = 0;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
 };
 
 class GermanScreensTest : public ScreenTextTest {

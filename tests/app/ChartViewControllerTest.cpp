@@ -17,19 +17,16 @@
 
 #include "CallRecord.h"
 #include "ChartViewController.h"
-#include "Clock.h"
 #include "DelayedCall.h"
 #include "FullPieView.h"
+#include "LaunchedAppTest.h"
 #include "Person.h"
 #include "PieView.h"
 #include "RootViewController.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
 #include "TwoValue.h"
-#include "UIApplication.h"
 #include "UIBarButtonItem.h"
 #include "UIButton.h"
-#include "UIImage.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
 #include "UIProgressHUD.h"
@@ -38,13 +35,10 @@
 #include "UIViewAnimation.h"
 #include "UIWindow.h"
 
-
 namespace tollmeter {
 namespace {
 
 using test::localTime;
-using test::ScopedTimeZone;
-using test::TestDevice;
 using ui::CGPoint;
 using ui::UITestSupport;
 
@@ -54,28 +48,13 @@ constexpr const char* kCarl = "+6581112222";
 
 // The application on a phone with three contacts, the clock on 20 March
 // 2026 10:00 in Singapore: the main screen's range runs from 1 March.
-class ChartScreenTest : public ::testing::Test {
+class ChartScreenTest : public test::LaunchedAppTest {
 protected:
     void SetUp() override {
-        UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        now = localTime(2026, 3, 20, 10);
-        Clock::setNow(now);
+        LaunchedAppTest::SetUp();
         device.addContact("Ann", "Lee", std::nullopt, {kAnn});
         device.addContact("Bob", "Tan", std::nullopt, {kBob});
         device.addContact("Carl", "Ng", std::nullopt, {kCarl});
-    }
-    void TearDown() override {
-        UITestSupport::reset();
-        Clock::reset();
-    }
-
-    void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
-        ASSERT_NE(rv, nullptr);
     }
 
     // The chart button, and the chart built once the progress display had
@@ -108,13 +87,6 @@ protected:
             .arg(kind, rv->formatDate(*rv->from()), rv->formatDate(*rv->to()))
             .arg(contacts);
     }
-
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
-    TimePoint now = 0;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
 };
 
 TEST_F(ChartScreenTest, TheProgressDisplayShowsFirstAndIsGoneBeforeTheChartSlidesIn) {

@@ -9,29 +9,22 @@
 //   100 s (the weekend); Mei out Mon 16 Mar 18:00, 1200 s.
 // In the cycle so far 24 minutes are billed: 2m 30s in, 21m 30s out.
 
-#include <gtest/gtest.h>
+#include <cstdint>
 
-#include "Clock.h"
-#include "RootViewController.h"
-#include "ScopedEnvironment.h"
+#include "LaunchedAppTest.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
-#include "UIApplication.h"
-#include "UIImage.h"
-#include "UINavigationController.h"
-#include "UITestSupport.h"
 
 namespace tollmeter::test {
 
-class InsightScreenTest : public ::testing::Test {
+class InsightScreenTest : public LaunchedAppTest {
 protected:
     static constexpr std::int32_t kIn = 4;
     static constexpr std::int32_t kOut = 5;
 
+    InsightScreenTest() : LaunchedAppTest("Asia/Singapore", usEnglish()) {}
+
     void SetUp() override {
-        ui::UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        Clock::setNow(localTime(2026, 3, 20, 10));
+        LaunchedAppTest::SetUp();
         meiID = device.addContact("Mei", "Tan", std::nullopt, {"+65 9123 4567"});
         device.seed();
         device.writeSettings({{"billingplan", "<integer>4</integer>"},
@@ -48,26 +41,8 @@ protected:
         device.addStoredCall("+6591234567", localTime(2026, 3, 7, 12), 100, kIn);
         device.addStoredCall("+6591234567", localTime(2026, 3, 16, 18), 1200, kOut);
     }
-    void TearDown() override {
-        ui::UITestSupport::reset();
-        Clock::reset();
-    }
 
-    void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        ui::UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
-        ASSERT_NE(rv, nullptr);
-    }
-
-    ScopedEnvironment locale{ScopedEnvironment::locale({{"LANG", "en_US.UTF-8"}})};
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
     std::int32_t meiID = 0;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
 };
 
 }  // namespace tollmeter::test

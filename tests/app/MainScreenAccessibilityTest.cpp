@@ -17,18 +17,17 @@
 #include "DateViewController.h"
 #include "DesktopFocus.h"
 #include "FullPieView.h"
+#include "LaunchedAppTest.h"
 #include "PieView.h"
 #include "RootViewController.h"
 #include "ScopedCatalogue.h"
 #include "SettingsFile.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UIDatePicker.h"
 #include "UIFocusSystem.h"
-#include "UIImage.h"
 #include "UINavigationController.h"
 #include "UIPickerView.h"
 #include "UITableView.h"
@@ -45,33 +44,22 @@ using test::findAccessible;
 using test::localTime;
 using test::press;
 using test::pressKey;
-using test::ScopedTimeZone;
-using test::TestDevice;
 using ui::UITestSupport;
 
 constexpr const char* kAnn = "+65 9123 4567";
 
 // The main screen as the shell builds it, with a call of 125 seconds, seen
 // by a screen reader and worked from the keyboard.
-class MainScreenAccessTest : public ::testing::Test {
+class MainScreenAccessTest : public test::LaunchedAppTest {
 protected:
     void SetUp() override {
-        UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        Clock::setNow(localTime(2026, 3, 20, 10));
+        LaunchedAppTest::SetUp();
         device.addContact("Ann", "Lee", std::nullopt, {kAnn});
         device.addCall(kAnn, localTime(2026, 3, 5, 9), 125, true);
     }
-    void TearDown() override {
-        UITestSupport::reset();
-        Clock::reset();
-    }
 
     void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
+        ASSERT_NO_FATAL_FAILURE(LaunchedAppTest::launch());
         window = delegate.window();
         ASSERT_NE(window, nullptr);
         root = accessibleWindow(window);
@@ -94,11 +82,6 @@ protected:
 
     QString title() { return UITestSupport::navigationTitle(navigation); }
 
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
     ui::UIWindow* window = nullptr;
     QAccessibleInterface* root = nullptr;
 };

@@ -15,18 +15,15 @@
 #include <vector>
 
 #include "CallCsv.h"
-#include "Clock.h"
+#include "LaunchedAppTest.h"
 #include "MFMailComposeViewController.h"
 #include "MailStandIn.h"
 #include "MyTableViewCell.h"
 #include "PrivateFile.h"
 #include "RecordViewController.h"
 #include "RootViewController.h"
-#include "ScopedEnvironment.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
 #include "UIAlertView.h"
-#include "UIApplication.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UIImage.h"
@@ -42,9 +39,6 @@ namespace {
 
 using test::localTime;
 using test::MailStandIn;
-using test::ScopedEnvironment;
-using test::ScopedTimeZone;
-using test::TestDevice;
 using ui::UITestSupport;
 
 constexpr std::int32_t kIn = 4;
@@ -53,18 +47,17 @@ constexpr std::int32_t kOut = 5;
 // The application on a fresh device in Singapore with US English dates, the
 // clock at 20 March 2026, three calls: a contact's, a number nobody has,
 // and one without a number.
-class CallListTest : public ::testing::Test {
+class CallListTest : public test::LaunchedAppTest {
 protected:
+    CallListTest() : LaunchedAppTest("Asia/Singapore", usEnglish()) {}
+
     void SetUp() override {
-        UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        Clock::setNow(localTime(2026, 3, 20, 10));
+        LaunchedAppTest::SetUp();
         device.seed();
     }
     void TearDown() override {
-        UITestSupport::reset();
+        LaunchedAppTest::TearDown();
         ui::MFMailComposeViewController::setTakeOverDelay(2.0);
-        Clock::reset();
     }
 
     void addThreeCalls() {
@@ -72,13 +65,6 @@ protected:
         device.addStoredCall("+6591234567", localTime(2026, 3, 7, 14, 5, 9), 59, kIn);
         device.addStoredCall("5550002", localTime(2026, 3, 8, 9, 30, 0), 60, kOut);
         device.addStoredCall("UNKNOWN", localTime(2026, 3, 9, 23, 0, 1), 61, kIn);
-    }
-
-    void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
     }
 
     RecordViewController* openList() {
@@ -113,13 +99,6 @@ protected:
         "Mei Tan,+6591234567,07 Mar 2026 14:05:09 PM,59,INCOMING\n"
         "5550002,5550002,08 Mar 2026 09:30:00 AM,60,OUTGOING\n"
         "UNKNOWN,UNKNOWN,09 Mar 2026 23:00:01 PM,61,INCOMING\n";
-
-    ScopedEnvironment locale{ScopedEnvironment::locale({{"LANG", "en_US.UTF-8"}})};
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
 };
 
 TEST_F(CallListTest, NewestFirstWithNameNumberTwelveHourDateAndLength) {

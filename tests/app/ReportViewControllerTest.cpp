@@ -17,14 +17,12 @@
 
 #include "Clock.h"
 #include "DelayedCall.h"
+#include "LaunchedAppTest.h"
 #include "ReportViewController.h"
 #include "RootViewController.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
-#include "UIApplication.h"
 #include "UIButton.h"
 #include "UIFont.h"
-#include "UIImage.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
 #include "UIProgressHUD.h"
@@ -36,8 +34,6 @@ namespace tollmeter {
 namespace {
 
 using test::localTime;
-using test::ScopedTimeZone;
-using test::TestDevice;
 using ui::UITestSupport;
 
 constexpr std::int32_t kIn = 4;
@@ -60,24 +56,16 @@ private:
 
 // The application on a fresh device, the clock at 20 June 2026 in
 // Singapore, with the main screen's range from 1 January on.
-class ReportTest : public ::testing::Test {
+class ReportTest : public test::LaunchedAppTest {
 protected:
     void SetUp() override {
-        UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        Clock::setNow(localTime(2026, 6, 20, 10));
+        LaunchedAppTest::SetUp();
         device.seed();
     }
-    void TearDown() override {
-        UITestSupport::reset();
-        Clock::reset();
-    }
+    std::optional<TimePoint> pinnedNow() const override { return localTime(2026, 6, 20, 10); }
 
     void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
+        ASSERT_NO_FATAL_FAILURE(LaunchedAppTest::launch());
         rv->setFromDate(localTime(2026, 1, 1));
         rv->setToDate(localTime(2026, 6, 20, 10));
     }
@@ -109,12 +97,6 @@ protected:
                 QStringLiteral("To | ") + rv->formatDate(*rv->to()), QStringLiteral(" | "),
                 QStringLiteral("Month | Incoming (count) | Outgoing (count)")};
     }
-
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
 };
 
 TEST_F(ReportTest, TheProgressDisplayShowsFirstAndIsGoneBeforeTheReportSlidesIn) {

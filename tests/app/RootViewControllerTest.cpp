@@ -13,17 +13,14 @@
 #include <vector>
 
 #include "CallRecord.h"
-#include "Clock.h"
 #include "DateViewController.h"
+#include "LaunchedAppTest.h"
 #include "RootViewController.h"
 #include "SettingsFile.h"
 #include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
 #include "UIActionSheet.h"
 #include "UIAlertView.h"
-#include "UIApplication.h"
 #include "UIButton.h"
-#include "UIImage.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UITestSupport.h"
@@ -33,61 +30,25 @@ namespace tollmeter {
 namespace {
 
 using test::localTime;
-using test::ScopedTimeZone;
-using test::TestDevice;
 using ui::UITestSupport;
 
 // The main screen as the shell builds it, on a fresh device, with the clock
 // pinned to 20 March 2026 10:00 in Singapore.
-class MainScreenTest : public ::testing::Test {
+class MainScreenTest : public test::LaunchedAppTest {
 protected:
-    void SetUp() override {
-        UITestSupport::reset();
-        ui::UIImage::addSearchPath(QStringLiteral(TOLLMETER_SOURCE_RESOURCES "/images"));
-        now = localTime(2026, 3, 20, 10);
-        Clock::setNow(now);
-    }
-    void TearDown() override {
-        UITestSupport::reset();
-        Clock::reset();
-    }
-
     void launch() {
-        ui::UIApplication::sharedApplication()->launch(&delegate);
-        UITestSupport::processEvents();
-        rv = delegate.rv();
-        navigation = delegate.navigationController();
+        ASSERT_NO_FATAL_FAILURE(LaunchedAppTest::launch());
         table = rv->filterTableView();
         ASSERT_NE(table, nullptr);
     }
 
     // "left | right" of a visible row, or "" when the row is not shown.
-    QString row(int section, int index) {
-        UITestSupport::processEvents();
-        for (const auto& cell : UITestSupport::visibleCells(table)) {
-            if (cell.indexPath == ui::NSIndexPath{section, index}) {
-                return cell.summary();
-            }
-        }
-        return {};
-    }
+    QString row(int section, int index) { return rowText(table, section, index); }
 
     std::optional<UITestSupport::CellTexts> cellTexts(int section, int index) {
-        UITestSupport::processEvents();
-        for (const auto& cell : UITestSupport::visibleCells(table)) {
-            if (cell.indexPath == ui::NSIndexPath{section, index}) {
-                return cell;
-            }
-        }
-        return std::nullopt;
+        return LaunchedAppTest::cellTexts(table, section, index);
     }
 
-    ScopedTimeZone zone{"Asia/Singapore"};
-    TestDevice device;
-    TimePoint now = 0;
-    TollmeterAppDelegate delegate;
-    RootViewController* rv = nullptr;
-    ui::UINavigationController* navigation = nullptr;
     ui::UITableView* table = nullptr;
 };
 

@@ -2,31 +2,24 @@
 // pinned moment, the real executable's output and errors, the options it
 // refuses.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CallCsv.h"
 #include "CallHelper.h"
+#include "ChildProcess.h"
 #include "Clock.h"
 #include "ExclusionSettings.h"
 #include "ScopedEnvironment.h"
 #include "SettingsFile.h"
 #include "TestDevice.h"
 #include "TollmeterCli.h"
-
-extern char** environ;
 
 namespace tollmeter::test {
 
@@ -37,11 +30,8 @@ using Json = nlohmann::json;
 constexpr std::int32_t kIn = CallRecord::kIncoming;
 constexpr std::int32_t kOut = CallRecord::kOutgoing;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+// The status and the texts of one run, in this process or as a process.
+using Outcome = ChildProcess::Finished;
 
 Outcome runInProcess(const std::vector<std::string>& args) {
     cli::TollmeterCli cli;
@@ -51,53 +41,11 @@ Outcome runInProcess(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The built executable: in TOLLMETER_TEST_BIN_DIR (set by CTest), or beside
-// this test program.
-std::filesystem::path cliBinary() {
-    const char* binDir = std::getenv("TOLLMETER_TEST_BIN_DIR");
-    return (binDir != nullptr && *binDir != '\0'
-                ? std::filesystem::path(binDir)
-                : std::filesystem::read_symlink("/proc/self/exe").parent_path()) /
-           "tollmeter-cli";
-}
-
-// Runs the executable in this process's environment (the device root, the
-// locale and TZ of the test), its streams into files.
-Outcome runProcess(const TestDevice& device, const std::vector<std::string>& args) {
-    const std::filesystem::path outPath = device.root().string() + ".out";
-    const std::filesystem::path errPath = device.root().string() + ".err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    const std::string binary = cliBinary().string();
-    std::vector<std::string> copies{binary};
-    copies.insert(copies.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome outcome;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return outcome;
+// Runs the built executable (TOLLMETER_TEST_BIN_DIR, set by CTest, or beside
+// this test program) in this process's environment (the device root, the
+// locale and TZ of the test).
+Outcome runProcess(const std::vector<std::string>& args) {
+    return ChildProcess::run(ChildProcess::binary("tollmeter-cli"), args);
 }
 
 // The device: two named contacts and one without a name, plan 60 / 30, a
@@ -378,15 +326,15 @@ TEST_F(CliTest, TheExecutableWritesWhatTheCommandsWrite) {
              {"explain", "--id", "3", "--json"},
              {"--help"},
              {"--version"}}) {
-        const Outcome process = runProcess(device, args);
+        const Outcome process = runProcess(args);
         const Outcome inProcess = runInProcess(args);
         EXPECT_EQ(process.status, 0) << args.front();
         EXPECT_EQ(process.err, "");
         EXPECT_EQ(process.out, inProcess.out) << args.front();
     }
-    EXPECT_EQ(runProcess(device, {"--version"}).out, "tollmeter-cli " TOLLMETER_VERSION "\n");
+    EXPECT_EQ(runProcess({"--version"}).out, "tollmeter-cli " TOLLMETER_VERSION "\n");
     // The forecast at the real now: a cycle of the real calendar.
-    const Outcome forecast = runProcess(device, {"forecast", "--json"});
+    const Outcome forecast = runProcess({"forecast", "--json"});
     ASSERT_EQ(forecast.status, 0) << forecast.err;
     const Json json = Json::parse(forecast.out);
     EXPECT_EQ(json["days"].size(), json["day_of_cycle"].get<std::size_t>());
@@ -402,7 +350,7 @@ TEST_F(CliTest, CsvIsTheApplicationsExportByteForByte) {
                                       settings, ExclusionSettings::Naming::FirstLastOrOrganization),
                                   4, &records);
     const Outcome csv = runProcess(
-        device, {"calls", "--from", "2026-02-01", "--to", "2026-03-31", "--csv", "--type", "in"});
+        {"calls", "--from", "2026-02-01", "--to", "2026-03-31", "--csv", "--type", "in"});
     EXPECT_EQ(csv.status, 0);
     EXPECT_EQ(csv.out,
               "Name,Number,Date,Duration,Type\n"
@@ -421,7 +369,7 @@ class CliErrorTest : public CliTest, public ::testing::WithParamInterface<ErrorC
 
 TEST_P(CliErrorTest, OneLineAndAStatus) {
     const ErrorCase& c = GetParam();
-    const Outcome outcome = runProcess(device, c.args);
+    const Outcome outcome = runProcess(c.args);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, std::string("tollmeter-cli: ") + c.message + "\n");
@@ -498,12 +446,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, AStoreThatIsMissingOrDamagedIsReportedAndNeverMade) {
     TestDevice::exec(device.storePath(), "DROP TABLE call");
-    Outcome outcome = runProcess(device, {"totals"});
+    Outcome outcome = runProcess({"totals"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "tollmeter-cli: cannot read the call store " +
                                device.storePath().string() + ": no such table: call\n");
     std::filesystem::remove(device.storePath());
-    outcome = runProcess(device, {"plans", "--json"});
+    outcome = runProcess({"plans", "--json"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "tollmeter-cli: no call store at " + device.storePath().string() +
@@ -513,7 +461,7 @@ TEST_F(CliTest, AStoreThatIsMissingOrDamagedIsReportedAndNeverMade) {
 
 TEST_F(CliTest, ADamagedSettingsFileGivesTheDefaultsAndAWarning) {
     device.writeFile(device.settingsPath(), "not a property list");
-    const Outcome outcome = runProcess(device, {"totals", "--from", "2026-03-01", "--json"});
+    const Outcome outcome = runProcess({"totals", "--from", "2026-03-01", "--json"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "tollmeter-cli: warning: cannot read the settings file " +
                                device.settingsPath().string() + "; using the defaults\n");

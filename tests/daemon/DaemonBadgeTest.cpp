@@ -28,18 +28,6 @@ std::string text(const std::string& value) {
     return "<string>" + value + "</string>";
 }
 
-// A billing day whose cycle began between two and twenty-five days ago, so
-// that neither the test nor the daemon sees the cycle change under it.
-std::int32_t billingDayWellInsideCycle(TimePoint now) {
-    for (std::int32_t day = 1; day <= 28; ++day) {
-        const TimePoint start = BillingCycle::cycleStart(day, now);
-        if (now - start >= 2 * kDay && now - start <= 25 * kDay) {
-            return day;
-        }
-    }
-    return 1;
-}
-
 struct BadgeCase {
     const char* name;
     // Writes the settings and the history; `now` is the real time.

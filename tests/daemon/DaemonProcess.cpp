@@ -1,26 +1,17 @@
 #include "DaemonProcess.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "BadgeStore.h"
-
-extern char** environ;
+#include "BillingCycle.h"
 
 namespace tollmeter::test {
 
@@ -28,7 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kPollInterval{5};
 // How long the output must stay unchanged, with no event in progress, before
 // the daemon counts as idle.
 constexpr std::chrono::milliseconds kQuietTime{250};
@@ -42,94 +32,22 @@ std::size_t countOf(std::string_view text, std::string_view part) {
     return count;
 }
 
-bool startsWith(const char* entry, std::string_view prefix) {
-    return std::string_view(entry).substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 std::filesystem::path DaemonProcess::executable() {
-    const char* dir = std::getenv("TOLLMETER_TEST_BIN_DIR");
-    if (dir != nullptr && *dir != '\0') {
-        return std::filesystem::path(dir) / "tollwatch";
-    }
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tollwatch";
+    return ChildProcess::binary("tollwatch");
 }
 
 DaemonProcess::DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone,
-                             const std::vector<std::string>& arguments) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
-    }
-    const std::string program = executable().string();
+                             const std::vector<std::string>& arguments)
+    : m_process(executable(), arguments,
+                {"TOLLMETER_DEVICE_ROOT=" + deviceRoot.string(), "TZ=" + zone},
+                ChildProcess::Errors::Inherited) {}
 
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!startsWith(*entry, "TOLLMETER_DEVICE_ROOT=") && !startsWith(*entry, "TZ=")) {
-            variables.emplace_back(*entry);
-        }
-    }
-    variables.push_back("TOLLMETER_DEVICE_ROOT=" + deviceRoot.string());
-    variables.push_back("TZ=" + zone);
-    std::vector<char*> envp;
-    for (std::string& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> words{"tollwatch"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    const int rc =
-        ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-        ::close(fds[0]);
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
-    }
-    m_stdout = fds[0];
-    ::fcntl(m_stdout, F_SETFL, ::fcntl(m_stdout, F_GETFL) | O_NONBLOCK);
-}
-
-DaemonProcess::~DaemonProcess() {
-    if (!m_reaped && m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (m_stdout >= 0) {
-        ::close(m_stdout);
-    }
-}
-
-void DaemonProcess::readAvailable() {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(m_stdout, buffer, sizeof buffer);
-        if (n > 0) {
-            m_output.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        return;  // nothing more now (EAGAIN) or the daemon closed its end
-    }
-}
+DaemonProcess::~DaemonProcess() = default;
 
 const std::string& DaemonProcess::output() {
-    readAvailable();
-    return m_output;
+    return m_process.output();
 }
 
 std::size_t DaemonProcess::eventsStarted() {
@@ -142,16 +60,7 @@ std::size_t DaemonProcess::eventsDone() {
 
 bool DaemonProcess::waitFor(const std::function<bool()>& condition,
                             std::chrono::milliseconds deadline) {
-    const auto end = Clock::now() + deadline;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (Clock::now() >= end) {
-            return condition();
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    }
+    return ChildProcess::waitFor(condition, deadline);
 }
 
 bool DaemonProcess::waitUntilWaiting(std::chrono::milliseconds deadline) {
@@ -180,34 +89,19 @@ bool DaemonProcess::waitUntilIdle(std::chrono::milliseconds deadline) {
 }
 
 bool DaemonProcess::running() {
-    if (m_reaped) {
-        return false;
-    }
-    pid_t done = ::waitpid(m_pid, &m_status, WNOHANG);
-    if (done == m_pid) {
-        m_reaped = true;
-    }
-    return !m_reaped;
+    return m_process.running();
 }
 
 void DaemonProcess::interrupt() {
-    if (!m_reaped) {
-        ::kill(m_pid, SIGINT);
-    }
+    m_process.signal(SIGINT);
 }
 
 void DaemonProcess::kill() {
-    if (!m_reaped) {
-        ::kill(m_pid, SIGKILL);
-    }
+    m_process.signal(SIGKILL);
 }
 
 std::optional<int> DaemonProcess::waitForExit(std::chrono::milliseconds deadline) {
-    if (!waitFor([this] { return !running(); }, deadline)) {
-        return std::nullopt;
-    }
-    readAvailable();
-    return m_status;
+    return m_process.waitForStatus(deadline);
 }
 
 }  // namespace tollmeter::test
@@ -304,6 +198,17 @@ std::string storeRow(const std::string& address, std::int64_t date, std::int64_t
                      bool outgoing) {
     return address + "|" + std::to_string(date) + "|" + std::to_string(duration) + "|" +
            (outgoing ? "5" : "4");
+}
+
+std::int32_t billingDayWellInsideCycle(std::int64_t now) {
+    constexpr std::int64_t kDay = 24 * 60 * 60;
+    for (std::int32_t day = 1; day <= 28; ++day) {
+        const std::int64_t start = BillingCycle::cycleStart(day, now);
+        if (now - start >= 2 * kDay && now - start <= 25 * kDay) {
+            return day;
+        }
+    }
+    return 1;
 }
 
 std::string minutesUsed(std::int64_t billedSeconds) {

@@ -13,15 +13,17 @@
 #include <string_view>
 #include <vector>
 
+#include "ChildProcess.h"
+
 namespace tollmeter::test {
 
-// One running tollwatch on a device root, started with posix_spawn. Its
-// standard output is read through a pipe; its standard error is the test's.
-// The destructor kills the daemon (SIGKILL) when it still runs and reaps it,
-// so no test leaves a daemon behind, whatever it asserts.
+// One running tollwatch on a device root, a ChildProcess: its standard
+// output is read through a pipe; its standard error is the test's. The
+// destructor kills the daemon (SIGKILL) when it still runs and reaps it, so
+// no test leaves a daemon behind, whatever it asserts.
 class DaemonProcess {
 public:
-    static constexpr std::chrono::milliseconds kDefaultDeadline{10000};
+    static constexpr std::chrono::milliseconds kDefaultDeadline = ChildProcess::kDeadline;
 
     static constexpr std::string_view kEventStart = "handling call event";
     static constexpr std::string_view kEventEnd = "done with CTCall Event\n";
@@ -41,7 +43,7 @@ public:
     // this test program.
     static std::filesystem::path executable();
 
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_process.pid(); }
 
     // Everything the daemon printed so far (reads what the pipe holds).
     const std::string& output();
@@ -72,13 +74,7 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds deadline = kDefaultDeadline);
 
 private:
-    void readAvailable();
-
-    pid_t m_pid = -1;
-    int m_stdout = -1;
-    bool m_reaped = false;
-    int m_status = 0;
-    std::string m_output;
+    ChildProcess m_process;
 };
 
 // Device helpers of the daemon tests.
@@ -96,6 +92,10 @@ void touchHistory(const std::filesystem::path& history);
 // A call as TestDevice::storeRows() shows it.
 std::string storeRow(const std::string& address, std::int64_t date, std::int64_t duration,
                      bool outgoing);
+// A billing day whose cycle began between two and twenty-five days before
+// `now`, so that neither the test nor the daemon sees the cycle change under
+// it.
+std::int32_t billingDayWellInsideCycle(std::int64_t now);
 // The badge text of a "Total" badge over these billed seconds.
 std::string minutesUsed(std::int64_t billedSeconds);
 // The application's icon badge, nullopt when none is set.

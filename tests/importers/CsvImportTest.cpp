@@ -298,6 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "names no duration column"},
         CsvDamageCase{"DateNotADate", text(kHeader + "1,soon,5,in\n"),
                       "line 2: date 'soon' is none of"},
+        // A long text is shown cut after 40 bytes, before the character the
+        // cut would split.
+        CsvDamageCase{"ALongDateNotADate",
+                      text(kHeader + "1," + std::string(39, 'x') + "\u00e9later,5,in\n"),
+                      "line 2: date 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is none of"},
         CsvDamageCase{"DurationNotANumber", text(kHeader + "1,@1700000000,five,in\n"),
                       "line 2: duration 'five' is not a length"},
         CsvDamageCase{"SecondsOfMoreThan59", text(kHeader + "1,@1700000000,1:75,in\n"),

@@ -495,6 +495,14 @@ INSTANTIATE_TEST_SUITE_P(
                              return backup.folder();
                          },
                          "table ZCALLRECORD has no column ZDATE"},
+        BackupDamageCase{"OldHistoryWithoutFlags",
+                         [](Backup& backup) {
+                             TestDevice::exec(backup.legacyHistory(),
+                                              "CREATE TABLE call (ROWID INTEGER PRIMARY KEY, "
+                                              "address, date, duration)");
+                             return backup.folder();
+                         },
+                         "table call has no column flags"},
         BackupDamageCase{"DateAsText", withStore({withField(&StoreCall::date, "'yesterday'")}),
                          "ZCALLRECORD row 1: date 'yesterday' is not a number of seconds"},
         BackupDamageCase{"DateBefore1970", withStore({withField(&StoreCall::date, "-1000000000")}),

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "BillingCycle.h"
 #include "DaemonProcess.h"
 #include "EditableDetailCell.h"
 #include "PlanViewController.h"
@@ -24,24 +23,11 @@ using ui::UITestSupport;
 using Preferences = PreferencesViewController;
 
 constexpr const char* kZone = "Asia/Singapore";
-constexpr TimePoint kDay = 24 * 60 * 60;
-
-// A billing day whose cycle began between two and twenty-five days ago, so
-// that neither side sees the cycle change during the test.
-std::int32_t billingDayWellInsideCycle(TimePoint now) {
-    for (std::int32_t day = 1; day <= 28; ++day) {
-        const TimePoint start = BillingCycle::cycleStart(day, now);
-        if (now - start >= 2 * kDay && now - start <= 25 * kDay) {
-            return day;
-        }
-    }
-    return 1;
-}
 
 // The daemon counts with the real time, and so does the application here.
 class DaemonAfterPreferencesTest : public AppScreenTest {
 protected:
-    bool pinClock() const override { return false; }
+    std::optional<TimePoint> pinnedNow() const override { return std::nullopt; }
 
     bool tap(Preferences* pv, int row) {
         const bool tapped = UITestSupport::tapRow(pv->tableView(), 0, row);

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -19,6 +21,8 @@ namespace tollmeter::test {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kPollInterval{5};
 
 void readInto(int fd, std::string& text) {
     char buffer[4096];
@@ -30,6 +34,14 @@ void readInto(int fd, std::string& text) {
             continue;
         } else {
             return;
+        }
+    }
+}
+
+void closeAll(std::initializer_list<int> fds) {
+    for (const int fd : fds) {
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
 }
@@ -46,10 +58,12 @@ std::filesystem::path ChildProcess::binary(const std::string& name) {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& environment) {
-    int out[2];
-    int err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+                           const std::vector<std::string>& environment, Errors errors) {
+    const bool pipeErrors = errors == Errors::Piped;
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || (pipeErrors && ::pipe2(err, O_CLOEXEC) != 0)) {
+        closeAll({out[0], out[1]});
         throw std::runtime_error("pipe2 failed");
     }
     std::vector<std::string> variables;
@@ -81,19 +95,23 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (pipeErrors) {
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    }
     const int rc =
         ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
+    closeAll({out[1], err[1]});
+    if (rc != 0) {
+        closeAll({out[0], err[0]});
+        throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(rc));
+    }
     m_out = out[0];
     m_err = err[0];
-    ::fcntl(m_out, F_SETFL, ::fcntl(m_out, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_err, F_SETFL, ::fcntl(m_err, F_GETFL) | O_NONBLOCK);
-    if (rc != 0) {
-        m_reaped = true;
-        throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(rc));
+    for (const int fd : {m_out, m_err}) {
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
     }
 }
 
@@ -103,8 +121,7 @@ ChildProcess::~ChildProcess() {
         while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
         }
     }
-    ::close(m_out);
-    ::close(m_err);
+    closeAll({m_out, m_err});
 }
 
 ChildProcess::Finished ChildProcess::run(const std::filesystem::path& program,
@@ -120,7 +137,9 @@ ChildProcess::Finished ChildProcess::run(const std::filesystem::path& program,
 
 void ChildProcess::readAvailable() {
     readInto(m_out, m_output);
-    readInto(m_err, m_errors);
+    if (m_err >= 0) {
+        readInto(m_err, m_errors);
+    }
 }
 
 const std::string& ChildProcess::output() {
@@ -150,7 +169,7 @@ bool ChildProcess::waitFor(const std::function<bool()>& condition,
         if (SteadyClock::now() >= end) {
             return condition();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(kPollInterval);
     }
     return true;
 }
@@ -161,7 +180,7 @@ void ChildProcess::signal(int number) {
     }
 }
 
-std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds deadline) {
+std::optional<int> ChildProcess::waitForStatus(std::chrono::milliseconds deadline) {
     if (!waitFor(
             [this] {
                 readAvailable();
@@ -171,7 +190,15 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds deadline)
         return std::nullopt;
     }
     readAvailable();
-    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    return m_status;
+}
+
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds deadline) {
+    const std::optional<int> status = waitForStatus(deadline);
+    if (!status) {
+        return std::nullopt;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 }  // namespace tollmeter::test
