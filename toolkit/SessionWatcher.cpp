@@ -102,7 +102,22 @@ void SessionWatcher::watchSession(const QString& path) {
     const bool hint =
         bus.connect(kService, path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    m_watchingSession = lock && unlock && hint;
+    if (!(lock && unlock && hint)) {
+        return;
+    }
+    // The bus takes the match rules of these signals without an answer, so a
+    // signal sent right after connect() may still pass us by. It handles one
+    // connection's messages in order: once a later call is answered, the
+    // rules are in place and every signal of the session reaches us.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                m_watchingSession = true;
+            });
 }
 
 void SessionWatcher::takeSleepLock() {

@@ -31,8 +31,10 @@ public:
 
     bool locked() const { return m_locked; }
     bool asleep() const { return m_asleep; }
-    // True once the session's own signals are followed.
+    // True once the bus delivers the session's own signals to us.
     bool watchingSession() const { return m_watchingSession; }
+    // True while the delay lock on sleep is held.
+    bool holdsSleepLock() const { return m_sleepLock >= 0; }
 
 private slots:
     void onPrepareForSleep(bool start);

@@ -94,6 +94,10 @@ bool UIApplication::isWatchingSession() const {
     return m_session && m_session->watchingSession();
 }
 
+bool UIApplication::isHoldingSleepLock() const {
+    return m_session && m_session->holdsSleepLock();
+}
+
 void UIApplication::launch(UIApplicationDelegate* delegate) {
     disconnectQt();
     m_session.reset();

@@ -57,6 +57,9 @@ public:
     static void setLoginBusAddress(std::optional<QString> address);
     // True once the session's lock is followed over D-Bus.
     bool isWatchingSession() const;
+    // True while the application holds the login manager's delay lock on
+    // sleep (given back after saving for sleep, and at termination).
+    bool isHoldingSleepLock() const;
     // SIGTERM and SIGINT end the application through terminate() and quit
     // the event loop.
     void installSignalHandlers();

@@ -157,7 +157,9 @@ protected:
         UIApplication::sharedApplication()->launch(&life);
         ASSERT_TRUE(UITestSupport::processEventsUntil(
             [] { return UIApplication::sharedApplication()->isWatchingSession(); }));
-        ASSERT_TRUE(UITestSupport::processEventsUntil([&] { return login->inhibits() == 1; }));
+        ASSERT_TRUE(UITestSupport::processEventsUntil(
+            [] { return UIApplication::sharedApplication()->isHoldingSleepLock(); }));
+        ASSERT_EQ(login->inhibits(), 1);
         ASSERT_EQ(life.calls, std::vector<QString>{"active"});
     }
 
