@@ -282,8 +282,9 @@ void RootViewController::updateMessageCount() {
                                                m_excludedPersonArray, m_billingPlan, &m_tmpData);
     }
     if (m_messageType == 0 || m_messageType == 2) {
-        total += CallHelper::countOutgoingFrom(m_from, m_to, person, m_periodArray,
-                                               m_excludedPersonArray, m_billingPlan, &m_tmpData);
+        total = CallCounter::saturatingAdd(
+            total, CallHelper::countOutgoingFrom(m_from, m_to, person, m_periodArray,
+                                                 m_excludedPersonArray, m_billingPlan, &m_tmpData));
     }
     m_msgCount = total;
 }

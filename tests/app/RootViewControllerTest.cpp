@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -239,6 +240,20 @@ INSTANTIATE_TEST_SUITE_P(Quotas, DurationLeftTest,
                                                  : "Quota" + std::to_string(c.quota)) +
                                     "Counted" + std::to_string(c.seconds) + "s";
                          });
+
+// Each direction's total stops at the largest value; so does their sum.
+TEST_F(MainScreenTest, TheTotalOfBothDirectionsStopsAtTheLargestValueInsteadOfWrapping) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    device.seed();
+    device.writeSettings({{"callquota", "<integer>100</integer>"}});
+    device.addCall("5550001", localTime(2026, 3, 5, 9), kLargest - 100, false);
+    device.addCall("5550002", localTime(2026, 3, 6, 9), 1000, true);
+    launch();
+    EXPECT_EQ(rv->msgCount(), kLargest);
+    EXPECT_EQ(row(2, 0),
+              QStringLiteral("Call Duration | %1").arg(RootViewController::durationText(kLargest)));
+    EXPECT_EQ(row(2, 1), QStringLiteral("Duration Left | 0 mins"));
+}
 
 struct ExclusionsCase {
     const char* name;
