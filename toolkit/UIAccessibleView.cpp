@@ -29,8 +29,15 @@ bool isPressable(UIAccessibilityRole role) {
 
 UIAccessibleView::UIAccessibleView(UIViewHost* host) : QAccessibleObject(host) {}
 
+// The host is looked up by its dynamic type: Qt still asks while the
+// host's QWidget part is being destroyed (hiding a closing window), when the
+// object is no longer a UIViewHost.
+UIViewHost* UIAccessibleView::host() const {
+    return dynamic_cast<UIViewHost*>(object());
+}
+
 UIView* UIAccessibleView::view() const {
-    auto* host = static_cast<UIViewHost*>(object());
+    UIViewHost* const host = this->host();
     return host != nullptr ? host->view() : nullptr;
 }
 
@@ -39,7 +46,7 @@ bool UIAccessibleView::isValid() const {
 }
 
 QWindow* UIAccessibleView::window() const {
-    auto* host = static_cast<UIViewHost*>(object());
+    UIViewHost* const host = this->host();
     return host != nullptr && host->window() != nullptr ? host->window()->windowHandle() : nullptr;
 }
 

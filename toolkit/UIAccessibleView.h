@@ -55,6 +55,7 @@ public:
     static QAccessible::Role roleOf(const UIView* view);
 
 private:
+    UIViewHost* host() const;
     const std::vector<QObject*>& children() const;
 
     mutable std::vector<QObject*> m_children;
