@@ -11,6 +11,10 @@ if(TOLLMETER_SANITIZE)
   target_compile_options(tollmeter_build_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(tollmeter_build_options INTERFACE -fsanitize=address,undefined)
+elseif(TOLLMETER_SANITIZE_UNDEFINED)
+  target_compile_options(tollmeter_build_options INTERFACE
+    -fsanitize=undefined -fno-sanitize-recover=undefined)
+  target_link_options(tollmeter_build_options INTERFACE -fsanitize=undefined)
 endif()
 # The fuzz build (clang): every target is instrumented for libFuzzer's
 # coverage and checked by AddressSanitizer and UndefinedBehaviorSanitizer;
