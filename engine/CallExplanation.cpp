@@ -54,8 +54,8 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
         }
     }
 
-    auto dropBy = [&](Drop drop) {
-        out.drop = drop;
+    auto dropBy = [&](Drop reason) {
+        out.drop = reason;
         return out;
     };
     if (call.flags != CallRecord::kIncoming && call.flags != CallRecord::kOutgoing) {
