@@ -43,7 +43,7 @@ static void set_date(GDateTime** field, const GValue* value) {
 }
 
 static void fixture_record_get_property(GObject* object, guint id, GValue* value,
-                                        GParamSpec* spec) {
+                                        GParamSpec* property) {
     FixtureRecord* self = FIXTURE_RECORD(object);
     switch (id) {
         case PROP_ID: g_value_set_uint(value, self->id); break;
@@ -53,12 +53,12 @@ static void fixture_record_get_property(GObject* object, guint id, GValue* value
         case PROP_START: g_value_set_boxed(value, self->start); break;
         case PROP_ANSWERED: g_value_set_boxed(value, self->answered); break;
         case PROP_END: g_value_set_boxed(value, self->end); break;
-        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
 }
 
 static void fixture_record_set_property(GObject* object, guint id, const GValue* value,
-                                        GParamSpec* spec) {
+                                        GParamSpec* property) {
     FixtureRecord* self = FIXTURE_RECORD(object);
     switch (id) {
         case PROP_ID: self->id = g_value_get_uint(value); break;
@@ -71,7 +71,7 @@ static void fixture_record_set_property(GObject* object, guint id, const GValue*
         case PROP_START: set_date(&self->start, value); break;
         case PROP_ANSWERED: set_date(&self->answered, value); break;
         case PROP_END: set_date(&self->end, value); break;
-        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
 }
 
