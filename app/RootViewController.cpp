@@ -23,6 +23,7 @@
 #include "ExclusionSettings.h"
 #include "FullPieView.h"
 #include "LocalizedString.h"
+#include "NSString.h"
 #include "PersonSelectViewController.h"
 #include "PreferencesViewController.h"
 #include "RecordViewController.h"
@@ -244,11 +245,15 @@ void RootViewController::saveLastDate() {
             m_saveFromDate == BillingCycle::kFixedStartDate
                 ? m_from
                 : std::optional<TimePoint>(BillingCycle::cycleStart(m_cycleDay, Clock::now()));
-        const std::int64_t seconds = CallHelper::countBadgeFrom(
+        const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
             start, m_periodArray, m_excludedPersonArray, m_billingPlan, m_badgeType, m_callquota);
-        const std::int64_t badge = CallHelper::badgeNumber(seconds, m_badgeType);
-        application->setApplicationIconBadgeNumber(
-            static_cast<int>(std::clamp<std::int64_t>(badge, 0, std::numeric_limits<int>::max())));
+        // A figure of a part of the calls would be a wrong badge: without a
+        // count the badge stays off until the next one succeeds.
+        if (seconds) {
+            const std::int64_t badge = CallHelper::badgeNumber(*seconds, m_badgeType);
+            application->setApplicationIconBadgeNumber(static_cast<int>(
+                std::clamp<std::int64_t>(badge, 0, std::numeric_limits<int>::max())));
+        }
     }
 
     SavedState state;
@@ -274,19 +279,66 @@ void RootViewController::saveLastDate() {
 // --- Counting and the table ------------------------------------------------------
 
 void RootViewController::updateMessageCount() {
-    m_tmpData.clear();
     const Person* person = m_selectedPerson ? &*m_selectedPerson : nullptr;
-    std::int64_t total = 0;
-    if (m_messageType == 0 || m_messageType == 1) {
-        total += CallHelper::countIncomingFrom(m_from, m_to, person, m_periodArray,
-                                               m_excludedPersonArray, m_billingPlan, &m_tmpData);
+    std::vector<CallRecord> records;
+    SqliteFailure failure;
+    const std::optional<CallCounter::Totals> totals =
+        CallHelper::countCallsFrom(m_messageType, m_from, m_to, person, m_periodArray,
+                                   m_excludedPersonArray, m_billingPlan, &records, &failure);
+    if (!totals) {
+        // The figures and the call list stay those of the last count.
+        showReadFailure(failure);
+        return;
     }
-    if (m_messageType == 0 || m_messageType == 2) {
-        total = CallCounter::saturatingAdd(
-            total, CallHelper::countOutgoingFrom(m_from, m_to, person, m_periodArray,
-                                                 m_excludedPersonArray, m_billingPlan, &m_tmpData));
+    m_msgCount = totals->total();
+    publishRecords(std::move(records));
+    dropReadFailure();
+}
+
+void RootViewController::publishRecords(std::vector<CallRecord> records) {
+    sortRecords(records);
+    m_tmpData = std::move(records);
+    // The call list shows this very list: while it is loaded it is drawn
+    // anew, so that its rows, its taps and its export are of the same list.
+    if (m_recordController && m_recordController->isViewLoaded() &&
+        m_recordController->data() == &m_tmpData) {
+        m_recordController->tableView()->reloadData();
     }
-    m_msgCount = total;
+}
+
+void RootViewController::showReadFailure(const SqliteFailure& failure) {
+    showNotice(tr_("ERROR!"), readFailureText(failure));
+    m_noticeShowsReadFailure = true;
+}
+
+QString RootViewController::readFailureText(const SqliteFailure& failure) {
+    QString reason;
+    switch (failure.code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            reason = tr_("The call store is locked by another program. Try again in a moment.");
+            break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            reason = tr_("The call store is damaged: its calls cannot be read.");
+            break;
+        case SQLITE_IOERR:
+            reason = tr_("The calls cannot be read from the disk.");
+            break;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            reason = tr_("The call store cannot be opened.");
+            break;
+        case SQLITE_NOMEM:
+            reason = tr_("There is not enough memory to read the calls.");
+            break;
+        default:
+            reason = ui::NSString::stringWithFormat(tr_("The calls cannot be read (%@)."),
+                                                    {QString::fromStdString(failure.message)});
+            break;
+    }
+    return reason + QStringLiteral("\n\n") + tr_("The figures shown are those of the last count.");
 }
 
 void RootViewController::refreshFilterTable() {
@@ -589,6 +641,15 @@ void RootViewController::showReport() {
 
 void RootViewController::generateReport() {
     m_reportPending = false;
+    std::vector<CallRecord> records;
+    SqliteFailure failure;
+    if (!CallHelper::countCallsFrom(0, m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray,
+                                    m_billingPlan, &records, &failure)) {
+        // No report of a part of the calls: the screen stays as it was.
+        killHUD();
+        showReadFailure(failure);
+        return;
+    }
     if (!m_rvController) {
         m_rvController = std::make_shared<ReportViewController>();
     } else {
@@ -597,12 +658,6 @@ void RootViewController::generateReport() {
     m_rvController->view()->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
     m_rvController->setFrom(m_from);
     m_rvController->setTo(m_to);
-
-    std::vector<CallRecord> records;
-    CallHelper::countOutgoingFrom(m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray,
-                                  m_billingPlan, &records);
-    CallHelper::countIncomingFrom(m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray,
-                                  m_billingPlan, &records);
     sortRecords(records);
     m_rvController->initWithData(records, 0, m_billingPlan);
     records = {};
@@ -629,6 +684,40 @@ void RootViewController::showDetails() {
 // --- The pie and bar charts ------------------------------------------------------------
 
 void RootViewController::generateChart() {
+    // Counted first, into lists of their own: a failed read leaves the
+    // chart lists, the call list and the screen as they were.
+    std::vector<Person> persons;
+    std::vector<std::int64_t> counts;
+    std::vector<CallRecord> records;
+    SqliteFailure failure;
+    std::optional<CallCounter::Totals> totals;
+    QString kind;
+    bool grouped = false;
+    if (m_messageType == 1) {
+        grouped =
+            CallHelper::countIncomingGroupFrom(m_from, m_to, persons, counts, m_periodArray,
+                                               m_excludedPersonArray, m_billingPlan, &failure);
+        kind = tr_("Received Calls");
+    } else if (m_messageType == 2) {
+        grouped =
+            CallHelper::countOutgoingGroupFrom(m_from, m_to, persons, counts, m_periodArray,
+                                               m_excludedPersonArray, m_billingPlan, &failure);
+        kind = tr_("Sent Calls");
+    } else {
+        grouped = CallHelper::countGroupFrom(m_from, m_to, persons, counts, m_periodArray,
+                                             m_excludedPersonArray, m_billingPlan, &failure);
+        kind = tr_("All Calls");
+    }
+    if (grouped) {
+        totals =
+            CallHelper::countCallsFrom(m_messageType, m_from, m_to, nullptr, m_periodArray,
+                                       m_excludedPersonArray, m_billingPlan, &records, &failure);
+    }
+    if (!totals) {
+        killHUD();
+        showReadFailure(failure);
+        return;
+    }
     if (!m_cvController) {
         m_cvController = std::make_shared<ChartViewController>();
     } else {
@@ -637,34 +726,10 @@ void RootViewController::generateChart() {
         }
     }
     ui::UIView* screen = m_cvController->view();
-
-    m_pArray.clear();
-    m_cArray.clear();
-    m_max = 1;
-    m_tmpData.clear();
-    QString kind;
-    if (m_messageType == 1) {
-        CallHelper::countIncomingGroupFrom(m_from, m_to, m_pArray, m_cArray, m_periodArray,
-                                           m_excludedPersonArray, m_billingPlan);
-        m_max = CallHelper::countIncomingFrom(m_from, m_to, nullptr, m_periodArray,
-                                              m_excludedPersonArray, m_billingPlan, &m_tmpData);
-        kind = tr_("Received Calls");
-    } else if (m_messageType == 2) {
-        CallHelper::countOutgoingGroupFrom(m_from, m_to, m_pArray, m_cArray, m_periodArray,
-                                           m_excludedPersonArray, m_billingPlan);
-        m_max = CallHelper::countOutgoingFrom(m_from, m_to, nullptr, m_periodArray,
-                                              m_excludedPersonArray, m_billingPlan, &m_tmpData);
-        kind = tr_("Sent Calls");
-    } else {
-        CallHelper::countGroupFrom(m_from, m_to, m_pArray, m_cArray, m_periodArray,
-                                   m_excludedPersonArray, m_billingPlan);
-        const std::int64_t outgoing = CallHelper::countOutgoingFrom(
-            m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray, m_billingPlan, &m_tmpData);
-        const std::int64_t incoming = CallHelper::countIncomingFrom(
-            m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray, m_billingPlan, &m_tmpData);
-        m_max = CallCounter::saturatingAdd(outgoing, incoming);
-        kind = tr_("All Calls");
-    }
+    m_pArray = std::move(persons);
+    m_cArray = std::move(counts);
+    m_max = totals->total();
+    publishRecords(std::move(records));
 
     const auto contacts = std::count_if(m_cArray.begin(), m_cArray.end(),
                                         [](std::int64_t seconds) { return seconds > 0; });
@@ -698,6 +763,7 @@ void RootViewController::showBarChart() {
 
 void RootViewController::showNotice(const QString& title, const QString& message) {
     m_noticeShowsSyncError = false;
+    m_noticeShowsReadFailure = false;
     m_alertBox->setTitle(title);
     m_alertBox->setMessage(message);
     m_alertBox->show();
@@ -719,6 +785,13 @@ void RootViewController::dropSyncError() {
         m_alertBox->dismissWithClickedButtonIndex(0, false);
     }
     m_noticeShowsSyncError = false;
+}
+
+void RootViewController::dropReadFailure() {
+    if (m_noticeShowsReadFailure && m_alertBox->isVisible()) {
+        m_alertBox->dismissWithClickedButtonIndex(0, false);
+    }
+    m_noticeShowsReadFailure = false;
 }
 
 void RootViewController::confirmClearDB() {
@@ -760,9 +833,16 @@ std::pair<std::int64_t, std::int64_t> RootViewController::callStoreMark() {
 }
 
 void RootViewController::rebuildPersonArray() {
+    std::vector<Person> persons;
+    SqliteFailure failure;
+    if (!CallHelper::getUniquePerson(persons, &failure)) {
+        // The list stays as it was, and is built again after the next sync.
+        m_personArrayMark = {-1, -1};
+        showReadFailure(failure);
+        return;
+    }
     m_personArrayMark = callStoreMark();
-    m_personArray.clear();
-    CallHelper::getUniquePerson(m_personArray);
+    m_personArray = std::move(persons);
     if (m_psController && m_psController->isViewLoaded()) {
         m_psController->tableView()->reloadData();
     }

@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "Period.h"
 #include "Person.h"
+#include "SqliteFailure.h"
 #include "UIActionSheetDelegate.h"
 #include "UIAlertViewDelegate.h"
 #include "UITableViewDataSource.h"
@@ -63,7 +64,10 @@ public:
     void saveLastDate();   // writes every field to the settings file, sets the badge
 
     // --- Called by this and other screens -----------------------------------
-    void updateMessageCount();  // recount into msgCount and tmpData
+    // Recounts into msgCount and tmpData (sorted oldest first), both
+    // directions in one read of the call store. When the store cannot be
+    // read, both stay as they were and the notice says why.
+    void updateMessageCount();
     void refreshFilterTable();  // reload the filter table (deferred redraw)
     void syncDB();
     void confirmClearDB();
@@ -183,12 +187,21 @@ public:
     void alertViewClickedButtonAtIndex(ui::UIAlertView* alert, int buttonIndex) override;
     void actionSheetClickedButtonAtIndex(ui::UIActionSheet* sheet, int buttonIndex) override;
 
+    // Puts the notice up with why the call store could not be read (the
+    // figures shown stay those of the last count).
+    void showReadFailure(const SqliteFailure& failure);
+    // That notice's message, in the owner's words.
+    static QString readFailureText(const SqliteFailure& failure);
+
 protected:
     // Puts the one notice alert up (or updates it while it is up) with a new
     // title and message.
     virtual void showNotice(const QString& title, const QString& message);
 
 private:
+    // Makes `records` the call list (tmpData), sorted oldest first, and
+    // draws the call list anew while it shows it.
+    void publishRecords(std::vector<CallRecord> records);
     // The contact list from the call store (getUniquePerson), and again after
     // a sync whenever calls were copied since it was built.
     void rebuildPersonArray();
@@ -200,6 +213,9 @@ private:
     // Takes the notice down when it still shows a sync error that a later
     // sync has overtaken.
     void dropSyncError();
+    // Takes the notice down when it still tells of a failed read that a
+    // later count has overtaken.
+    void dropReadFailure();
 
     std::optional<TimePoint> m_from;
     std::optional<TimePoint> m_to;
@@ -208,6 +224,7 @@ private:
     std::vector<Person> m_personArray;
     std::pair<std::int64_t, std::int64_t> m_personArrayMark{-1, -1};
     bool m_noticeShowsSyncError = false;
+    bool m_noticeShowsReadFailure = false;
     std::vector<Period> m_periodArray;
     std::vector<Person> m_excludedPersonArray;
     std::vector<CallRecord> m_tmpData;

@@ -57,8 +57,10 @@ ChartLists& lastChart() {
 // both sides find them after the first count of a process.
 void warmUp(const GeneratedPhone& phone) {
     std::vector<CallRecord> records;
-    CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records);
-    CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records);
+    EXPECT_TRUE(
+        CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
+    EXPECT_TRUE(
+        CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
 }
 
 void BM_ChartGenerate(benchmark::State& state) {
@@ -110,11 +112,12 @@ void BM_ChartAnchor(benchmark::State& state) {
         seconds.clear();
         records.clear();
         const auto start = Clocked::now();
-        CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0);
-        total =
-            CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records);
-        total +=
-            CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records);
+        EXPECT_TRUE(
+            CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
+        total = EXPECT_TRUE(
+            CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
+        total += EXPECT_TRUE(
+            CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
         const auto end = Clocked::now();
         state.SetIterationTime(Seconds(end - start).count());
     }
@@ -128,8 +131,8 @@ void BM_ChartPieView(benchmark::State& state) {
     if (lists.seconds.empty()) {
         const GeneratedPhone& phone = GeneratedPhone::get();
         const GeneratedPhone::Use use;
-        CallHelper::countGroupFrom(phone.from(), phone.to(), lists.persons, lists.seconds, {}, {},
-                                   0);
+        EXPECT_TRUE(CallHelper::countGroupFrom(phone.from(), phone.to(), lists.persons,
+                                               lists.seconds, {}, {}, 0));
         for (const std::int64_t s : lists.seconds) {
             lists.max += s;
         }

@@ -35,10 +35,12 @@ Range prepareYear() {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     const Range range{device.yearCalls().front().date, device.yearCalls().back().date};
-    CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                  device.excludedEntries(), kPlan, nullptr);
-    CallHelper::countOutgoingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                  device.excludedEntries(), kPlan, nullptr);
+    EXPECT_TRUE(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
+                                              device.excludedPeriods(), device.excludedEntries(),
+                                              kPlan, nullptr));
+    EXPECT_TRUE(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
+                                              device.excludedPeriods(), device.excludedEntries(),
+                                              kPlan, nullptr));
     return range;
 }
 
@@ -50,11 +52,11 @@ void totals(benchmark::State& state, bool withRecords) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         std::vector<CallRecord>* list = withRecords ? &records : nullptr;
-        billed =
+        billed = EXPECT_TRUE(
             CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
                                           device.excludedEntries(), kPlan, list) +
             CallHelper::countOutgoingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                          device.excludedEntries(), kPlan, list);
+                                          device.excludedEntries(), kPlan, list));
         counted = records.size();
         benchmark::DoNotOptimize(billed);
     }
@@ -143,8 +145,10 @@ void recordsMemory(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         const std::size_t before = heapInUse();
-        CallHelper::countIncomingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records);
-        CallHelper::countOutgoingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records);
+        EXPECT_TRUE(
+            CallHelper::countIncomingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records));
+        EXPECT_TRUE(
+            CallHelper::countOutgoingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records));
         const std::size_t after = heapInUse();
         state.PauseTiming();
         std::unordered_set<const CallParty*> parties;
@@ -174,8 +178,9 @@ void groupsEngine(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Person> personArray;
         std::vector<std::int64_t> countArray;
-        CallHelper::countGroupFrom(range.from, range.to, personArray, countArray,
-                                   device.excludedPeriods(), device.excludedEntries(), kPlan);
+        EXPECT_TRUE(CallHelper::countGroupFrom(range.from, range.to, personArray, countArray,
+                                               device.excludedPeriods(), device.excludedEntries(),
+                                               kPlan));
         persons = personArray.size();
         benchmark::DoNotOptimize(countArray.data());
     }
@@ -226,7 +231,7 @@ void uniquePersonsEngine(benchmark::State& state) {
     std::size_t persons = 0;
     for (auto _ : state) {
         std::vector<Person> personArray;
-        CallHelper::getUniquePerson(personArray);
+        EXPECT_TRUE(CallHelper::getUniquePerson(personArray));
         persons = personArray.size();
         benchmark::DoNotOptimize(personArray.data());
     }

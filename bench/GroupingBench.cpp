@@ -30,7 +30,7 @@ using Clocked = std::chrono::steady_clock;
 void warmUp(const GeneratedPhone& phone) {
     std::vector<Person> persons;
     std::vector<std::int64_t> seconds;
-    CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0);
+    EXPECT_TRUE(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
 }
 
 void BM_GroupEngine(benchmark::State& state) {
@@ -42,7 +42,8 @@ void BM_GroupEngine(benchmark::State& state) {
         std::vector<Person> persons;
         std::vector<std::int64_t> seconds;
         const auto start = Clocked::now();
-        CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 1);
+        EXPECT_TRUE(
+            CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 1));
         const auto end = Clocked::now();
         groups = persons.size();
         state.SetIterationTime(Seconds(end - start).count());
@@ -57,8 +58,10 @@ void BM_GroupAnchor(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         const auto start = Clocked::now();
-        CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records);
-        CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records);
+        EXPECT_TRUE(
+            CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records));
+        EXPECT_TRUE(
+            CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records));
         const auto end = Clocked::now();
         benchmark::DoNotOptimize(records.data());
         state.SetIterationTime(Seconds(end - start).count());
@@ -73,7 +76,7 @@ void BM_UniqueEngine(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Person> persons;
         const auto start = Clocked::now();
-        CallHelper::getUniquePerson(persons);
+        EXPECT_TRUE(CallHelper::getUniquePerson(persons));
         const auto end = Clocked::now();
         found = persons.size();
         state.SetIterationTime(Seconds(end - start).count());

@@ -56,8 +56,9 @@ Range prepareYear() {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     const Range range{device.yearCalls().front().date, device.yearCalls().back().date};
-    CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                  device.excludedEntries(), kPlan, nullptr);
+    EXPECT_TRUE(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
+                                              device.excludedPeriods(), device.excludedEntries(),
+                                              kPlan, nullptr));
     return range;
 }
 
@@ -65,8 +66,9 @@ std::int64_t specifiedCount(const Range& range) {
     BenchDevice& device = BenchDevice::get();
     return CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
                                          device.excludedEntries(), kPlan, nullptr) +
-           CallHelper::countOutgoingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                         device.excludedEntries(), kPlan, nullptr);
+           EXPECT_TRUE(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
+                                                     device.excludedPeriods(),
+                                                     device.excludedEntries(), kPlan, nullptr));
 }
 
 void plansComparison(benchmark::State& state) {

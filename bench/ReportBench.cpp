@@ -139,8 +139,8 @@ struct ReportDevice {
         std::vector<CallRecord> records;
         const std::vector<Period> periods;
         const std::vector<Person> entries;
-        std::int64_t sum =
-            CallHelper::countOutgoingFrom(from, kNow, nullptr, periods, entries, 1, &records);
+        std::int64_t sum = EXPECT_TRUE(
+            CallHelper::countOutgoingFrom(from, kNow, nullptr, periods, entries, 1, &records));
         sum += CallHelper::countIncomingFrom(from, kNow, nullptr, periods, entries, 1, &records);
         if (total != nullptr) {
             *total = sum;

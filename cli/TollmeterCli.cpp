@@ -92,14 +92,13 @@ struct TollmeterCli::Context {
     bool incoming() const { return messageType != PlanComparison::kOutgoingOnly; }
     bool outgoing() const { return messageType != PlanComparison::kIncomingOnly; }
 
-    // The counted calls of the range, oldest first (the call list's order).
-    std::vector<CallRecord> records() const {
+    // The counted calls of the range, oldest first (the call list's order);
+    // nullopt when the call store cannot be read.
+    std::optional<std::vector<CallRecord>> records(SqliteFailure& failure) const {
         std::vector<CallRecord> list;
-        if (incoming()) {
-            CallHelper::countIncomingFrom(from, to, personFilter(), periods, entries, plan, &list);
-        }
-        if (outgoing()) {
-            CallHelper::countOutgoingFrom(from, to, personFilter(), periods, entries, plan, &list);
+        if (!CallHelper::countCallsFrom(messageType, from, to, personFilter(), periods, entries,
+                                        plan, &list, &failure)) {
+            return std::nullopt;
         }
         std::stable_sort(list.begin(), list.end(),
                          [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
@@ -172,6 +171,12 @@ void TollmeterCli::printHelp(std::ostream& out) {
 int TollmeterCli::fail(std::ostream& err, int status, const std::string& message) {
     err << kName << ": " << message << '\n';
     return status;
+}
+
+int TollmeterCli::storeFailure(std::ostream& err, const SqliteFailure& failure) {
+    return fail(
+        err, kExitFailure,
+        "cannot read the call store " + DevicePaths::callStore().string() + ": " + failure.message);
 }
 
 bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostream& err,
@@ -273,7 +278,11 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
         // numbers too), else the contact the number belongs to, else the
         // bare number.
         std::vector<Person> persons;
-        CallHelper::getUniquePerson(persons);
+        SqliteFailure failure;
+        if (!CallHelper::getUniquePerson(persons, &failure)) {
+            status = storeFailure(err, failure);
+            return false;
+        }
         const std::string& number = *options.person;
         auto found = std::find_if(persons.begin(), persons.end(), [&](const Person& person) {
             const auto& numbers = person.numSet();
@@ -334,13 +343,13 @@ int TollmeterCli::run(const std::vector<std::string>& args, std::ostream& out, s
     }
     const std::string& command = options.command;
     if (command == "totals") {
-        return totals(context, out);
+        return totals(context, out, err);
     }
     if (command == "report") {
-        return report(context, out);
+        return report(context, out, err);
     }
     if (command == "calls") {
-        return calls(context, out);
+        return calls(context, out, err);
     }
     if (command == "plans") {
         return plans(context, out, err);
@@ -353,18 +362,17 @@ int TollmeterCli::run(const std::vector<std::string>& args, std::ostream& out, s
 
 // --- totals ---------------------------------------------------------------------
 
-int TollmeterCli::totals(const Context& context, std::ostream& out) {
-    const std::int64_t incoming =
-        context.incoming()
-            ? CallHelper::countIncomingFrom(context.from, context.to, context.personFilter(),
-                                            context.periods, context.entries, context.plan, nullptr)
-            : 0;
-    const std::int64_t outgoing =
-        context.outgoing()
-            ? CallHelper::countOutgoingFrom(context.from, context.to, context.personFilter(),
-                                            context.periods, context.entries, context.plan, nullptr)
-            : 0;
-    const std::int64_t total = CallCounter::saturatingAdd(incoming, outgoing);
+int TollmeterCli::totals(const Context& context, std::ostream& out, std::ostream& err) {
+    SqliteFailure failure;
+    const std::optional<CallCounter::Totals> totals = CallHelper::countCallsFrom(
+        context.messageType, context.from, context.to, context.personFilter(), context.periods,
+        context.entries, context.plan, nullptr, &failure);
+    if (!totals) {
+        return storeFailure(err, failure);
+    }
+    const std::int64_t incoming = totals->incoming;
+    const std::int64_t outgoing = totals->outgoing;
+    const std::int64_t total = totals->total();
     if (context.options.json) {
         Json json = context.queryJson(m_dates);
         json["incoming_s"] = incoming;
@@ -391,8 +399,13 @@ int TollmeterCli::totals(const Context& context, std::ostream& out) {
 
 // --- report ---------------------------------------------------------------------
 
-int TollmeterCli::report(const Context& context, std::ostream& out) {
-    const std::vector<CallRecord> records = context.records();
+int TollmeterCli::report(const Context& context, std::ostream& out, std::ostream& err) {
+    SqliteFailure failure;
+    const std::optional<std::vector<CallRecord>> read = context.records(failure);
+    if (!read) {
+        return storeFailure(err, failure);
+    }
+    const std::vector<CallRecord>& records = *read;
     MonthlyReport monthly;
     const MonthlyReport::Result result = monthly.build(records, context.plan);
     auto figures = [](const MonthlyReport::Figures& f) {
@@ -441,8 +454,13 @@ int TollmeterCli::report(const Context& context, std::ostream& out) {
 
 // --- calls ----------------------------------------------------------------------
 
-int TollmeterCli::calls(const Context& context, std::ostream& out) {
-    const std::vector<CallRecord> records = context.records();
+int TollmeterCli::calls(const Context& context, std::ostream& out, std::ostream& err) {
+    SqliteFailure failure;
+    const std::optional<std::vector<CallRecord>> read = context.records(failure);
+    if (!read) {
+        return storeFailure(err, failure);
+    }
+    const std::vector<CallRecord>& records = *read;
     if (context.options.csv) {
         CallCsv csv;
         out << csv.text(records);
@@ -486,8 +504,7 @@ int TollmeterCli::plans(const Context& context, std::ostream& out, std::ostream&
         PlanComparison::compare(context.from, context.to, context.personFilter(),
                                 context.messageType, context.periods, context.entries);
     if (result.status != PlanComparison::Status::OK) {
-        return fail(err, kExitFailure,
-                    "cannot read the call store " + DevicePaths::callStore().string());
+        return storeFailure(err, result.failure);
     }
     if (context.options.json) {
         Json json = Json::array();
@@ -538,11 +555,11 @@ int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostre
     const CycleForecast::Result result = CycleForecast::forecast(
         billingDay, context.now, context.quota, context.personFilter(), context.messageType,
         context.periods, context.entries, context.plan);
+    if (result.status == CycleForecast::Status::CalendarFailed) {
+        return fail(err, kExitFailure, "cannot make the local calendar");
+    }
     if (result.status != CycleForecast::Status::OK) {
-        return fail(err, kExitFailure,
-                    result.status == CycleForecast::Status::CalendarFailed
-                        ? std::string("cannot make the local calendar")
-                        : "cannot read the call store " + DevicePaths::callStore().string());
+        return storeFailure(err, result.failure);
     }
     const CycleForecast::Cycle& cycle = result.cycle;
     const std::optional<std::string> runsOut =
@@ -614,6 +631,7 @@ int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostre
 int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostream& err) {
     std::vector<CallExplanation::StoredCall> calls;
     CallExplanation::Status status = CallExplanation::Status::OK;
+    SqliteFailure failure;
     std::string where;
     if (context.options.id) {
         char* end = nullptr;
@@ -623,7 +641,7 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
             return fail(err, kExitUsage, "--id must be a row number, not '" + text + "'");
         }
         CallExplanation::StoredCall call;
-        status = CallExplanation::callWithId(id, call);
+        status = CallExplanation::callWithId(id, call, &failure);
         if (status == CallExplanation::Status::OK) {
             calls.push_back(std::move(call));
         }
@@ -635,13 +653,12 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
                         "--at must be 'YYYY-MM-DD HH:MM' or 'YYYY-MM-DD HH:MM:SS', not '" +
                             *context.options.at + "'");
         }
-        status = CallExplanation::callsStartingIn(moment->first, moment->last, calls);
+        status = CallExplanation::callsStartingIn(moment->first, moment->last, calls, &failure);
         where = "at " + *context.options.at;
     }
     if (status == CallExplanation::Status::StoreUnavailable ||
         status == CallExplanation::Status::QueryFailed) {
-        return fail(err, kExitFailure,
-                    "cannot read the call store " + DevicePaths::callStore().string());
+        return storeFailure(err, failure);
     }
     // The person and the call type choose among the calls of the moment.
     const Person* person = context.personFilter();

@@ -11,6 +11,7 @@
 #include "LocalDates.h"
 #include "Period.h"
 #include "Person.h"
+#include "SqliteFailure.h"
 
 namespace tollmeter::cli {
 
@@ -40,11 +41,13 @@ private:
     struct Context;
 
     int fail(std::ostream& err, int status, const std::string& message);
+    // "cannot read the call store PATH: SQLite's reason", status 1.
+    int storeFailure(std::ostream& err, const SqliteFailure& failure);
     bool load(const CliOptions& options, Context& context, std::ostream& err, int& status);
 
-    int totals(const Context& context, std::ostream& out);
-    int report(const Context& context, std::ostream& out);
-    int calls(const Context& context, std::ostream& out);
+    int totals(const Context& context, std::ostream& out, std::ostream& err);
+    int report(const Context& context, std::ostream& out, std::ostream& err);
+    int calls(const Context& context, std::ostream& out, std::ostream& err);
     int plans(const Context& context, std::ostream& out, std::ostream& err);
     int forecast(const Context& context, std::ostream& out, std::ostream& err);
     int explain(const Context& context, std::ostream& out, std::ostream& err);

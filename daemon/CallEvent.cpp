@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "BadgeStore.h"
@@ -37,15 +38,26 @@ void copyIfNeeded() {
 void CTCallEvent() {
     print("handling call event");
     SettingsFile settings = SettingsFile::load();
-    SyncCycle::syncCallStore(settings);
+    const int code = SyncCycle::syncCallStore(settings);
+    if (code != CallHelper::kSyncOK) {
+        SystemLog::log("sync failed: error code " + std::to_string(code) +
+                       "; the next call event tries again");
+    }
 
     const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());
     if (badge.badgeType != DaemonSettings::kBadgeOff) {
-        const std::int64_t seconds =
-            CallHelper::countBadgeFrom(badge.start, badge.excludedPeriods, badge.excludedEntries,
-                                       badge.billingPlan, badge.badgeType, badge.callQuota);
-        updateBadgeForID(BadgeStore::kBundleIdentifier,
-                         CallHelper::badgeNumber(seconds, badge.badgeType));
+        SqliteFailure failure;
+        const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
+            badge.start, badge.excludedPeriods, badge.excludedEntries, badge.billingPlan,
+            badge.badgeType, badge.callQuota, &failure);
+        if (seconds) {
+            updateBadgeForID(BadgeStore::kBundleIdentifier,
+                             CallHelper::badgeNumber(*seconds, badge.badgeType));
+        } else {
+            // A figure of a part of the calls would be a wrong badge: the
+            // one set last stays.
+            SystemLog::log("cannot count the badge, which stays as it was: " + failure.message);
+        }
     }
     settings.save();
     print("done with CTCall Event\n");

@@ -54,8 +54,54 @@ const char* badgeQuery(std::int32_t badgeType) {
     }
 }
 
-bool openStore(SqliteDatabase& store) {
-    return store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadWriteCreate);
+// Opens the call store as the counts do (created when missing, as SQLite
+// does); false with the reason in `failure` when it cannot be opened.
+bool openStore(SqliteDatabase& store, SqliteFailure* failure) {
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadWriteCreate)) {
+        SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
+        return false;
+    }
+    return true;
+}
+
+// What a count does with a query that SQLite would not prepare: a store
+// without the table finds no calls (true: give the empty result); any other
+// refusal is a failed read (false).
+bool schemaMissing(const SqliteStatement& query, SqliteFailure* failure) {
+    if (SqliteFailure::isSchemaMissing(query)) {
+        return true;
+    }
+    SqliteFailure::report(failure, SqliteFailure::of(query));
+    return false;
+}
+
+// The total of one direction over an open store.
+std::optional<std::int64_t> totalOver(sqlite3* store, std::int32_t direction, TimePoint from,
+                                      TimePoint to, const Person* forPerson,
+                                      std::span<const Period> excludedPeriod,
+                                      std::span<const Person> excludedPerson,
+                                      std::int32_t billingPlan, std::vector<CallRecord>* records,
+                                      SqliteFailure* failure) {
+    SqliteStatement query =
+        CountedCalls::prepare(store, totalQuery(direction), from, to, forPerson);
+    if (!query.prepared()) {
+        return schemaMissing(query, failure) ? std::optional<std::int64_t>(0) : std::nullopt;
+    }
+    CountedCalls counted(excludedPeriod, excludedPerson);
+    std::int64_t sum = 0;
+    const bool read =
+        counted.forEach(query, [&](const CallerInfo& info, TimePoint start, std::int64_t duration) {
+            sum = CallCounter::saturatingAdd(
+                sum, CallHelper::calculateBillingSec(duration, billingPlan));
+            if (records != nullptr && duration > 0) {
+                records->emplace_back(info.party, start, duration, direction);
+            }
+        });
+    if (!read) {
+        SqliteFailure::report(failure, SqliteFailure::of(query));
+        return std::nullopt;
+    }
+    return sum;
 }
 
 // The entry test of one call: the plan is worked out once per number.
@@ -79,127 +125,183 @@ std::int64_t CallCounter::saturatingAdd(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-std::int64_t CallCounter::total(std::int32_t direction, std::optional<TimePoint> from,
-                                std::optional<TimePoint> to, const Person* forPerson,
-                                std::span<const Period> excludedPeriod,
-                                std::span<const Person> excludedPerson, std::int32_t billingPlan,
-                                std::vector<CallRecord>* records) {
+std::optional<std::int64_t> CallCounter::total(
+    std::int32_t direction, std::optional<TimePoint> from, std::optional<TimePoint> to,
+    const Person* forPerson, std::span<const Period> excludedPeriod,
+    std::span<const Person> excludedPerson, std::int32_t billingPlan,
+    std::vector<CallRecord>* records, SqliteFailure* failure) {
     if (!from || !to) {
         return direction == CallRecord::kIncoming ? 0 : -1;
     }
     SqliteDatabase store;
-    if (!openStore(store)) {
-        return 0;
+    if (!openStore(store, failure)) {
+        return std::nullopt;
     }
-    SqliteStatement query =
-        CountedCalls::prepare(store.get(), totalQuery(direction), *from, *to, forPerson);
-    if (!query.prepared()) {
-        return 0;
+    const std::size_t kept = records != nullptr ? records->size() : 0;
+    std::optional<std::int64_t> sum =
+        totalOver(store.get(), direction, *from, *to, forPerson, excludedPeriod, excludedPerson,
+                  billingPlan, records, failure);
+    if (!sum && records != nullptr) {
+        records->erase(records->begin() + static_cast<std::ptrdiff_t>(kept), records->end());
     }
-    CountedCalls counted(excludedPeriod, excludedPerson);
-    std::int64_t sum = 0;
-    counted.forEach(query, [&](const CallerInfo& info, TimePoint start, std::int64_t duration) {
-        sum = saturatingAdd(sum, CallHelper::calculateBillingSec(duration, billingPlan));
-        if (records != nullptr && duration > 0) {
-            records->emplace_back(info.party, start, duration, direction);
-        }
-    });
     return sum;
 }
 
-void CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
+std::optional<CallCounter::Totals> CallCounter::totals(
+    std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
+    const Person* forPerson, std::span<const Period> excludedPeriod,
+    std::span<const Person> excludedPerson, std::int32_t billingPlan,
+    std::vector<CallRecord>* records, SqliteFailure* failure) {
+    const bool incoming = messageType != 2;
+    const bool outgoing = messageType != 1;
+    Totals totals;
+    if (!from || !to) {
+        totals.outgoing = outgoing ? -1 : 0;
+        return totals;
+    }
+    SqliteDatabase store;
+    if (!openStore(store, failure)) {
+        return std::nullopt;
+    }
+    // One read transaction over both queries: the store's lock (or, in WAL
+    // mode, its snapshot) is taken by the first read and held to the end.
+    if (!store.exec("BEGIN")) {
+        SqliteFailure::report(failure, SqliteFailure::of(store.get()));
+        return std::nullopt;
+    }
+    const std::size_t kept = records != nullptr ? records->size() : 0;
+    auto count = [&](std::int32_t direction, std::int64_t& sum) {
+        const std::optional<std::int64_t> read =
+            totalOver(store.get(), direction, *from, *to, forPerson, excludedPeriod, excludedPerson,
+                      billingPlan, records, failure);
+        sum = read.value_or(0);
+        return read.has_value();
+    };
+    const bool read = (!incoming || count(CallRecord::kIncoming, totals.incoming)) &&
+                      (!outgoing || count(CallRecord::kOutgoing, totals.outgoing));
+    store.exec("COMMIT");
+    if (!read) {
+        if (records != nullptr) {
+            records->erase(records->begin() + static_cast<std::ptrdiff_t>(kept), records->end());
+        }
+        return std::nullopt;
+    }
+    return totals;
+}
+
+bool CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
                         std::optional<TimePoint> to, std::vector<Person>& personArray,
                         std::vector<std::int64_t>& countArray,
                         std::span<const Period> excludedPeriod,
-                        std::span<const Person> excludedPerson, std::int32_t billingPlan) {
+                        std::span<const Person> excludedPerson, std::int32_t billingPlan,
+                        SqliteFailure* failure) {
     if (!from || !to) {
-        return;
+        return true;
     }
     SqliteDatabase store;
-    if (!openStore(store)) {
-        return;
+    if (!openStore(store, failure)) {
+        return false;
     }
     SqliteStatement query(store.get(), groupQuery(direction));
     if (!query.prepared()) {
-        return;
+        return schemaMissing(query, failure);
     }
     query.bindInt64(1, *from);
     query.bindInt64(2, *to);
-    groupSelect(query, personArray, countArray, excludedPeriod, excludedPerson, billingPlan);
+    // The grouping works on copies, so that a failed read leaves the lists
+    // as they were.
+    std::vector<Person> persons = personArray;
+    std::vector<std::int64_t> counts = countArray;
+    if (!groupSelect(query, persons, counts, excludedPeriod, excludedPerson, billingPlan)) {
+        SqliteFailure::report(failure, SqliteFailure::of(query));
+        return false;
+    }
+    personArray = std::move(persons);
+    countArray = std::move(counts);
+    return true;
 }
 
-void CallCounter::groupSelect(SqliteStatement& query, std::vector<Person>& personArray,
+bool CallCounter::groupSelect(SqliteStatement& query, std::vector<Person>& personArray,
                               std::vector<std::int64_t>& countArray,
                               std::span<const Period> excludedPeriod,
                               std::span<const Person> excludedPerson, std::int32_t billingPlan) {
     ExclusionMatcher matcher(excludedPeriod, excludedPerson);
     CallerCache callers;
     PersonGroups groups(personArray, countArray);
-    while (query.step() == SQLITE_ROW) {
+    return query.forEachRow([&] {
         const TimePoint start = query.columnInt64(2);
         if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
-            continue;
+            return;
         }
         bool isNull = false;
         const std::string_view number = query.columnText(0, &isNull);
         if (isNull || number.empty()) {
-            continue;
+            return;
         }
         CallerInfo& info = callers.lookup(number);
         if (info.record != nullptr && !info.name) {
-            continue;
+            return;
         }
         const Person* contactCaller = nullptr;
         if (info.record != nullptr) {
             contactCaller = &callers.party(number, info, Person::kNoRecord).person;
         }
         if (matcher.hasEntries() && entryExcludes(matcher, info, contactCaller, number, start)) {
-            continue;
+            return;
         }
         groups.add(number, contactCaller, info,
                    CallHelper::calculateBillingSec(query.columnInt64(1), billingPlan));
-    }
+    });
 }
 
-void CallCounter::uniquePersons(std::vector<Person>& personArray) {
+bool CallCounter::uniquePersons(std::vector<Person>& personArray, SqliteFailure* failure) {
     SqliteDatabase store;
-    if (!openStore(store)) {
-        return;
+    if (!openStore(store, failure)) {
+        return false;
     }
     SqliteStatement query(store.get(),
                           "SELECT DISTINCT address FROM call WHERE (flags = 4 OR flags = 5) AND "
                           "duration > 0 ORDER BY  address");
+    std::vector<Person> persons = personArray;
     if (query.prepared()) {
         // The query has no duration or date columns: they read as 0 and the
         // scratch counts are thrown away.
         std::vector<std::int64_t> scratch;
-        groupSelect(query, personArray, scratch, {}, {}, 0);
+        if (!groupSelect(query, persons, scratch, {}, {}, 0)) {
+            SqliteFailure::report(failure, SqliteFailure::of(query));
+            return false;
+        }
+    } else if (!schemaMissing(query, failure)) {
+        return false;
     }
-    std::stable_sort(personArray.begin(), personArray.end(),
+    std::stable_sort(persons.begin(), persons.end(),
                      [](const Person& a, const Person& b) { return a.comparePerson(b) < 0; });
+    personArray = std::move(persons);
+    return true;
 }
 
-std::int64_t CallCounter::badge(std::optional<TimePoint> from,
-                                std::span<const Period> excludedPeriod,
-                                std::span<const Person> excludedPerson, std::int32_t billingPlan,
-                                std::int32_t badgeType, std::int32_t quota) {
+std::optional<std::int64_t> CallCounter::badge(std::optional<TimePoint> from,
+                                               std::span<const Period> excludedPeriod,
+                                               std::span<const Person> excludedPerson,
+                                               std::int32_t billingPlan, std::int32_t badgeType,
+                                               std::int32_t quota, SqliteFailure* failure) {
     if (!from) {
         return 0;
     }
     SqliteDatabase store;
-    if (!openStore(store)) {
-        return 0;
+    if (!openStore(store, failure)) {
+        return std::nullopt;
     }
     SqliteStatement query(store.get(), badgeQuery(badgeType));
     if (!query.prepared()) {
-        return -1;
+        return schemaMissing(query, failure) ? std::optional<std::int64_t>(-1) : std::nullopt;
     }
     query.bindInt64(1, *from);
 
     ExclusionMatcher matcher(excludedPeriod, excludedPerson);
     CallerCache callers;
     std::int64_t sum = 0;
-    while (query.step() == SQLITE_ROW) {
+    const bool read = query.forEachRow([&] {
         const TimePoint start = query.columnInt64(1);
         if (matcher.hasEntries()) {
             bool isNull = false;
@@ -207,20 +309,24 @@ std::int64_t CallCounter::badge(std::optional<TimePoint> from,
             if (!isNull && !number.empty()) {
                 CallerInfo& info = callers.lookup(number);
                 if (info.record != nullptr && !info.name) {
-                    continue;
+                    return;
                 }
                 const Person* contactCaller =
                     info.record != nullptr ? &callers.party(number, info, 0).person : nullptr;
                 if (entryExcludes(matcher, info, contactCaller, number, start)) {
-                    continue;
+                    return;
                 }
             }
         }
         if (matcher.hasPeriods() && matcher.periodExcludes(start)) {
-            continue;
+            return;
         }
         sum =
             saturatingAdd(sum, CallHelper::calculateBillingSec(query.columnInt64(0), billingPlan));
+    });
+    if (!read) {
+        SqliteFailure::report(failure, SqliteFailure::of(query));
+        return std::nullopt;
     }
     if (badgeType == 4 || badgeType == 5 || badgeType == 6) {
         const std::int64_t left = static_cast<std::int64_t>(quota) * 60 - sum;

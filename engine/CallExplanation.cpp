@@ -99,39 +99,46 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
     return out;
 }
 
-CallExplanation::Status CallExplanation::callWithId(std::int64_t id, StoredCall& out) {
+CallExplanation::Status CallExplanation::callWithId(std::int64_t id, StoredCall& out,
+                                                    SqliteFailure* failure) {
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
         return Status::StoreUnavailable;
     }
     SqliteStatement query(store.get(), std::string(kRowColumns) + " where rowid = ?");
-    if (!query.prepared()) {
+    query.bindInt64(1, id);
+    bool found = false;
+    const bool read = query.forEachRow([&] {
+        out = readRow(query);
+        found = true;
+        return false;
+    });
+    if (!read) {
+        SqliteFailure::report(failure, SqliteFailure::of(query));
         return Status::QueryFailed;
     }
-    query.bindInt64(1, id);
-    if (query.step() != SQLITE_ROW) {
-        return Status::NotFound;
-    }
-    out = readRow(query);
-    return Status::OK;
+    return found ? Status::OK : Status::NotFound;
 }
 
 CallExplanation::Status CallExplanation::callsStartingIn(TimePoint from, TimePoint to,
-                                                         std::vector<StoredCall>& out) {
+                                                         std::vector<StoredCall>& out,
+                                                         SqliteFailure* failure) {
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
         return Status::StoreUnavailable;
     }
     SqliteStatement query(store.get(), std::string(kRowColumns) +
                                            " where date >= ? and date <= ? order by date, rowid");
-    if (!query.prepared()) {
-        return Status::QueryFailed;
-    }
     query.bindInt64(1, from);
     query.bindInt64(2, to);
-    while (query.step() == SQLITE_ROW) {
-        out.push_back(readRow(query));
+    std::vector<StoredCall> calls;
+    if (!query.forEachRow([&] { calls.push_back(readRow(query)); })) {
+        SqliteFailure::report(failure, SqliteFailure::of(query));
+        return Status::QueryFailed;
     }
+    out.insert(out.end(), calls.begin(), calls.end());
     return Status::OK;
 }
 

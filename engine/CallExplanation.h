@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "Period.h"
 #include "Person.h"
+#include "SqliteFailure.h"
 
 namespace tollmeter {
 
@@ -78,11 +79,17 @@ public:
                                    std::int32_t billingPlan);
 
     // The row with ROWID `id`: NotFound when there is none. The call store is
-    // opened read-only (never created).
-    static Status callWithId(std::int64_t id, StoredCall& out);
+    // opened read-only (never created). StoreUnavailable when it cannot be
+    // opened, QueryFailed when its query cannot be prepared or its row
+    // cannot be read; `failure` (may be null) then says why.
+    [[nodiscard]] static Status callWithId(std::int64_t id, StoredCall& out,
+                                           SqliteFailure* failure = nullptr);
     // Every row starting in [from, to] (both inclusive), of any direction,
-    // by date and then ROWID. Appends to `out`.
-    static Status callsStartingIn(TimePoint from, TimePoint to, std::vector<StoredCall>& out);
+    // by date and then ROWID. Appends to `out`; on a failure as above,
+    // appends nothing.
+    [[nodiscard]] static Status callsStartingIn(TimePoint from, TimePoint to,
+                                                std::vector<StoredCall>& out,
+                                                SqliteFailure* failure = nullptr);
 
     // The contact's or the entry's words as a terminal shows them: "Mei Tan
     // (+6591234567)" for a contact entry, the pattern for a bare number.

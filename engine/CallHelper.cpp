@@ -37,66 +37,72 @@ bool CallHelper::dateIsWithinPeriod(TimePoint date, const Period& period) {
     return LocalWeekClock::isWithin(clock.positionOf(date), period);
 }
 
-std::int64_t CallHelper::countIncomingFrom(std::optional<TimePoint> from,
-                                           std::optional<TimePoint> to, const Person* forPerson,
-                                           std::span<const Period> excludedPeriod,
-                                           std::span<const Person> excludedPerson,
-                                           std::int32_t billingPlan,
-                                           std::vector<CallRecord>* records) {
+std::optional<std::int64_t> CallHelper::countIncomingFrom(
+    std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
+    std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+    std::int32_t billingPlan, std::vector<CallRecord>* records, SqliteFailure* failure) {
     return CallCounter::total(CallRecord::kIncoming, from, to, forPerson, excludedPeriod,
-                              excludedPerson, billingPlan, records);
+                              excludedPerson, billingPlan, records, failure);
 }
 
-std::int64_t CallHelper::countOutgoingFrom(std::optional<TimePoint> from,
-                                           std::optional<TimePoint> to, const Person* forPerson,
-                                           std::span<const Period> excludedPeriod,
-                                           std::span<const Person> excludedPerson,
-                                           std::int32_t billingPlan,
-                                           std::vector<CallRecord>* records) {
+std::optional<std::int64_t> CallHelper::countOutgoingFrom(
+    std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
+    std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+    std::int32_t billingPlan, std::vector<CallRecord>* records, SqliteFailure* failure) {
     return CallCounter::total(CallRecord::kOutgoing, from, to, forPerson, excludedPeriod,
-                              excludedPerson, billingPlan, records);
+                              excludedPerson, billingPlan, records, failure);
 }
 
-void CallHelper::countIncomingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+std::optional<CallCounter::Totals> CallHelper::countCallsFrom(
+    std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
+    const Person* forPerson, std::span<const Period> excludedPeriod,
+    std::span<const Person> excludedPerson, std::int32_t billingPlan,
+    std::vector<CallRecord>* records, SqliteFailure* failure) {
+    return CallCounter::totals(messageType, from, to, forPerson, excludedPeriod, excludedPerson,
+                               billingPlan, records, failure);
+}
+
+bool CallHelper::countIncomingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
                                         std::vector<Person>& personArray,
                                         std::vector<std::int64_t>& countArray,
                                         std::span<const Period> excludedPeriod,
                                         std::span<const Person> excludedPerson,
-                                        std::int32_t billingPlan) {
-    CallCounter::group(CallRecord::kIncoming, from, to, personArray, countArray, excludedPeriod,
-                       excludedPerson, billingPlan);
+                                        std::int32_t billingPlan, SqliteFailure* failure) {
+    return CallCounter::group(CallRecord::kIncoming, from, to, personArray, countArray,
+                              excludedPeriod, excludedPerson, billingPlan, failure);
 }
 
-void CallHelper::countOutgoingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+bool CallHelper::countOutgoingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
                                         std::vector<Person>& personArray,
                                         std::vector<std::int64_t>& countArray,
                                         std::span<const Period> excludedPeriod,
                                         std::span<const Person> excludedPerson,
-                                        std::int32_t billingPlan) {
-    CallCounter::group(CallRecord::kOutgoing, from, to, personArray, countArray, excludedPeriod,
-                       excludedPerson, billingPlan);
+                                        std::int32_t billingPlan, SqliteFailure* failure) {
+    return CallCounter::group(CallRecord::kOutgoing, from, to, personArray, countArray,
+                              excludedPeriod, excludedPerson, billingPlan, failure);
 }
 
-void CallHelper::countGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
+bool CallHelper::countGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
                                 std::vector<Person>& personArray,
                                 std::vector<std::int64_t>& countArray,
                                 std::span<const Period> excludedPeriod,
-                                std::span<const Person> excludedPerson, std::int32_t billingPlan) {
-    CallCounter::group(0, from, to, personArray, countArray, excludedPeriod, excludedPerson,
-                       billingPlan);
+                                std::span<const Person> excludedPerson, std::int32_t billingPlan,
+                                SqliteFailure* failure) {
+    return CallCounter::group(0, from, to, personArray, countArray, excludedPeriod, excludedPerson,
+                              billingPlan, failure);
 }
 
-void CallHelper::countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
+bool CallHelper::countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
                                   std::vector<std::int64_t>& countArray,
                                   std::span<const Period> excludedPeriod,
                                   std::span<const Person> excludedPerson,
                                   std::int32_t billingPlan) {
-    CallCounter::groupSelect(query, personArray, countArray, excludedPeriod, excludedPerson,
-                             billingPlan);
+    return CallCounter::groupSelect(query, personArray, countArray, excludedPeriod, excludedPerson,
+                                    billingPlan);
 }
 
-void CallHelper::getUniquePerson(std::vector<Person>& personArray) {
-    CallCounter::uniquePersons(personArray);
+bool CallHelper::getUniquePerson(std::vector<Person>& personArray, SqliteFailure* failure) {
+    return CallCounter::uniquePersons(personArray, failure);
 }
 
 std::string CallHelper::generateAddressOrSQL(std::int32_t count) {
@@ -114,12 +120,14 @@ std::string CallHelper::generateAddressOrSQL(std::int32_t count) {
     return clause;
 }
 
-std::int64_t CallHelper::countBadgeFrom(std::optional<TimePoint> from,
-                                        std::span<const Period> excludedPeriod,
-                                        std::span<const Person> excludedPerson,
-                                        std::int32_t billingPlan, std::int32_t badgeType,
-                                        std::int32_t quota) {
-    return CallCounter::badge(from, excludedPeriod, excludedPerson, billingPlan, badgeType, quota);
+std::optional<std::int64_t> CallHelper::countBadgeFrom(std::optional<TimePoint> from,
+                                                       std::span<const Period> excludedPeriod,
+                                                       std::span<const Person> excludedPerson,
+                                                       std::int32_t billingPlan,
+                                                       std::int32_t badgeType, std::int32_t quota,
+                                                       SqliteFailure* failure) {
+    return CallCounter::badge(from, excludedPeriod, excludedPerson, billingPlan, badgeType, quota,
+                              failure);
 }
 
 std::int64_t CallHelper::badgeNumber(std::int64_t seconds, std::int32_t badgeType) {

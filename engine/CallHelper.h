@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "CallCounter.h"
 #include "CallRecord.h"
 #include "CallStoreSync.h"
 #include "Clock.h"
 #include "Period.h"
 #include "Person.h"
+#include "SqliteFailure.h"
 
 namespace tollmeter {
 
@@ -33,6 +35,12 @@ public:
     static constexpr int kSyncQueryFailed = 3;         // history query cannot be prepared
     static constexpr int kSyncInsertUnprepared = 4;    // call store lacks table `call`
     static constexpr int kSyncInsertFailed = 5;        // an insert failed: nothing was kept
+    // A row of the history could not be read (a damaged page, an I/O error, a
+    // lock held past the busy timeout): nothing was kept.
+    static constexpr int kSyncHistoryReadFailed = 6;
+    // The store's own calls, which the sync recognises, could not be read:
+    // nothing was kept.
+    static constexpr int kSyncStoreReadFailed = 7;
 
     // How far before each watermark the sync reads back, so that a call the
     // phone records after a later-starting one (call waiting), or one that
@@ -86,56 +94,72 @@ public:
     static bool dateIsWithinPeriod(TimePoint date, const Period& period);
 
     // --- Counting ------------------------------------------------------------
+    //
+    // A count reads every row of its query or fails: a row that cannot be
+    // read (a damaged page, an I/O error, a lock held past the busy timeout),
+    // a store that cannot be opened or a query that SQLite refuses for any
+    // reason but a missing table `call` gives nullopt (or false), with
+    // SQLite's reason in `failure` when one is passed; never a figure of the
+    // rows read so far. A store without table `call` finds no calls.
 
     // Billed seconds of the incoming calls in [from, to] (both inclusive),
     // optionally of one person's numbers, after exclusions. Appends a
-    // CallRecord for every counted call of positive length. Returns 0 without
-    // a start or end or when the call store cannot be read.
-    static std::int64_t countIncomingFrom(std::optional<TimePoint> from,
-                                          std::optional<TimePoint> to, const Person* forPerson,
-                                          std::span<const Period> excludedPeriod,
-                                          std::span<const Person> excludedPerson,
-                                          std::int32_t billingPlan,
-                                          std::vector<CallRecord>* records);
+    // CallRecord for every counted call of positive length (nothing on
+    // failure). 0 without a start or end.
+    [[nodiscard]] static std::optional<std::int64_t> countIncomingFrom(
+        std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
+        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+        std::int32_t billingPlan, std::vector<CallRecord>* records,
+        SqliteFailure* failure = nullptr);
     // The same for outgoing calls; −1 without a start or end.
-    static std::int64_t countOutgoingFrom(std::optional<TimePoint> from,
-                                          std::optional<TimePoint> to, const Person* forPerson,
-                                          std::span<const Period> excludedPeriod,
-                                          std::span<const Person> excludedPerson,
-                                          std::int32_t billingPlan,
-                                          std::vector<CallRecord>* records);
+    [[nodiscard]] static std::optional<std::int64_t> countOutgoingFrom(
+        std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
+        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+        std::int32_t billingPlan, std::vector<CallRecord>* records,
+        SqliteFailure* failure = nullptr);
+    // Both counts of a recount for the call type `messageType` (1 incoming,
+    // 2 outgoing, any other value both) in one read transaction, so that a sync between
+    // them cannot give figures of two moments; records incoming first.
+    [[nodiscard]] static std::optional<CallCounter::Totals> countCallsFrom(
+        std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
+        const Person* forPerson, std::span<const Period> excludedPeriod,
+        std::span<const Person> excludedPerson, std::int32_t billingPlan,
+        std::vector<CallRecord>* records, SqliteFailure* failure = nullptr);
 
     // Per-person totals of [from, to]: append to the parallel lists or add to
-    // their existing entries; never remove or reorder.
-    static void countIncomingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
-                                       std::vector<Person>& personArray,
-                                       std::vector<std::int64_t>& countArray,
-                                       std::span<const Period> excludedPeriod,
-                                       std::span<const Person> excludedPerson,
-                                       std::int32_t billingPlan);
-    static void countOutgoingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
-                                       std::vector<Person>& personArray,
-                                       std::vector<std::int64_t>& countArray,
-                                       std::span<const Period> excludedPeriod,
-                                       std::span<const Person> excludedPerson,
-                                       std::int32_t billingPlan);
-    static void countGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
-                               std::vector<Person>& personArray,
-                               std::vector<std::int64_t>& countArray,
-                               std::span<const Period> excludedPeriod,
-                               std::span<const Person> excludedPerson, std::int32_t billingPlan);
+    // their existing entries; never remove or reorder. False on failure, and
+    // the lists are then as they were.
+    [[nodiscard]] static bool countIncomingGroupFrom(
+        std::optional<TimePoint> from, std::optional<TimePoint> to,
+        std::vector<Person>& personArray, std::vector<std::int64_t>& countArray,
+        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+        std::int32_t billingPlan, SqliteFailure* failure = nullptr);
+    [[nodiscard]] static bool countOutgoingGroupFrom(
+        std::optional<TimePoint> from, std::optional<TimePoint> to,
+        std::vector<Person>& personArray, std::vector<std::int64_t>& countArray,
+        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+        std::int32_t billingPlan, SqliteFailure* failure = nullptr);
+    [[nodiscard]] static bool countGroupFrom(
+        std::optional<TimePoint> from, std::optional<TimePoint> to,
+        std::vector<Person>& personArray, std::vector<std::int64_t>& countArray,
+        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+        std::int32_t billingPlan, SqliteFailure* failure = nullptr);
 
     // The grouping loop over a prepared query whose rows are (address,
-    // duration, date).
-    static void countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
-                                 std::vector<std::int64_t>& countArray,
-                                 std::span<const Period> excludedPeriod,
-                                 std::span<const Person> excludedPerson, std::int32_t billingPlan);
+    // duration, date). False when a row cannot be read (the lists then hold
+    // a part of the rows: the caller discards them).
+    [[nodiscard]] static bool countGroupSelect(SqliteStatement& query,
+                                               std::vector<Person>& personArray,
+                                               std::vector<std::int64_t>& countArray,
+                                               std::span<const Period> excludedPeriod,
+                                               std::span<const Person> excludedPerson,
+                                               std::int32_t billingPlan);
 
     // Appends one Person per contact and number group, and one per number not
     // in the address book, of every call of positive length; sorts the list
-    // by name.
-    static void getUniquePerson(std::vector<Person>& personArray);
+    // by name. False on failure, and the list is then as it was.
+    [[nodiscard]] static bool getUniquePerson(std::vector<Person>& personArray,
+                                              SqliteFailure* failure = nullptr);
 
     // The address clause for `count` numbers: "" for 0 or less, "address = ?"
     // for 1, otherwise "(address = ?" + (count−1) × " OR address = ? " + ")".
@@ -145,13 +169,13 @@ public:
 
     // Billed seconds since `from` (no end) of the directions of `badgeType`:
     // used for the "Total" types 0, 1, 2; left of quota × 60 (never below 0)
-    // for the "Min Left" types 4, 5, 6. 0 without a start point or when the
-    // call store cannot be opened; −1 when its query cannot be prepared.
-    static std::int64_t countBadgeFrom(std::optional<TimePoint> from,
-                                       std::span<const Period> excludedPeriod,
-                                       std::span<const Person> excludedPerson,
-                                       std::int32_t billingPlan, std::int32_t badgeType,
-                                       std::int32_t quota);
+    // for the "Min Left" types 4, 5, 6. 0 without a start point; −1 when the
+    // store has no table `call`; nullopt when the store cannot be read (as
+    // the counts above).
+    [[nodiscard]] static std::optional<std::int64_t> countBadgeFrom(
+        std::optional<TimePoint> from, std::span<const Period> excludedPeriod,
+        std::span<const Person> excludedPerson, std::int32_t billingPlan, std::int32_t badgeType,
+        std::int32_t quota, SqliteFailure* failure = nullptr);
 
     // The badge number of a countBadgeFrom result: whole minutes, a part
     // minute counting as one except for the "Min Left" types 4, 5 and 6.

@@ -75,19 +75,17 @@ class StoredCalls {
 public:
     StoredCalls(sqlite3* store, TimePoint lowBound) : m_db(store), m_lowBound(lowBound) {}
 
+    // False when the store's calls cannot all be read: a part of them would
+    // leave calls unrecognised, to be copied a second time.
     bool load() {
         SqliteStatement rows(
             m_db, "select address, date, duration, flags, id from main.call where date >= ?");
-        if (!rows.prepared()) {
-            return false;
-        }
         rows.bindInt64(1, m_lowBound);
-        while (rows.step() == SQLITE_ROW) {
+        return rows.forEachRow([&] {
             StoredCall call{std::string(rows.columnText(0)), rows.columnInt64(1),
                             rows.columnInt64(2), rows.columnInt64(3), rows.columnInt64(4)};
             ++m_counts[std::move(call)];
-        }
-        return true;
+        });
     }
 
     bool empty() const { return m_counts.empty(); }
@@ -112,14 +110,18 @@ private:
     std::unordered_map<StoredCall, std::int64_t, StoredCallHash> m_counts;
 };
 
-// True when the store holds a call from `date` on (through the date index).
+// True when the store holds a call from `date` on (through the date index),
+// and when that cannot be read: the sync then takes the careful way, which
+// reads the store's calls and fails if they cannot be read.
 bool storeHasCallsFrom(sqlite3* store, TimePoint date) {
     SqliteStatement any(store, "select 1 from main.call where date >= ? limit 1");
-    if (!any.prepared()) {
-        return true;
-    }
     any.bindInt64(1, date);
-    return any.step() == SQLITE_ROW;
+    bool found = false;
+    const bool read = any.forEachRow([&] {
+        found = true;
+        return false;
+    });
+    return found || !read;
 }
 
 // The earliest date of the history rows that the sync reads, or the largest
@@ -136,11 +138,14 @@ TimePoint earliestToCopy(sqlite3* history, float version, TimePoint received, Ti
     }
     earliest.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
     earliest.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
-    if (earliest.step() != SQLITE_ROW) {
-        return std::numeric_limits<TimePoint>::min();
-    }
-    return earliest.columnType(0) == SQLITE_NULL ? std::numeric_limits<TimePoint>::max()
-                                                 : earliest.columnInt64(0);
+    // Unread, the bound stays where the watermarks put it (the safe side).
+    TimePoint date = std::numeric_limits<TimePoint>::min();
+    const bool read = earliest.forEachRow([&] {
+        date = earliest.columnType(0) == SQLITE_NULL ? std::numeric_limits<TimePoint>::max()
+                                                     : earliest.columnInt64(0);
+        return false;
+    });
+    return read ? date : std::numeric_limits<TimePoint>::min();
 }
 
 // A date that is a number within the 64-bit range; texts, blobs and
@@ -150,7 +155,7 @@ bool isNumericDate(const SqliteStatement& query) {
         case SQLITE_INTEGER:
             return true;
         case SQLITE_FLOAT:
-            return sqlite3_column_double(query.get(), 1) <= 9223372036854775807.0;
+            return query.columnDouble(1) <= 9223372036854775807.0;
         default:
             return false;
     }
@@ -206,7 +211,7 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
     }
     insert.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
     insert.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
-    if (insert.step() != SQLITE_DONE) {
+    if (!insert.run()) {
         return false;
     }
     // The store held no call from `lowBound` on, and every copied call starts
@@ -221,11 +226,14 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
     for (std::int32_t direction : {CallRecord::kIncoming, CallRecord::kOutgoing}) {
         latest.bindInt64(1, lowBound);
         latest.bindInt64(2, direction);
-        if (latest.step() == SQLITE_ROW) {
+        const bool read = latest.forEachRow([&] {
             (direction == CallRecord::kOutgoing ? copied.sent : copied.received) =
                 latest.columnInt64(0);
+            return false;
+        });
+        if (!read) {
+            return false;
         }
-        latest.reset();
     }
     return true;
 }
@@ -272,10 +280,8 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     bool attached = false;
     if (!overlap) {
         SqliteStatement attach(store.get(), "ATTACH DATABASE ? AS hist");
-        if (attach.prepared()) {
-            attach.bindText(1, readOnlyUri(CallHelper::getDBPath()));
-            attached = attach.step() == SQLITE_DONE;
-        }
+        attach.bindText(1, readOnlyUri(CallHelper::getDBPath()));
+        attached = attach.run();
     }
     // IMMEDIATE takes the write lock at once (waiting for the other program
     // up to the busy timeout) instead of failing on the first insert.
@@ -284,7 +290,8 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     }
     StoredCalls stored(store.get(), lowBound);
     if (!stored.load()) {
-        return CallHelper::kSyncInsertUnprepared;
+        store.exec("ROLLBACK");
+        return CallHelper::kSyncStoreReadFailed;
     }
 
     TimePoint receivedMax = received;
@@ -300,13 +307,14 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
         sentMax = std::max(sentMax, directions.sent.value_or(sentMax));
     }
     StoredCall call;
-    while (!bulk && query.step() == SQLITE_ROW) {
+    bool insertFailed = false;
+    const bool historyRead = bulk || query.forEachRow([&] {
         bool isNull = false;
         std::string_view address = query.columnText(0, &isNull);
         // A row without an address, or whose date is no number (a damaged
         // history), is not a call that can be counted: it is not copied.
         if (isNull || !isNumericDate(query)) {
-            continue;
+            return true;
         }
         call.address.assign(address.empty() ? std::string_view("UNKNOWN") : address);
         call.date = query.columnInt64(1);
@@ -319,26 +327,31 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
             // Copied by an earlier sync that died before its watermarks were
             // stored: the watermark may move past it all the same.
             latestHeld = std::max(latestHeld.value_or(call.date), call.date);
-            continue;
+            return true;
         }
         insert.bindText(1, call.address);
         insert.bindInt64(2, call.date);
         insert.bindInt64(3, call.duration);
         insert.bindInt64(4, call.flags);
         insert.bindInt64(5, call.id);
-        if (insert.step() != SQLITE_DONE) {
-            // Keep nothing of this sync: the next one reads the same rows again.
-            insert.reset();
-            store.exec("ROLLBACK");
-            return CallHelper::kSyncInsertFailed;
+        if (!insert.run()) {
+            insertFailed = true;
+            return false;
         }
-        insert.reset();
         latestHeld = std::max(latestHeld.value_or(call.date), call.date);
         if (call.flags == CallRecord::kOutgoing) {
             sentMax = std::max(sentMax, call.date);
         } else {
             receivedMax = std::max(receivedMax, call.date);
         }
+        return true;
+    });
+    if (insertFailed || !historyRead) {
+        // Keep nothing of this sync: the next one reads the same rows again.
+        // A history that could not be read to its end would otherwise move
+        // the watermarks past rows never read.
+        store.exec("ROLLBACK");
+        return insertFailed ? CallHelper::kSyncInsertFailed : CallHelper::kSyncHistoryReadFailed;
     }
 
     if (!store.exec("COMMIT")) {
@@ -390,7 +403,7 @@ bool CallStoreSync::clear() {
         return false;
     }
     SqliteStatement remove(store.get(), "delete from call");
-    return remove.prepared() && remove.step() == SQLITE_DONE;
+    return remove.run();
 }
 
 }  // namespace tollmeter

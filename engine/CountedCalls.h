@@ -32,10 +32,11 @@ public:
 
     // Steps a prepared query whose first three columns are (duration, date,
     // address) to its end and calls visit(info, start, duration) for every
-    // row that counts, in the query's order.
+    // row that counts, in the query's order. False when the query is not
+    // prepared or a row cannot be read: the rows visited are then not all.
     template <typename Visit>
-    void forEach(SqliteStatement& query, Visit&& visit) {
-        while (query.step() == SQLITE_ROW) {
+    [[nodiscard]] bool forEach(SqliteStatement& query, Visit&& visit) {
+        return query.forEachRow([&] {
             bool isNull = false;
             const std::string_view number = query.columnText(2, &isNull);
             const TimePoint start = query.columnInt64(1);
@@ -43,7 +44,7 @@ public:
             if (info != nullptr) {
                 visit(*info, start, query.columnInt64(0));
             }
-        }
+        });
     }
 
     // The query of a count over [from, to]: `sql` selects (duration, date,

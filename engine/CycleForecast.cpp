@@ -199,22 +199,27 @@ CycleForecast::Result CycleForecast::forecast(std::int32_t billingDay, TimePoint
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
         result.status = Status::StoreUnavailable;
+        result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
         return result;
     }
     SqliteStatement query = CountedCalls::prepare(
         store.get(), PlanComparison::rowsQuery(messageType), result.cycle.start, now, forPerson);
-    if (!query.prepared()) {
-        result.status = Status::QueryFailed;
-        return result;
-    }
     std::vector<std::int64_t>& daily = result.dailySeconds;
     daily.assign(static_cast<std::size_t>(result.dayOfCycle), 0);
     CountedCalls counted(excludedPeriod, excludedPerson);
-    counted.forEach(query, [&](const CallerInfo&, TimePoint start, std::int64_t duration) {
-        auto& sum = daily[static_cast<std::size_t>(result.cycle.dayIndex(start))];
-        sum =
-            CallCounter::saturatingAdd(sum, CallHelper::calculateBillingSec(duration, billingPlan));
-    });
+    const bool read =
+        counted.forEach(query, [&](const CallerInfo&, TimePoint start, std::int64_t duration) {
+            auto& sum = daily[static_cast<std::size_t>(result.cycle.dayIndex(start))];
+            sum = CallCounter::saturatingAdd(
+                sum, CallHelper::calculateBillingSec(duration, billingPlan));
+        });
+    if (!read) {
+        // Not prepared, or a row could not be read: no forecast of a part.
+        result.status = Status::QueryFailed;
+        result.failure = SqliteFailure::of(query);
+        daily.assign(daily.size(), 0);
+        return result;
+    }
     project(result, quotaMinutes);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "Period.h"
 #include "Person.h"
+#include "SqliteFailure.h"
 
 namespace tollmeter {
 
@@ -25,8 +26,11 @@ public:
     enum class Status {
         OK,
         StoreUnavailable,  // the call store cannot be opened (it is never created)
-        QueryFailed,       // its query cannot be prepared (no table `call`)
-        CalendarFailed,    // ICU could not make the local calendar
+        // Its query cannot be prepared (no table `call`) or a row of it cannot
+        // be read (a damaged page, an I/O error, a lock held past the busy
+        // timeout).
+        QueryFailed,
+        CalendarFailed,  // ICU could not make the local calendar
     };
 
     // One billing cycle: [start, nextStart), its days' local midnights.
@@ -56,6 +60,7 @@ public:
 
     struct Result {
         Status status = Status::OK;
+        SqliteFailure failure;  // why, for StoreUnavailable and QueryFailed
         TimePoint now = 0;
         Cycle cycle;
         // Billed seconds of each day of the cycle up to today, today

@@ -61,25 +61,29 @@ PlanComparison::Result PlanComparison::compare(std::optional<TimePoint> from,
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
         result.status = Status::StoreUnavailable;
+        result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
         return result;
     }
     SqliteStatement query =
         CountedCalls::prepare(store.get(), rowsQuery(messageType), *from, *to, forPerson);
-    if (!query.prepared()) {
-        result.status = Status::QueryFailed;
-        return result;
-    }
     // Two rows of 13 accumulators, incoming and outgoing.
     std::array<std::int64_t, BillingPlan::kCount> incoming{};
     std::array<std::int64_t, BillingPlan::kCount> outgoing{};
     CountedCalls counted(excludedPeriod, excludedPerson);
-    counted.forEach(query, [&](const CallerInfo&, TimePoint, std::int64_t duration) {
+    const bool read = counted.forEach(query, [&](const CallerInfo&, TimePoint,
+                                                 std::int64_t duration) {
         auto& sums = query.columnInt64(3) == CallRecord::kIncoming ? incoming : outgoing;
         for (std::int32_t plan = 0; plan < BillingPlan::kCount; ++plan) {
             auto& sum = sums[static_cast<std::size_t>(plan)];
             sum = CallCounter::saturatingAdd(sum, CallHelper::calculateBillingSec(duration, plan));
         }
     });
+    if (!read) {
+        // Not prepared, or a row could not be read: no figure of a part.
+        result.status = Status::QueryFailed;
+        result.failure = SqliteFailure::of(query);
+        return result;
+    }
     for (std::size_t plan = 0; plan < result.plans.size(); ++plan) {
         result.plans[plan].incoming = incoming[plan];
         result.plans[plan].outgoing = outgoing[plan];

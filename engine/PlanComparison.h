@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "Period.h"
 #include "Person.h"
+#include "SqliteFailure.h"
 
 namespace tollmeter {
 
@@ -24,7 +25,10 @@ public:
         OK,
         NoRange,           // no start or no end
         StoreUnavailable,  // the call store cannot be opened (it is never created)
-        QueryFailed,       // its query cannot be prepared (no table `call`)
+        // Its query cannot be prepared (no table `call`) or a row of it cannot
+        // be read (a damaged page, an I/O error, a lock held past the busy
+        // timeout).
+        QueryFailed,
     };
 
     // Billed seconds of one plan, 64-bit, stopping at the largest value
@@ -38,6 +42,7 @@ public:
 
     struct Result {
         Status status = Status::OK;
+        SqliteFailure failure;  // why, for StoreUnavailable and QueryFailed
         std::array<Figures, BillingPlan::kCount> plans{};  // by plan code
 
         // The plans of the least total, in code order; empty when all 13

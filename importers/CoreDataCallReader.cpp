@@ -51,8 +51,8 @@ CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }
-    int stepped = SQLITE_ROW;
-    while ((stepped = row.step()) == SQLITE_ROW) {
+    std::string writeError;
+    const bool read = row.forEachRow([&] {
         std::string place = "ZCALLRECORD row " + std::to_string(row.columnInt64(0));
         auto unreadable = [&](std::string reason) {
             sink.unreadable(std::move(place), std::move(reason));
@@ -66,13 +66,13 @@ CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink
                 call.faceTime = true;
             } else {
                 unreadable("unknown call type " + shownNumber(row, 7));
-                continue;
+                return true;
             }
         }
         const std::optional<double> originated = SqliteSource::number(row, 5);
         if (!originated) {
             unreadable("ZORIGINATED " + shownNumber(row, 5) + " is not 0 or 1");
-            continue;
+            return true;
         }
         call.outgoing = *originated != 0.0;
         const std::optional<double> date = SqliteSource::number(row, 3);
@@ -80,24 +80,24 @@ CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink
             date ? wholeSeconds(*date, true) : std::nullopt;
         if (!since2001) {
             unreadable("date " + shownNumber(row, 3) + " is not a number of seconds");
-            continue;
+            return true;
         }
         call.start = *since2001 + kEpochOffset;
         std::string reason;
         if (!CallFieldCheck::start(call.start, reason)) {
             unreadable(reason);
-            continue;
+            return true;
         }
         const std::optional<double> length = SqliteSource::number(row, 4);
         const std::optional<std::int64_t> seconds =
             length ? wholeSeconds(*length, false) : std::nullopt;
         if (!seconds) {
             unreadable("duration " + shownNumber(row, 4) + " is not a number of seconds");
-            continue;
+            return true;
         }
         if (!CallFieldCheck::duration(*seconds, reason)) {
             unreadable(reason);
-            continue;
+            return true;
         }
         const std::optional<double> wasAnswered = SqliteSource::number(row, 6);
         call.duration = !call.outgoing && wasAnswered == 0.0 ? 0 : *seconds;
@@ -106,15 +106,20 @@ CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink
             CallFieldCheck::address(addressText.value_or(std::string()), reason);
         if (!address) {
             unreadable(reason);
-            continue;
+            return true;
         }
         call.address = std::move(*address);
         if (!sink.take(call)) {
-            outcome.error = "the calls cannot be written";
-            return outcome;
+            writeError = "the calls cannot be written";
+            return false;
         }
+        return true;
+    });
+    if (!writeError.empty()) {
+        outcome.error = writeError;
+        return outcome;
     }
-    if (stepped != SQLITE_DONE) {
+    if (!read) {
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }

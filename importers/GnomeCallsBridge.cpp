@@ -37,11 +37,7 @@ bool GnomeCallsBridge::readState(std::set<GnomeCallsReader::Key>& keys, std::str
         return true;  // nothing brought over yet
     }
     SqliteStatement rows(db.get(), std::string("SELECT record_id, start_us FROM ") + kStateTable);
-    int stepped = SQLITE_ROW;
-    while (rows.prepared() && (stepped = rows.step()) == SQLITE_ROW) {
-        keys.insert({rows.columnInt64(0), rows.columnInt64(1)});
-    }
-    if (!rows.prepared() || stepped != SQLITE_DONE) {
+    if (!rows.forEachRow([&] { keys.insert({rows.columnInt64(0), rows.columnInt64(1)}); })) {
         error = "the call history " + m_history.string() + ": " + SqliteSource::failure(db.get());
         return false;
     }
@@ -138,9 +134,7 @@ GnomeCallsBridge::Pass GnomeCallsBridge::pass(bool live) {
     for (const GnomeCallsReader::Final* final : fresh) {
         remember.bindInt64(1, final->key.id);
         remember.bindInt64(2, final->key.startMicros);
-        const int done = remember.step();
-        remember.reset();
-        if (done != SQLITE_DONE) {
+        if (!remember.run()) {
             return fail("cannot write the call history: " + std::string(sqlite3_errmsg(db)));
         }
         // Another bridge on the same history took it meanwhile.

@@ -47,7 +47,12 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
         SqliteStatement tables(db,
                                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
                                "NOT IN ('_gom_version', 'sqlite_sequence')");
-        if (tables.prepared() && tables.step() == SQLITE_ROW && tables.columnInt64(0) == 0) {
+        std::int64_t count = -1;
+        if (!tables.forEachRow([&] { count = tables.columnInt64(0); })) {
+            outcome.error = SqliteSource::failure(db);
+            return outcome;
+        }
+        if (count == 0) {
             outcome.ok = true;
             return outcome;
         }
@@ -62,8 +67,7 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }
-    int stepped = SQLITE_ROW;
-    while ((stepped = row.step()) == SQLITE_ROW) {
+    const bool read = row.forEachRow([&] {
         const std::int64_t id = row.columnInt64(0);
         auto problem = [&](std::string reason) {
             outcome.problems.push_back({id, std::move(reason)});
@@ -78,13 +82,13 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
         if (!start) {
             problem("start " + CallFieldCheck::shown(row.columnText(4)) +
                     " is not an ISO 8601 time with its offset");
-            continue;
+            return true;
         }
         const std::optional<std::int64_t> end = time(6);
         if (!end) {
             problem("end " + CallFieldCheck::shown(row.columnText(6)) +
                     " is not an ISO 8601 time with its offset");
-            continue;
+            return true;
         }
         Final final;
         final.key = {id, *start};
@@ -92,22 +96,22 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
         std::string reason;
         if (!CallFieldCheck::start(final.call.start, reason)) {
             problem(reason);
-            continue;
+            return true;
         }
         if (*end < *start) {
             problem("the call ends before it starts");
-            continue;
+            return true;
         }
         if (row.columnType(5) != SQLITE_NULL) {
             const std::optional<std::int64_t> answered = time(5);
             if (!answered) {
                 problem("answered " + CallFieldCheck::shown(row.columnText(5)) +
                         " is not an ISO 8601 time with its offset");
-                continue;
+                return true;
             }
             if (*end < *answered) {
                 problem("the call ends before it was answered");
-                continue;
+                return true;
             }
             const std::int64_t micros = *end - *answered;
             final.call.duration =
@@ -115,13 +119,13 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
                 (micros % IsoTime::kMicrosPerSecond >= IsoTime::kMicrosPerSecond / 2 ? 1 : 0);
             if (!CallFieldCheck::duration(final.call.duration, reason)) {
                 problem(reason);
-                continue;
+                return true;
             }
         }
         const int inboundType = row.columnType(3);
         if (inboundType != SQLITE_INTEGER) {
             problem("inbound " + CallFieldCheck::shown(row.columnText(3)) + " is not 0 or 1");
-            continue;
+            return true;
         }
         final.call.outgoing = row.columnInt64(3) == 0;
         const std::optional<std::string> target = SqliteSource::text(row, 1);
@@ -129,15 +133,16 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
             CallFieldCheck::address(target.value_or(std::string()), reason);
         if (!address) {
             problem(reason);
-            continue;
+            return true;
         }
         if (address->starts_with("tel:")) {
             address->erase(0, 4);
         }
         final.call.address = std::move(*address);
         outcome.finals.push_back(std::move(final));
-    }
-    if (stepped != SQLITE_DONE) {
+        return true;
+    });
+    if (!read) {
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }

@@ -130,10 +130,8 @@ bool HistoryImport::take(const ImportedCall& call) {
     m_remember.bindInt64(2, call.duration);
     m_remember.bindInt64(3, call.outgoing ? 1 : 0);
     sqlite3_bind_text(m_remember.get(), 4, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const int done = m_remember.step();
-    m_remember.reset();
-    if (done != SQLITE_DONE) {
-        m_writeError = sqlite3_errmsg(connection());
+    if (!m_remember.run()) {
+        m_writeError = m_remember.errorMessage();
         return false;
     }
     if (sqlite3_changes(connection()) == 0) {

@@ -126,15 +126,18 @@ std::optional<std::filesystem::path> IPhoneBackup::find(std::string_view domain,
         }
         lookup.bindText(1, domain);
         lookup.bindText(2, relativePath);
-        const int stepped = lookup.step();
-        if (stepped == SQLITE_DONE) {
-            return std::nullopt;
-        }
-        if (stepped != SQLITE_ROW) {
+        std::optional<std::string> found;
+        if (!lookup.forEachRow([&] {
+                found = std::string(lookup.columnText(0));
+                return false;
+            })) {
             error = manifestDb.string() + ": " + SqliteSource::failure(db.get());
             return std::nullopt;
         }
-        const std::string_view listed = lookup.columnText(0);
+        if (!found) {
+            return std::nullopt;
+        }
+        const std::string_view listed = *found;
         // A file ID is a hash in hexadecimal, never a path.
         if (listed.size() < 2 ||
             listed.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {

@@ -32,8 +32,8 @@ LegacyCallHistoryReader::Outcome LegacyCallHistoryReader::read(sqlite3* db,
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }
-    int stepped = SQLITE_ROW;
-    while ((stepped = row.step()) == SQLITE_ROW) {
+    std::string writeError;
+    const bool read = row.forEachRow([&] {
         std::string place = "call row " + std::to_string(row.columnInt64(0));
         auto unreadable = [&](std::string reason) {
             sink.unreadable(std::move(place), std::move(reason));
@@ -41,49 +41,54 @@ LegacyCallHistoryReader::Outcome LegacyCallHistoryReader::read(sqlite3* db,
         const std::optional<std::string> addressText = SqliteSource::text(row, 1);
         if (!addressText) {
             sink.leftOut("call without an address");
-            continue;
+            return true;
         }
         std::string reason;
         std::optional<std::string> address = CallFieldCheck::address(*addressText, reason);
         if (!address) {
             unreadable(reason);
-            continue;
+            return true;
         }
         if (row.columnType(3) != SQLITE_INTEGER) {
             unreadable("date " + CallFieldCheck::shown(row.columnText(3)) +
                        " is not a whole number of seconds");
-            continue;
+            return true;
         }
         ImportedCall call;
         call.start = row.columnInt64(3);
         if (!CallFieldCheck::start(call.start, reason)) {
             unreadable(reason);
-            continue;
+            return true;
         }
         if (row.columnType(4) != SQLITE_INTEGER) {
             unreadable("duration " + CallFieldCheck::shown(row.columnText(4)) +
                        " is not a whole number of seconds");
-            continue;
+            return true;
         }
         call.duration = row.columnInt64(4);
         if (!CallFieldCheck::duration(call.duration, reason)) {
             unreadable(reason);
-            continue;
+            return true;
         }
         if (row.columnType(5) != SQLITE_INTEGER) {
             unreadable("flags " + CallFieldCheck::shown(row.columnText(5)) + " are not a number");
-            continue;
+            return true;
         }
         const std::int64_t flags = row.columnInt64(5);
         call.outgoing = from7 ? flags != 0 : flags == 5;
         call.faceTime = row.columnInt64(6) != 0;
         call.address = std::move(*address);
         if (!sink.take(call)) {
-            outcome.error = "the calls cannot be written";
-            return outcome;
+            writeError = "the calls cannot be written";
+            return false;
         }
+        return true;
+    });
+    if (!writeError.empty()) {
+        outcome.error = writeError;
+        return outcome;
     }
-    if (stepped != SQLITE_DONE) {
+    if (!read) {
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }

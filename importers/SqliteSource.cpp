@@ -13,7 +13,7 @@ bool SqliteSource::columns(sqlite3* db, std::string_view table, std::vector<std:
     // The schema is read by the first statement: a file that is no
     // database fails here.
     SqliteStatement check(db, "SELECT count(*) FROM sqlite_master");
-    if (!check.prepared() || check.step() != SQLITE_ROW) {
+    if (!check.forEachRow([] { return false; })) {
         error = failure(db);
         return false;
     }
@@ -23,11 +23,11 @@ bool SqliteSource::columns(sqlite3* db, std::string_view table, std::vector<std:
         return false;
     }
     info.bindText(1, table);
-    int stepped = SQLITE_ROW;
-    while ((stepped = info.step()) == SQLITE_ROW) {
+    const bool read = info.forEachRow([&] {
         names.emplace_back(info.columnText(0));
-    }
-    if (stepped != SQLITE_DONE) {
+        return true;
+    });
+    if (!read) {
         error = failure(db);
         return false;
     }

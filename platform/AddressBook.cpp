@@ -14,6 +14,7 @@
 #include "DevicePaths.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
+#include "SystemLog.h"
 
 namespace tollmeter {
 
@@ -108,32 +109,40 @@ std::unique_ptr<AddressBook> AddressBook::load(const std::filesystem::path& path
     if (db.open(path, SqliteDatabase::Mode::ReadOnly)) {
         SqliteStatement people(
             db.get(), "SELECT ROWID, First, Last, Organization FROM ABPerson ORDER BY ROWID");
-        while (people.prepared() && people.step() == SQLITE_ROW) {
+        bool read = people.forEachRow([&] {
             ABRecord record;
             record.recordID = static_cast<std::int32_t>(people.columnInt64(0));
             record.firstName = columnText(people.get(), 1);
             record.lastName = columnText(people.get(), 2);
             record.organization = columnText(people.get(), 3);
             records.push_back(std::move(record));
-        }
-        SqliteStatement phones;
-        if (!records.empty()) {
-            phones = SqliteStatement(db.get(),
-                                     "SELECT record_id, value FROM ABMultiValue WHERE property = 3 "
-                                     "ORDER BY ROWID");
-        }
-        if (phones.prepared()) {
+        });
+        std::string failure = read ? std::string() : people.errorMessage();
+        if (read && !records.empty()) {
+            SqliteStatement phones(db.get(),
+                                   "SELECT record_id, value FROM ABMultiValue WHERE property = 3 "
+                                   "ORDER BY ROWID");
             std::unordered_map<std::int64_t, size_t> byID;
             for (size_t i = 0; i < records.size(); ++i) {
                 byID.emplace(records[i].recordID, i);
             }
-            while (phones.step() == SQLITE_ROW) {
+            // A book without the numbers' table has contacts without numbers.
+            read = !phones.prepared() || phones.forEachRow([&] {
                 auto owner = byID.find(phones.columnInt64(0));
                 std::optional<std::string> value = columnText(phones.get(), 1);
                 if (owner != byID.end() && value && !value->empty()) {
                     records[owner->second].phoneNumbers.push_back(*value);
                 }
+            });
+            if (!read) {
+                failure = phones.errorMessage();
             }
+        }
+        // A book read in part would name some callers and not others: one
+        // that cannot be read to its end is unreadable, and so empty.
+        if (!read && people.prepared()) {
+            SystemLog::log("cannot read the address book " + path.string() + ": " + failure);
+            records.clear();
         }
     }
     return std::make_unique<AddressBook>(std::move(records), region);

@@ -56,8 +56,8 @@ std::optional<std::int32_t> AddressBookWriter::add(const std::filesystem::path& 
     bindOptional(person, 1, contact.firstName);
     bindOptional(person, 2, contact.lastName);
     bindOptional(person, 3, contact.organization);
-    if (person.step() != SQLITE_DONE) {
-        error = db.errorMessage();
+    if (!person.run()) {
+        error = person.errorMessage();
         return std::nullopt;
     }
     const auto id = static_cast<std::int32_t>(sqlite3_last_insert_rowid(db.get()));
@@ -73,11 +73,10 @@ std::optional<std::int32_t> AddressBookWriter::add(const std::filesystem::path& 
         phone.bindInt64(1, id);
         phone.bindInt64(2, identifier++);
         phone.bindText(3, number);
-        if (phone.step() != SQLITE_DONE) {
-            error = db.errorMessage();
+        if (!phone.run()) {
+            error = phone.errorMessage();
             return std::nullopt;
         }
-        phone.reset();
     }
     if (!db.exec("COMMIT")) {
         error = db.errorMessage();

@@ -71,8 +71,11 @@ std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path
     bool hasFaceTime = false;
     {
         SqliteStatement info(db.get(), "PRAGMA table_info(call)");
-        while (info.prepared() && info.step() == SQLITE_ROW) {
-            hasFaceTime = hasFaceTime || info.columnText(1) == "face_time_data";
+        const bool read = info.forEachRow(
+            [&] { hasFaceTime = hasFaceTime || info.columnText(1) == "face_time_data"; });
+        if (!read) {
+            error = info.errorMessage();
+            return std::nullopt;
         }
     }
     const char* sql =
@@ -106,8 +109,8 @@ std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path
             insert.bindNull(6);
         }
     }
-    if (insert.step() != SQLITE_DONE) {
-        error = db.errorMessage();
+    if (!insert.run()) {
+        error = insert.errorMessage();
         return std::nullopt;
     }
     return sqlite3_last_insert_rowid(db.get());

@@ -81,11 +81,6 @@ void PlanComparisonViewController::viewDidLoad() {
     buildHeader();
 }
 
-void PlanComparisonViewController::viewWillAppear(bool animated) {
-    ui::UITableViewController::viewWillAppear(animated);
-    reload();
-}
-
 void PlanComparisonViewController::buildHeader() {
     m_header = std::make_shared<ui::UIView>(ui::CGRect{0, 0, 320, kHeaderHeight});
     m_header->setBackgroundColor(ui::UIColor::clearColor());
@@ -113,22 +108,38 @@ void PlanComparisonViewController::buildHeader() {
     tableView()->setTableHeaderView(m_header);
 }
 
-void PlanComparisonViewController::reload() {
+bool PlanComparisonViewController::reload() {
     view();
     if (m_rv == nullptr) {
-        return;
+        return false;
     }
     // The report's calls: every contact, both directions.
-    m_comparison = PlanComparison::compare(m_from, m_to, nullptr, PlanComparison::kBoth,
-                                           m_rv->periodArray(), m_rv->excludedPersonArray());
+    PlanComparison::Result comparison =
+        PlanComparison::compare(m_from, m_to, nullptr, PlanComparison::kBoth, m_rv->periodArray(),
+                                m_rv->excludedPersonArray());
     const TimePoint now = Clock::now();
     const std::int32_t day = CycleForecast::billingDayOf(m_rv->saveFromDate(), m_rv->cycleDay(),
                                                          m_rv->from().value_or(now));
-    m_forecast = CycleForecast::forecast(day, now, m_rv->callquota(), nullptr,
-                                         PlanComparison::kBoth, m_rv->periodArray(),
-                                         m_rv->excludedPersonArray(), m_rv->billingPlan());
+    CycleForecast::Result forecast = CycleForecast::forecast(
+        day, now, m_rv->callquota(), nullptr, PlanComparison::kBoth, m_rv->periodArray(),
+        m_rv->excludedPersonArray(), m_rv->billingPlan());
+    // A store that cannot be read gives no figures of a part: what the
+    // screen showed stays, and the notice says why.
+    const SqliteFailure* failure = nullptr;
+    if (isReadFailure(comparison.status)) {
+        failure = &comparison.failure;
+    } else if (isReadFailure(forecast.status)) {
+        failure = &forecast.failure;
+    }
+    if (failure != nullptr) {
+        m_rv->showReadFailure(*failure);
+        return false;
+    }
+    m_comparison = std::move(comparison);
+    m_forecast = std::move(forecast);
     showForecast();
     tableView()->reloadData();
+    return true;
 }
 
 void PlanComparisonViewController::showForecast() {
@@ -181,6 +192,11 @@ void PlanComparisonViewController::showForecast() {
                             : std::nullopt);
     m_startLabel->setText(shortDate(cycle.start));
     m_endLabel->setText(shortDate(cycle.lastDay()));
+}
+
+template <typename Status>
+bool PlanComparisonViewController::isReadFailure(Status status) {
+    return status == Status::StoreUnavailable || status == Status::QueryFailed;
 }
 
 QString PlanComparisonViewController::planDetail(std::int32_t plan) const {

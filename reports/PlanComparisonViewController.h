@@ -36,8 +36,10 @@ public:
 
     // The report's range, set by the report before each opening.
     void setRange(std::optional<TimePoint> from, std::optional<TimePoint> to);
-    // Counts the plans and the forecast and shows them.
-    void reload();
+    // Counts the plans and the forecast and shows them. False when the call
+    // store cannot be read: the screen keeps what it showed and the main
+    // screen's notice says why.
+    bool reload();
 
     const PlanComparison::Result& comparison() const { return m_comparison; }
     const CycleForecast::Result& forecast() const { return m_forecast; }
@@ -52,7 +54,6 @@ public:
     QString planDetail(std::int32_t plan) const;
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
     int numberOfSectionsInTableView(ui::UITableView* tableView) override;
     int numberOfRowsInSection(ui::UITableView* tableView, int section) override;
@@ -66,6 +67,8 @@ public:
         ui::UITableView* tableView, const ui::NSIndexPath& indexPath) override;
 
 private:
+    template <typename Status>
+    static bool isReadFailure(Status status);
     void buildHeader();
     void showForecast();
 

@@ -75,6 +75,11 @@ void ReportViewController::showPlans() {
         m_plansController = std::make_shared<PlanComparisonViewController>(rv);
     }
     m_plansController->setRange(m_from, m_to);
+    // Counted before it is shown: when the call store cannot be read, the
+    // report stays on screen under the notice that says why.
+    if (!m_plansController->reload()) {
+        return;
+    }
     if (navigation->topViewController() != m_plansController.get()) {
         navigation->pushViewController(m_plansController, true);
     }

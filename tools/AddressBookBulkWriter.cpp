@@ -43,10 +43,8 @@ std::optional<std::int64_t> AddressBookBulkWriter::add(const AddressBookWriter::
     bindOptional(m_person, 1, contact.firstName);
     bindOptional(m_person, 2, contact.lastName);
     bindOptional(m_person, 3, contact.organization);
-    const int done = m_person.step();
-    m_person.reset();
-    if (done != SQLITE_DONE) {
-        error = sqlite3_errmsg(m_db.get());
+    if (!m_person.run()) {
+        error = m_person.errorMessage();
         return std::nullopt;
     }
     const std::int64_t id = sqlite3_last_insert_rowid(m_db.get());
@@ -56,10 +54,8 @@ std::optional<std::int64_t> AddressBookBulkWriter::add(const AddressBookWriter::
         m_phone.bindInt64(2, AddressBookWriter::kPhoneProperty);
         m_phone.bindInt64(3, identifier++);
         m_phone.bindText(4, number);
-        const int stepped = m_phone.step();
-        m_phone.reset();
-        if (stepped != SQLITE_DONE) {
-            error = sqlite3_errmsg(m_db.get());
+        if (!m_phone.run()) {
+            error = m_phone.errorMessage();
             return std::nullopt;
         }
     }

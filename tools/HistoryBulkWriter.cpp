@@ -4,13 +4,15 @@ namespace tollmeter::tools {
 
 namespace {
 
-bool hasColumn(sqlite3* db, std::string_view table, std::string_view column) {
+// Whether the table has the column; nullopt when its columns cannot be read.
+std::optional<bool> hasColumn(sqlite3* db, std::string_view table, std::string_view column) {
     SqliteStatement info(db, "PRAGMA table_info(" + std::string(table) + ")");
     bool found = false;
-    while (info.prepared() && info.step() == SQLITE_ROW) {
-        found = found || info.columnText(1) == column;
-    }
-    return found;
+    const bool read = info.forEachRow([&] {
+        found = info.columnText(1) == column;
+        return !found;
+    });
+    return read ? std::optional<bool>(found) : std::nullopt;
 }
 
 }  // namespace
@@ -34,7 +36,12 @@ bool HistoryBulkWriter::open(const std::filesystem::path& path, std::string& err
         error = m_db.errorMessage();
         return false;
     }
-    m_hasFaceTime = hasColumn(m_db.get(), "call", "face_time_data");
+    const std::optional<bool> faceTime = hasColumn(m_db.get(), "call", "face_time_data");
+    if (!faceTime) {
+        error = m_db.errorMessage();
+        return false;
+    }
+    m_hasFaceTime = *faceTime;
     if (!m_db.exec("BEGIN IMMEDIATE")) {
         error = m_db.errorMessage();
         return false;
@@ -98,11 +105,9 @@ bool HistoryBulkWriter::flush(std::string& error) {
             }
         }
     };
-    auto run = [&](sqlite3_stmt* insert) {
-        const int done = sqlite3_step(insert);
-        sqlite3_reset(insert);
-        if (done != SQLITE_DONE) {
-            error = m_db.errorMessage();
+    auto run = [&](SqliteStatement& insert) {
+        if (!insert.run()) {
+            error = insert.errorMessage();
             return false;
         }
         return true;
@@ -112,11 +117,11 @@ bool HistoryBulkWriter::flush(std::string& error) {
         for (size_t i = 0; i < m_pending.size(); ++i) {
             bind(m_batchInsert.get(), static_cast<int>(i) * columns + 1, m_pending[i]);
         }
-        ok = run(m_batchInsert.get());
+        ok = run(m_batchInsert);
     } else {
         for (const CallHistoryStore::Call& call : m_pending) {
             bind(m_rowInsert.get(), 1, call);
-            if (!(ok = run(m_rowInsert.get()))) {
+            if (!(ok = run(m_rowInsert))) {
                 break;
             }
         }
@@ -139,11 +144,12 @@ std::optional<std::int64_t> HistoryBulkWriter::nextCallId(sqlite3* db, std::stri
     if (!query.prepared()) {
         query = SqliteStatement(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM call");
     }
-    if (!query.prepared() || query.step() != SQLITE_ROW) {
-        error = sqlite3_errmsg(db);
+    std::int64_t next = 1;
+    if (!query.forEachRow([&] { next = query.columnInt64(0); })) {
+        error = query.errorMessage();
         return std::nullopt;
     }
-    return query.columnInt64(0);
+    return next;
 }
 
 bool HistoryBulkWriter::commit(std::string& error) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <ostream>
 
 #include "Device.h"
@@ -41,26 +42,30 @@ int prune(const Device& device, std::int64_t keep, std::ostream& out, std::ostre
         return statementFailure(err, db, "cannot prune");
     }
     remove.bindInt64(1, keep);
-    if (remove.step() != SQLITE_DONE) {
+    if (!remove.run()) {
         return statementFailure(err, db, "cannot prune");
     }
     const std::int64_t removed = sqlite3_changes(db.get());
     SqliteStatement count(db.get(), "SELECT COUNT(*) FROM call");
-    const std::int64_t kept =
-        count.prepared() && count.step() == SQLITE_ROW ? count.columnInt64(0) : 0;
+    std::int64_t kept = 0;
+    if (!count.forEachRow([&] { kept = count.columnInt64(0); })) {
+        return statementFailure(err, db, "pruned, but cannot count the calls kept");
+    }
     out << "Removed " << removed << (removed == 1 ? " call" : " calls") << ", kept " << kept
         << (kept == 1 ? " call" : " calls") << '\n';
     return kExitOk;
 }
 
-bool hasFaceTimeColumn(const SqliteDatabase& db) {
+// Whether the history has the FaceTime column; nullopt when its columns
+// cannot be read.
+std::optional<bool> hasFaceTimeColumn(const SqliteDatabase& db) {
     SqliteStatement info(db.get(), "PRAGMA table_info(call)");
-    while (info.prepared() && info.step() == SQLITE_ROW) {
-        if (info.columnText(1) == "face_time_data") {
-            return true;
-        }
-    }
-    return false;
+    bool found = false;
+    const bool read = info.forEachRow([&] {
+        found = info.columnText(1) == "face_time_data";
+        return !found;
+    });
+    return read ? std::optional<bool>(found) : std::nullopt;
 }
 
 int list(const Device& device, std::ostream& out, std::ostream& err) {
@@ -69,21 +74,30 @@ int list(const Device& device, std::ostream& out, std::ostream& err) {
         return Command::fail(err, kExitFailure,
                              "history: cannot open " + device.historyPath().string());
     }
-    const char* sql = hasFaceTimeColumn(db)
-                          ? "SELECT ROWID, date, duration, flags, address, "
-                            "face_time_data IS NOT NULL FROM call ORDER BY ROWID"
-                          : "SELECT ROWID, date, duration, flags, address, 0 FROM call "
-                            "ORDER BY ROWID";
-    SqliteStatement rows(db.get(), sql);
-    SqliteStatement widest(db.get(), "SELECT MAX(ROWID) FROM call");
-    if (!rows.prepared() || !widest.prepared() || widest.step() != SQLITE_ROW) {
+    const std::optional<bool> faceTime = hasFaceTimeColumn(db);
+    if (!faceTime) {
         return statementFailure(err, db, "cannot read the call history");
     }
-    if (widest.columnType(0) == SQLITE_NULL) {
+    const char* sql = *faceTime ? "SELECT ROWID, date, duration, flags, address, "
+                                  "face_time_data IS NOT NULL FROM call ORDER BY ROWID"
+                                : "SELECT ROWID, date, duration, flags, address, 0 FROM call "
+                                  "ORDER BY ROWID";
+    SqliteStatement rows(db.get(), sql);
+    SqliteStatement widest(db.get(), "SELECT MAX(ROWID) FROM call");
+    std::optional<std::int64_t> widestRow;
+    const bool widestRead = widest.forEachRow([&] {
+        if (widest.columnType(0) != SQLITE_NULL) {
+            widestRow = widest.columnInt64(0);
+        }
+    });
+    if (!rows.prepared() || !widestRead) {
+        return statementFailure(err, db, "cannot read the call history");
+    }
+    if (!widestRow) {
         out << "(no calls)\n";
         return kExitOk;
     }
-    const size_t rowidWidth = std::max<size_t>(5, std::to_string(widest.columnInt64(0)).size());
+    const size_t rowidWidth = std::max<size_t>(5, std::to_string(*widestRow).size());
     constexpr size_t kDateWidth = 19;
     constexpr size_t kDirectionWidth = 19;  // "incoming (FaceTime)"
     constexpr size_t kDurationWidth = 8;
@@ -91,8 +105,7 @@ int list(const Device& device, std::ostream& out, std::ostream& err) {
         << padRight("DIRECTION", kDirectionWidth) << "  " << padLeft("DURATION", kDurationWidth)
         << "  ADDRESS\n";
     TimeText::Formatter formatter;
-    int stepped = SQLITE_ROW;
-    while ((stepped = rows.step()) == SQLITE_ROW) {
+    const bool read = rows.forEachRow([&] {
         std::string direction = device.isOutgoing(rows.columnInt64(3)) ? "outgoing" : "incoming";
         if (rows.columnInt64(5) != 0) {
             direction += " (FaceTime)";
@@ -110,8 +123,9 @@ int list(const Device& device, std::ostream& out, std::ostream& err) {
                 : address.empty() ? "(withheld)"
                                   : address)
             << '\n';
-    }
-    if (stepped != SQLITE_DONE) {
+        return true;
+    });
+    if (!read) {
         return statementFailure(err, db, "cannot read the call history");
     }
     return kExitOk;

@@ -127,7 +127,7 @@ struct CallTypeCase {
     const char* kind;
     std::map<std::string, std::int64_t> seconds;
     std::int64_t max;
-    std::vector<std::int32_t> recordFlags;  // tmpData, in order
+    std::vector<std::int32_t> recordFlags;  // tmpData, in date order
 };
 
 class ChartCallTypeTest : public ChartScreenTest,
@@ -160,7 +160,7 @@ TEST_P(ChartCallTypeTest, TitleBlockAndSlicesFollowTheCallType) {
 INSTANTIATE_TEST_SUITE_P(
     CallTypes, ChartCallTypeTest,
     ::testing::Values(
-        CallTypeCase{"Both", 0, "All Calls", {{"Ann Lee", 180}, {"Bob Tan", 300}}, 480, {5, 5, 4}},
+        CallTypeCase{"Both", 0, "All Calls", {{"Ann Lee", 180}, {"Bob Tan", 300}}, 480, {4, 5, 5}},
         CallTypeCase{"Incoming", 1, "Received Calls", {{"Ann Lee", 120}}, 120, {4}},
         CallTypeCase{
             "Outgoing", 2, "Sent Calls", {{"Ann Lee", 60}, {"Bob Tan", 300}}, 360, {5, 5}}),

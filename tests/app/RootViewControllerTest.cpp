@@ -290,8 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainScreenTest, CallTypeMenuChoosesTheDirectionAndCancelKeepsIt) {
     device.seed();
-    // The outgoing call is the earlier one, so a list in date order would
-    // put it first.
+    // The outgoing call is the earlier one: the list, in date order, has it
+    // first whatever the order the directions are counted in.
     device.addCall("5550001", localTime(2026, 3, 4, 9), 30, true);
     device.addCall("5550002", localTime(2026, 3, 6, 9), 60, false);
     launch();
@@ -327,10 +327,10 @@ TEST_F(MainScreenTest, CallTypeMenuChoosesTheDirectionAndCancelKeepsIt) {
         EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
     }
 
-    // Both: the incoming calls first, then the outgoing ones.
+    // Both: oldest first.
     ASSERT_EQ(rv->tmpData().size(), 2u);
-    EXPECT_EQ(rv->tmpData()[0].flags(), CallRecord::kIncoming);
-    EXPECT_EQ(rv->tmpData()[1].flags(), CallRecord::kOutgoing);
+    EXPECT_EQ(rv->tmpData()[0].flags(), CallRecord::kOutgoing);
+    EXPECT_EQ(rv->tmpData()[1].flags(), CallRecord::kIncoming);
 }
 
 struct ContactFilterCase {

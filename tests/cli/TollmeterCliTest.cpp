@@ -344,11 +344,12 @@ TEST_F(CliTest, TheExecutableWritesWhatTheCommandsWrite) {
 TEST_F(CliTest, CsvIsTheApplicationsExportByteForByte) {
     const SettingsFile settings = SettingsFile::load();
     std::vector<CallRecord> records;
-    CallHelper::countIncomingFrom(localTime(2026, 2, 1), localTime(2026, 3, 31, 23, 59, 59),
-                                  nullptr, ExclusionSettings::loadPeriods(settings),
-                                  ExclusionSettings::loadEntries(
-                                      settings, ExclusionSettings::Naming::FirstLastOrOrganization),
-                                  4, &records);
+    EXPECT_TRUE(CallHelper::countIncomingFrom(
+        localTime(2026, 2, 1), localTime(2026, 3, 31, 23, 59, 59), nullptr,
+        ExclusionSettings::loadPeriods(settings),
+        ExclusionSettings::loadEntries(settings,
+                                       ExclusionSettings::Naming::FirstLastOrOrganization),
+        4, &records));
     const Outcome csv = runProcess(
         {"calls", "--from", "2026-02-01", "--to", "2026-03-31", "--csv", "--type", "in"});
     EXPECT_EQ(csv.status, 0);

@@ -36,9 +36,10 @@ struct DamageCase {
     const char* name;
     Damaged file;
     // The badge after the first event, and after the test pokes the daemon
-    // (a new call, or more garbage when the history itself is damaged).
-    const char* badge;
-    const char* badgeAfterPoke;
+    // (a new call, or more garbage when the history itself is damaged);
+    // nullopt where no badge is set.
+    std::optional<std::string> badge;
+    std::optional<std::string> badgeAfterPoke;
 };
 
 void PrintTo(const DamageCase& damage, std::ostream* out) {
@@ -120,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Defaults: badge type 0 over everything since 1970: 61 + 30, then + 60.
         DamageCase{"SettingsFileGarbage", Damaged::Settings, "2", "3"},
-        // Nothing can be counted.
-        DamageCase{"CallStoreGarbage", Damaged::Store, "0", "0"},
+        // Nothing can be counted: no figure of a part, so no badge is set.
+        DamageCase{"CallStoreGarbage", Damaged::Store, std::nullopt, std::nullopt},
         // What the store holds: 100 + 50 seconds.
         DamageCase{"HistoryGarbage", Damaged::History, "3", "3"}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });

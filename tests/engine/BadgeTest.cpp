@@ -33,7 +33,7 @@ protected:
                               std::span<const Period> periods = {},
                               std::span<const Person> entries = {},
                               std::optional<TimePoint> from = kStart) {
-        return CallHelper::countBadgeFrom(from, periods, entries, plan, type, quota);
+        return CallHelper::countBadgeFrom(from, periods, entries, plan, type, quota).value();
     }
 
     ScopedTimeZone zone;

@@ -304,7 +304,7 @@ TEST_P(ExplanationRuleTest, NamesTheRuleThatDropsTheCall) {
                              std::to_string(call.date) + ", " + std::to_string(c.duration) + ", " +
                              std::to_string(c.flags) + ", 1)");
         std::vector<CallRecord> records;
-        const std::int64_t billed =
+        const std::optional<std::int64_t> billed =
             c.flags == kIn ? CallHelper::countIncomingFrom(call.date, call.date, nullptr, c.periods,
                                                            entries, 4, &records)
                            : CallHelper::countOutgoingFrom(call.date, call.date, nullptr, c.periods,

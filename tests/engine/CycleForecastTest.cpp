@@ -384,7 +384,7 @@ TEST(ForecastCounts, TheTimeSoFarIsTheTotalsOfTheCycle) {
         const TimePoint now = World::kWeekStart + 6 * 86400 + static_cast<TimePoint>(seed) * 601;
         const TimePoint start = CycleForecast::cycleOf(day, now)->start;
         std::vector<Person> persons;
-        CallHelper::getUniquePerson(persons);
+        EXPECT_TRUE(CallHelper::getUniquePerson(persons));
         const Person* person = persons.empty() || seed % 3 != 0 ? nullptr : &persons.front();
         for (const std::int32_t type : {0, 1, 2}) {
             const CycleForecast::Result result = CycleForecast::forecast(
@@ -392,11 +392,13 @@ TEST(ForecastCounts, TheTimeSoFarIsTheTotalsOfTheCycle) {
             std::int64_t expected = 0;
             if (type != 2) {
                 expected += CallHelper::countIncomingFrom(start, now, person, world.periods(),
-                                                          world.entries(), world.plan(), nullptr);
+                                                          world.entries(), world.plan(), nullptr)
+                                .value();
             }
             if (type != 1) {
                 expected += CallHelper::countOutgoingFrom(start, now, person, world.periods(),
-                                                          world.entries(), world.plan(), nullptr);
+                                                          world.entries(), world.plan(), nullptr)
+                                .value();
             }
             EXPECT_EQ(result.billedSeconds, expected) << "call type " << type;
         }

@@ -214,7 +214,7 @@ TEST_P(GroupingTest, EqualsTheGroupingRowByRow) {
         std::vector<Person> expected = persons;
         std::vector<std::int64_t> expectedCounts = counts;
         if (grouping == Grouping::UniquePersons) {
-            CallHelper::getUniquePerson(persons);
+            EXPECT_TRUE(CallHelper::getUniquePerson(persons));
             std::vector<std::int64_t> scratch(expected.size(), 0);
             groupRowByRow(queryRows("SELECT DISTINCT address FROM call WHERE (flags = 4 OR "
                                     "flags = 5) AND duration > 0 ORDER BY  address",
@@ -228,16 +228,16 @@ TEST_P(GroupingTest, EqualsTheGroupingRowByRow) {
         }
         switch (grouping) {
             case Grouping::Incoming:
-                CallHelper::countIncomingGroupFrom(kFrom, kTo, persons, counts, world.periods(),
-                                                   world.entries(), world.plan());
+                EXPECT_TRUE(CallHelper::countIncomingGroupFrom(
+                    kFrom, kTo, persons, counts, world.periods(), world.entries(), world.plan()));
                 break;
             case Grouping::Outgoing:
-                CallHelper::countOutgoingGroupFrom(kFrom, kTo, persons, counts, world.periods(),
-                                                   world.entries(), world.plan());
+                EXPECT_TRUE(CallHelper::countOutgoingGroupFrom(
+                    kFrom, kTo, persons, counts, world.periods(), world.entries(), world.plan()));
                 break;
             default:
-                CallHelper::countGroupFrom(kFrom, kTo, persons, counts, world.periods(),
-                                           world.entries(), world.plan());
+                EXPECT_TRUE(CallHelper::countGroupFrom(kFrom, kTo, persons, counts, world.periods(),
+                                                       world.entries(), world.plan()));
                 break;
         }
         groupRowByRow(queryRows(groupQuery(grouping), kFrom, kTo), expected, expectedCounts,

@@ -51,11 +51,13 @@ std::string countedPlanByPlan(std::optional<TimePoint> from, std::optional<TimeP
         figures.plan = plan;
         if (messageType != PlanComparison::kOutgoingOnly) {
             figures.incoming = CallHelper::countIncomingFrom(from, to, person, world.periods(),
-                                                             world.entries(), plan, nullptr);
+                                                             world.entries(), plan, nullptr)
+                                   .value();
         }
         if (messageType != PlanComparison::kIncomingOnly) {
             figures.outgoing = CallHelper::countOutgoingFrom(from, to, person, world.periods(),
-                                                             world.entries(), plan, nullptr);
+                                                             world.entries(), plan, nullptr)
+                                   .value();
         }
     }
     return figures(expected);
@@ -81,7 +83,7 @@ TEST_F(PlanComparisonTest, EveryPlanBillsWhatTheTotalsCountUnderIt) {
         }
         // A person of the store as the filter (its numbers, matched exactly).
         std::vector<Person> persons;
-        CallHelper::getUniquePerson(persons);
+        EXPECT_TRUE(CallHelper::getUniquePerson(persons));
         if (!persons.empty()) {
             const Person& person = persons[seed % persons.size()];
             const PlanComparison::Result result = PlanComparison::compare(

@@ -339,10 +339,10 @@ TEST_F(Sync, TextInIntegerColumnsOfTheStoreDoesNotCrash) {
     EXPECT_EQ(syncOnce(), CallHelper::kSyncOK);
     EXPECT_EQ(storeCount(device), 4);
     std::vector<CallRecord> records;
-    CallHelper::countIncomingFrom(0, 10000, nullptr, {}, {}, 1, &records);
+    EXPECT_TRUE(CallHelper::countIncomingFrom(0, 10000, nullptr, {}, {}, 1, &records));
     std::vector<Person> persons;
-    CallHelper::getUniquePerson(persons);
-    CallHelper::countBadgeFrom(0, {}, {}, 0, 0, 0);
+    EXPECT_TRUE(CallHelper::getUniquePerson(persons));
+    EXPECT_TRUE(CallHelper::countBadgeFrom(0, {}, {}, 0, 0, 0));
 }
 
 // A row whose date is no number cannot be placed in any range: it is not
