@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CallCsv.h"
+#include "CallDetailViewController.h"
 #include "LaunchedAppTest.h"
 #include "MFMailComposeViewController.h"
 #include "MailStandIn.h"
@@ -205,6 +206,53 @@ TEST_F(CallListTest, OnlyTheVisibleRowsHaveCellsAndScrolledOffCellsAreReused) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->nameLabel()->text(), QStringLiteral("5551099"));
     EXPECT_EQ(cell->textLabel()->text(), QStringLiteral("1m 40s"));
+}
+
+// The list shown is the main screen's own: a foreground refresh while it is
+// on screen recounts into it. It stays in date order and is drawn anew, so
+// what is drawn, what a tap opens and what is mailed are one list.
+TEST_F(CallListTest, AForegroundRefreshWhileTheListIsShownKeepsItInDateOrder) {
+    addThreeCalls();
+    launch();
+    RecordViewController* list = openList();
+    ASSERT_NE(list, nullptr);
+    MailStandIn standIn({.installMailProgram = false});
+    // A call the phone recorded meanwhile, which the refresh's sync copies.
+    device.addCall("5550003", localTime(2026, 3, 8, 12, 0, 0), 62, false);
+    UITestSupport::enterBackground();
+    UITestSupport::becomeActive();
+    UITestSupport::processEvents();
+    ASSERT_EQ(navigation->topViewController(), list);
+
+    EXPECT_EQ(rows(list), (QStringList{
+                              "UNKNOWN |  | 09 Mar 2026 11:00:01 PM | 1m 1s",
+                              "5550003 |  | 08 Mar 2026 12:00:00 PM | 1m 2s",
+                              "5550002 |  | 08 Mar 2026 09:30:00 AM | 1m",
+                              "Mei Tan | +6591234567 | 07 Mar 2026 02:05:09 PM | 59s",
+                          }));
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(UITestSupport::tapRow(list->tableView(), 0, row));
+        UITestSupport::processEvents();
+        ASSERT_NE(list->detailController(), nullptr);
+        ASSERT_TRUE(list->detailController()->explanation().has_value());
+        const TimePoint shown = rv->tmpData()[rv->tmpData().size() - 1 - row].date();
+        EXPECT_EQ(list->detailController()->explanation()->call.date, shown);
+        EXPECT_EQ(shown, (std::vector<TimePoint>{localTime(2026, 3, 9, 23, 0, 1),
+                                                 localTime(2026, 3, 8, 12),
+                                                 localTime(2026, 3, 8, 9, 30),
+                                                 localTime(2026, 3, 7, 14, 5, 9)}[row]));
+        ASSERT_TRUE(UITestSupport::tapBackButton(navigation));
+        UITestSupport::processEvents();
+    }
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    UITestSupport::processEvents();
+    EXPECT_EQ(exported(),
+              "Name,Number,Date,Duration,Type\n"
+              "Mei Tan,+6591234567,07 Mar 2026 14:05:09 PM,59,INCOMING\n"
+              "5550002,5550002,08 Mar 2026 09:30:00 AM,60,OUTGOING\n"
+              "5550003,5550003,08 Mar 2026 12:00:00 PM,62,INCOMING\n"
+              "UNKNOWN,UNKNOWN,09 Mar 2026 23:00:01 PM,61,INCOMING\n");
 }
 
 TEST_F(CallListTest, TheExportWritesThePrivateCsvOldestFirstAndWithoutMailShowsNothing) {

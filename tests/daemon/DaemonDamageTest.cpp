@@ -15,6 +15,7 @@
 #include "DaemonProcess.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "StoreDamage.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -126,5 +127,41 @@ INSTANTIATE_TEST_SUITE_P(
         // What the store holds: 100 + 50 seconds.
         DamageCase{"HistoryGarbage", Damaged::History, "3", "3"}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
+
+// A store whose calls cannot all be read gives no badge figure: the badge
+// the daemon set last stays, and the log says why.
+TEST(DaemonReadFailure, KeepsTheBadgeItHadWhenTheStoreCannotBeReadToTheEnd) {
+    TestDevice device("7.1");
+    device.seed();
+    const TimePoint now = Clock::now();
+    device.writeSettings({{"cyclemode", "<string>Y</string>"},
+                          {"cycleday", "<string>" +
+                                           std::to_string(billingDayWellInsideCycle(now)) +
+                                           "</string>"}});
+    // Three thousand calls of a minute each in the past two days and a bit,
+    // so that the date index spans many pages of the cycle.
+    TestDevice::exec(device.storePath(),
+                     "with recursive n(i) as (select 0 union all select i + 1 from n where i < "
+                     "2999) insert into call (address, date, duration, flags, id) select '+6591' "
+                     "|| (100000 + i % 50), " +
+                         std::to_string(now - 3600 - 2999 * 60) +
+                         " + i * 60, 60, 4 + i % 2, i from n");
+    DaemonProcess daemon(device.root(), "UTC", {}, ChildProcess::Errors::Piped);
+    ASSERT_TRUE(daemon.waitUntilWaiting()) << daemon.output();
+    ASSERT_EQ(badge(), "3000");
+
+    const std::size_t done = daemon.eventsDone();
+    StoreDamage::zeroMiddleLeafPage(device.storePath(), "call_date");
+    device.addCall("+6591110005", now - 60, 60, false);
+    ASSERT_TRUE(daemon.waitForEventsDone(done + 1)) << daemon.output();
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    EXPECT_TRUE(daemon.running());
+    EXPECT_EQ(badge(), "3000") << "no badge of a part of the calls";
+    EXPECT_NE(daemon.errors().find(
+                  "tollwatch: cannot count the badge, which stays as it was: database disk image "
+                  "is malformed\n"),
+              std::string::npos)
+        << daemon.errors();
+}
 
 }  // namespace tollmeter::test

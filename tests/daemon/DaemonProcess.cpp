@@ -39,10 +39,14 @@ std::filesystem::path DaemonProcess::executable() {
 }
 
 DaemonProcess::DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone,
-                             const std::vector<std::string>& arguments)
+                             const std::vector<std::string>& arguments,
+                             ChildProcess::Errors errors)
     : m_process(executable(), arguments,
-                {"TOLLMETER_DEVICE_ROOT=" + deviceRoot.string(), "TZ=" + zone},
-                ChildProcess::Errors::Inherited) {}
+                {"TOLLMETER_DEVICE_ROOT=" + deviceRoot.string(), "TZ=" + zone}, errors) {}
+
+const std::string& DaemonProcess::errors() {
+    return m_process.errors();
+}
 
 DaemonProcess::~DaemonProcess() = default;
 

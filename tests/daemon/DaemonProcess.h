@@ -18,7 +18,8 @@
 namespace tollmeter::test {
 
 // One running tollwatch on a device root, a ChildProcess: its standard
-// output is read through a pipe; its standard error is the test's. The
+// output is read through a pipe; its standard error (the lines it logs) is
+// the test's, or read through a pipe of its own when the test asks. The
 // destructor kills the daemon (SIGKILL) when it still runs and reaps it, so
 // no test leaves a daemon behind, whatever it asserts.
 class DaemonProcess {
@@ -34,7 +35,8 @@ public:
     // added to this process's environment, and `arguments` after its name.
     // Throws when it cannot be started.
     DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone,
-                  const std::vector<std::string>& arguments = {});
+                  const std::vector<std::string>& arguments = {},
+                  ChildProcess::Errors errors = ChildProcess::Errors::Inherited);
     ~DaemonProcess();
     DaemonProcess(const DaemonProcess&) = delete;
     DaemonProcess& operator=(const DaemonProcess&) = delete;
@@ -47,6 +49,8 @@ public:
 
     // Everything the daemon printed so far (reads what the pipe holds).
     const std::string& output();
+    // What it wrote to its standard error, when that is piped.
+    const std::string& errors();
     std::size_t eventsStarted();
     std::size_t eventsDone();
 

@@ -11,6 +11,7 @@
 #include "AddressBookWriter.h"
 #include "DevicePaths.h"
 #include "PrivateFile.h"
+#include "StoreDamage.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -174,6 +175,25 @@ TEST_F(AddressBookTest, MissingOrDamagedFileIsAnEmptyBook) {
     // The process's shared book is empty the same way.
     AddressBook::resetShared();
     EXPECT_EQ(AddressBook::shared().personCount(), 0u);
+}
+
+// A book read in part would name the callers of one part and not of the
+// other: one that cannot be read to its end is an unreadable book.
+TEST_F(AddressBookTest, BookThatCannotBeReadToItsEndIsAnEmptyBook) {
+    for (const char* table : {"ABPerson", "ABMultiValue"}) {
+        SCOPED_TRACE(table);
+        TestDevice fresh;
+        TestDevice::exec(DevicePaths::addressBook(),
+                         "with recursive n(i) as (select 1 union all select i + 1 from n where i "
+                         "< 3000) insert into ABPerson (ROWID, First, Last) select i, 'First' || "
+                         "i, 'Last' || i from n; insert into ABMultiValue (record_id, property, "
+                         "value) select ROWID, 3, '+6591' || (100000 + ROWID) from ABPerson");
+        ASSERT_EQ(book()->personCount(), 3000u);
+        StoreDamage::zeroMiddleLeafPage(DevicePaths::addressBook(), table);
+        std::unique_ptr<AddressBook> damaged = book();
+        EXPECT_EQ(damaged->personCount(), 0u);
+        EXPECT_EQ(damaged->findPersonMatchingPhoneNumber("+6591100001"), nullptr);
+    }
 }
 
 TEST_F(AddressBookTest, BookWithoutPhoneTableStillHasItsPeople) {

@@ -22,6 +22,7 @@
 #include "Clock.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "StoreDamage.h"
 #include "SyncCycle.h"
 #include "TestDevice.h"
 #include "TestName.h"
@@ -476,6 +477,60 @@ TEST_F(Sync, FailedInsertKeepsNothingOfTheSyncAndTheWatermarks) {
     marks = storedWatermarks();
     EXPECT_EQ(marks.received, 301);
     EXPECT_EQ(marks.sent, 401);
+}
+
+// --- Rows that cannot be read ----------------------------------------------------------
+
+namespace {
+
+// Enough history rows, a minute apart from 1 March 2026 (UTC), for their
+// table to span many pages; the two directions in turn.
+constexpr int kManyCalls = 3000;
+constexpr std::int64_t kFirstOfMany = 1772323200;
+
+void addManyCalls(const TestDevice& device) {
+    TestDevice::exec(device.historyPath(),
+                     "with recursive n(i) as (select 0 union all select i + 1 from n where i < " +
+                         std::to_string(kManyCalls - 1) +
+                         ") insert into call (address, date, duration, flags, id) select '+6591' "
+                         "|| (100000 + i % 50), " +
+                         std::to_string(kFirstOfMany) + " + i * 60, 30, i % 2, i + 1 from n");
+}
+
+}  // namespace
+
+// A history that cannot be read to its end would move the watermarks past
+// rows never read: the sync keeps nothing and says so.
+TEST_F(Sync, HistoryThatCannotBeReadToItsEndKeepsNothing) {
+    addManyCalls(device);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    const Watermarks before = storedWatermarks();
+    device.addCall("+6598765432", kFirstOfMany + kManyCalls * 60, 30, false);
+    StoreDamage::zeroMiddleLeafPage(device.historyPath(), "call");
+    EXPECT_EQ(syncOnce(), CallHelper::kSyncHistoryReadFailed);
+    EXPECT_EQ(storeCount(device), kManyCalls);
+    const Watermarks after = storedWatermarks();
+    EXPECT_EQ(after.received, before.received);
+    EXPECT_EQ(after.sent, before.sent);
+}
+
+// The store's own calls are what the sync recognises: read in part, the
+// calls it did not get to would be copied a second time.
+TEST_F(Sync, StoreWhoseCallsCannotBeReadToTheirEndCopiesNothingTwice) {
+    addManyCalls(device);
+    ASSERT_EQ(syncOnce(), CallHelper::kSyncOK);
+    ASSERT_EQ(storeCount(device), kManyCalls);
+    // A lost settings file: every call of the history is read again and must
+    // be recognised.
+    writeWatermarks(device, 0, 0);
+    StoreDamage::zeroMiddleLeafPage(device.storePath(), "call_date");
+    EXPECT_EQ(syncOnce(), CallHelper::kSyncStoreReadFailed);
+    // Counted from the table itself, past the damaged index.
+    EXPECT_EQ(TestDevice::queryInt(device.storePath(), "select count(*) from call not indexed"),
+              kManyCalls);
+    const Watermarks marks = storedWatermarks();
+    EXPECT_EQ(marks.received, 0);
+    EXPECT_EQ(marks.sent, 0);
 }
 
 // A reader that holds its read transaction keeps the sync from committing.
