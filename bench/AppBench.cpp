@@ -111,9 +111,10 @@ std::int64_t recount(std::optional<TimePoint> from, std::optional<TimePoint> to,
     records.clear();
     const std::vector<Period> periods;
     const std::vector<Person> entries;
-    std::int64_t total = EXPECT_TRUE(
-        CallHelper::countIncomingFrom(from, to, nullptr, periods, entries, 0, &records));
-    total += CallHelper::countOutgoingFrom(from, to, nullptr, periods, entries, 0, &records);
+    std::int64_t total =
+        counted(CallHelper::countIncomingFrom(from, to, nullptr, periods, entries, 0, &records));
+    total +=
+        counted(CallHelper::countOutgoingFrom(from, to, nullptr, periods, entries, 0, &records));
     return total;
 }
 
@@ -171,7 +172,7 @@ void BM_LaunchAnchor(benchmark::State& state) {
         persons.clear();
 
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(CallHelper::getUniquePerson(persons));
+        counted(CallHelper::getUniquePerson(persons));
         int code = sync();
         total = recount(std::nullopt, std::nullopt, records);
         TimePoint from = cycleFrom();
@@ -259,7 +260,7 @@ void BM_PartUniquePerson(benchmark::State& state) {
     for (auto _ : state) {
         persons.clear();
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(CallHelper::getUniquePerson(persons));
+        counted(CallHelper::getUniquePerson(persons));
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(Seconds(end - start).count());
     }

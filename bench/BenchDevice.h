@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,5 +112,20 @@ private:
     std::filesystem::path m_recentStore;
     std::filesystem::path m_recentHistory;
 };
+
+// The figure of a count that read the whole store; a count that could not
+// stops the run, since its figure would be of a part of the calls.
+template <typename T>
+T counted(std::optional<T> value) {
+    if (!value) {
+        throw std::runtime_error("bench: a count could not read the call store");
+    }
+    return *value;
+}
+inline void counted(bool read) {
+    if (!read) {
+        throw std::runtime_error("bench: a count could not read the call store");
+    }
+}
 
 }  // namespace tollmeter::bench

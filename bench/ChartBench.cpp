@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BarChartController.h"
+#include "BenchDevice.h"
 #include "CallHelper.h"
 #include "CallRecord.h"
 #include "ChartViewController.h"
@@ -57,10 +58,8 @@ ChartLists& lastChart() {
 // both sides find them after the first count of a process.
 void warmUp(const GeneratedPhone& phone) {
     std::vector<CallRecord> records;
-    EXPECT_TRUE(
-        CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
-    EXPECT_TRUE(
-        CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
+    counted(CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
+    counted(CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
 }
 
 void BM_ChartGenerate(benchmark::State& state) {
@@ -112,11 +111,10 @@ void BM_ChartAnchor(benchmark::State& state) {
         seconds.clear();
         records.clear();
         const auto start = Clocked::now();
-        EXPECT_TRUE(
-            CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
-        total = EXPECT_TRUE(
+        counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
+        total = counted(
             CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
-        total += EXPECT_TRUE(
+        total += counted(
             CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
         const auto end = Clocked::now();
         state.SetIterationTime(Seconds(end - start).count());
@@ -131,8 +129,8 @@ void BM_ChartPieView(benchmark::State& state) {
     if (lists.seconds.empty()) {
         const GeneratedPhone& phone = GeneratedPhone::get();
         const GeneratedPhone::Use use;
-        EXPECT_TRUE(CallHelper::countGroupFrom(phone.from(), phone.to(), lists.persons,
-                                               lists.seconds, {}, {}, 0));
+        counted(CallHelper::countGroupFrom(phone.from(), phone.to(), lists.persons, lists.seconds,
+                                           {}, {}, 0));
         for (const std::int64_t s : lists.seconds) {
             lists.max += s;
         }

@@ -35,12 +35,10 @@ Range prepareYear() {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     const Range range{device.yearCalls().front().date, device.yearCalls().back().date};
-    EXPECT_TRUE(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
-                                              device.excludedPeriods(), device.excludedEntries(),
-                                              kPlan, nullptr));
-    EXPECT_TRUE(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
-                                              device.excludedPeriods(), device.excludedEntries(),
-                                              kPlan, nullptr));
+    counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
+                                          device.excludedEntries(), kPlan, nullptr));
+    counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
+                                          device.excludedEntries(), kPlan, nullptr));
     return range;
 }
 
@@ -48,21 +46,22 @@ void totals(benchmark::State& state, bool withRecords) {
     BenchDevice& device = BenchDevice::get();
     const Range range = prepareYear();
     std::int64_t billed = 0;
-    std::size_t counted = 0;
+    std::size_t listed = 0;
     for (auto _ : state) {
         std::vector<CallRecord> records;
         std::vector<CallRecord>* list = withRecords ? &records : nullptr;
-        billed = EXPECT_TRUE(
-            CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                          device.excludedEntries(), kPlan, list) +
-            CallHelper::countOutgoingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                          device.excludedEntries(), kPlan, list));
-        counted = records.size();
+        billed = counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
+                                                       device.excludedPeriods(),
+                                                       device.excludedEntries(), kPlan, list)) +
+                 counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
+                                                       device.excludedPeriods(),
+                                                       device.excludedEntries(), kPlan, list));
+        listed = records.size();
         benchmark::DoNotOptimize(billed);
     }
     state.counters["billed_s"] = static_cast<double>(billed);
     if (withRecords) {
-        state.counters["records"] = static_cast<double>(counted);
+        state.counters["records"] = static_cast<double>(listed);
     }
 }
 
@@ -145,9 +144,9 @@ void recordsMemory(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         const std::size_t before = heapInUse();
-        EXPECT_TRUE(
+        counted(
             CallHelper::countIncomingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records));
-        EXPECT_TRUE(
+        counted(
             CallHelper::countOutgoingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records));
         const std::size_t after = heapInUse();
         state.PauseTiming();
@@ -178,9 +177,9 @@ void groupsEngine(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Person> personArray;
         std::vector<std::int64_t> countArray;
-        EXPECT_TRUE(CallHelper::countGroupFrom(range.from, range.to, personArray, countArray,
-                                               device.excludedPeriods(), device.excludedEntries(),
-                                               kPlan));
+        counted(CallHelper::countGroupFrom(range.from, range.to, personArray, countArray,
+                                           device.excludedPeriods(), device.excludedEntries(),
+                                           kPlan));
         persons = personArray.size();
         benchmark::DoNotOptimize(countArray.data());
     }
@@ -231,7 +230,7 @@ void uniquePersonsEngine(benchmark::State& state) {
     std::size_t persons = 0;
     for (auto _ : state) {
         std::vector<Person> personArray;
-        EXPECT_TRUE(CallHelper::getUniquePerson(personArray));
+        counted(CallHelper::getUniquePerson(personArray));
         persons = personArray.size();
         benchmark::DoNotOptimize(personArray.data());
     }

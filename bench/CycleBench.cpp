@@ -22,11 +22,11 @@ void cycleBadge(benchmark::State& state, const std::filesystem::path& store) {
     device.installStore(store);
     AddressBook::resetShared();
     CallHelper::initAddressBook();
-    std::int64_t billed = CallHelper::countBadgeFrom(
-        from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0);
+    std::int64_t billed = counted(CallHelper::countBadgeFrom(
+        from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0));
     for (auto _ : state) {
-        billed = CallHelper::countBadgeFrom(from, device.excludedPeriods(),
-                                            device.excludedEntries(), kPlan, kBothTotal, 0);
+        billed = counted(CallHelper::countBadgeFrom(
+            from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0));
         benchmark::DoNotOptimize(billed);
     }
     state.counters["billed_s"] = static_cast<double>(billed);

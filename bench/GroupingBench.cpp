@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "CallHelper.h"
 #include "CallRecord.h"
 #include "DevicePaths.h"
@@ -30,7 +31,7 @@ using Clocked = std::chrono::steady_clock;
 void warmUp(const GeneratedPhone& phone) {
     std::vector<Person> persons;
     std::vector<std::int64_t> seconds;
-    EXPECT_TRUE(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
+    counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
 }
 
 void BM_GroupEngine(benchmark::State& state) {
@@ -42,8 +43,7 @@ void BM_GroupEngine(benchmark::State& state) {
         std::vector<Person> persons;
         std::vector<std::int64_t> seconds;
         const auto start = Clocked::now();
-        EXPECT_TRUE(
-            CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 1));
+        counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 1));
         const auto end = Clocked::now();
         groups = persons.size();
         state.SetIterationTime(Seconds(end - start).count());
@@ -58,9 +58,9 @@ void BM_GroupAnchor(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         const auto start = Clocked::now();
-        EXPECT_TRUE(
+        counted(
             CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records));
-        EXPECT_TRUE(
+        counted(
             CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records));
         const auto end = Clocked::now();
         benchmark::DoNotOptimize(records.data());
@@ -76,7 +76,7 @@ void BM_UniqueEngine(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Person> persons;
         const auto start = Clocked::now();
-        EXPECT_TRUE(CallHelper::getUniquePerson(persons));
+        counted(CallHelper::getUniquePerson(persons));
         const auto end = Clocked::now();
         found = persons.size();
         state.SetIterationTime(Seconds(end - start).count());
@@ -100,8 +100,8 @@ void BM_UniqueAnchor(benchmark::State& state) {
         SqliteStatement query(store.get(),
                               "SELECT DISTINCT address FROM call WHERE (flags = 4 OR flags = 5) "
                               "AND duration > 0 ORDER BY  address");
-        while (query.step() == SQLITE_ROW) {
-            bytes += query.columnText(0).size();
+        while (sqlite3_step(query.get()) == SQLITE_ROW) {
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0));
         }
         const auto end = Clocked::now();
         state.SetIterationTime(Seconds(end - start).count());

@@ -56,19 +56,19 @@ Range prepareYear() {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     const Range range{device.yearCalls().front().date, device.yearCalls().back().date};
-    EXPECT_TRUE(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
-                                              device.excludedPeriods(), device.excludedEntries(),
-                                              kPlan, nullptr));
+    counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
+                                          device.excludedEntries(), kPlan, nullptr));
     return range;
 }
 
 std::int64_t specifiedCount(const Range& range) {
     BenchDevice& device = BenchDevice::get();
-    return CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                         device.excludedEntries(), kPlan, nullptr) +
-           EXPECT_TRUE(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
-                                                     device.excludedPeriods(),
-                                                     device.excludedEntries(), kPlan, nullptr));
+    return counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
+                                                 device.excludedPeriods(), device.excludedEntries(),
+                                                 kPlan, nullptr)) +
+           counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
+                                                 device.excludedPeriods(), device.excludedEntries(),
+                                                 kPlan, nullptr));
 }
 
 void plansComparison(benchmark::State& state) {

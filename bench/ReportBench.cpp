@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "CallCsv.h"
 #include "CallHelper.h"
 #include "CallRecord.h"
@@ -103,8 +104,8 @@ struct ReportDevice {
         require(store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly),
                 "cannot open the call store");
         SqliteStatement count(store.get(), "SELECT COUNT(DISTINCT address) FROM call");
-        require(count.prepared() && count.step() == SQLITE_ROW, "cannot count the numbers");
-        distinctNumbers = count.columnInt64(0);
+        require(count.forEachRow([&] { distinctNumbers = count.columnInt64(0); }),
+                "cannot count the numbers");
 
         CallHelper::initAddressBook();
         yearRecords = countWithRecords(nullptr);
@@ -139,9 +140,10 @@ struct ReportDevice {
         std::vector<CallRecord> records;
         const std::vector<Period> periods;
         const std::vector<Person> entries;
-        std::int64_t sum = EXPECT_TRUE(
+        std::int64_t sum = counted(
             CallHelper::countOutgoingFrom(from, kNow, nullptr, periods, entries, 1, &records));
-        sum += CallHelper::countIncomingFrom(from, kNow, nullptr, periods, entries, 1, &records);
+        sum += counted(
+            CallHelper::countIncomingFrom(from, kNow, nullptr, periods, entries, 1, &records));
         if (total != nullptr) {
             *total = sum;
         }
