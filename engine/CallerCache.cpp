@@ -5,10 +5,37 @@
 
 namespace tollmeter {
 
+CallerCache::Slot* CallerCache::findSlot(std::string_view number, std::size_t hash) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.entry == nullptr || (slot.hash == hash && slot.entry->number == number)) {
+            return &slot;
+        }
+    }
+}
+
+void CallerCache::grow() {
+    std::vector<Slot> slots(m_slots.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : m_slots) {
+        if (slot.entry == nullptr) {
+            continue;
+        }
+        std::size_t i = slot.hash & mask;
+        while (slots[i].entry != nullptr) {
+            i = (i + 1) & mask;
+        }
+        slots[i] = slot;
+    }
+    m_slots = std::move(slots);
+}
+
 CallerInfo& CallerCache::lookup(std::string_view number) {
-    auto found = m_entries.find(number);
-    if (found != m_entries.end()) {
-        return found->second;
+    const std::size_t hash = std::hash<std::string_view>{}(number);
+    Slot* slot = findSlot(number, hash);
+    if (slot->entry != nullptr) {
+        return slot->entry->info;
     }
     CallerInfo info;
     if (m_book == nullptr) {
@@ -18,7 +45,13 @@ CallerInfo& CallerCache::lookup(std::string_view number) {
     if (info.record != nullptr) {
         info.name = CallHelper::contactName(*info.record, true);
     }
-    return m_entries.emplace(std::string(number), std::move(info)).first->second;
+    Entry& entry = m_entries.emplace_back(Entry{std::string(number), std::move(info)});
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        grow();
+        slot = findSlot(number, hash);
+    }
+    *slot = {hash, &entry};
+    return entry.info;
 }
 
 const CallParty& CallerCache::party(std::string_view number, CallerInfo& info,

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "CallRecord.h"
 #include "ExclusionMatcher.h"
@@ -45,15 +46,28 @@ public:
     const CallParty& party(std::string_view number, CallerInfo& info, std::int32_t unknownRecordID);
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
+    struct Entry {
+        std::string number;
+        CallerInfo info;
+    };
+    // A slot of the open-addressing index: the number's hash and its entry,
+    // null while the slot is free.
+    struct Slot {
+        std::size_t hash = 0;
+        Entry* entry = nullptr;
     };
 
+    // Looked up for every row of a count: an index of its own (a power of
+    // two of slots, probed one after another, at most half of them taken)
+    // costs a hash and, mostly, one comparison, where a node map also
+    // divides and follows pointers. The entries live in a deque, so that the
+    // references handed out stay valid while the index grows.
+    Slot* findSlot(std::string_view number, std::size_t hash);
+    void grow();
+
     AddressBook* m_book = nullptr;
-    std::unordered_map<std::string, CallerInfo, Hash, std::equal_to<>> m_entries;
+    std::deque<Entry> m_entries;
+    std::vector<Slot> m_slots = std::vector<Slot>(64);
 };
 
 }  // namespace tollmeter

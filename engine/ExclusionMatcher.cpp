@@ -4,7 +4,22 @@ namespace tollmeter {
 
 ExclusionMatcher::ExclusionMatcher(std::span<const Period> excludedPeriod,
                                    std::span<const Person> excludedPerson)
-    : m_periods(excludedPeriod), m_entries(excludedPerson) {}
+    : m_periods(excludedPeriod), m_entries(excludedPerson) {
+    if (m_periods.empty()) {
+        return;
+    }
+    m_excludedMinutes.assign((LocalWeekClock::kMinutesPerWeek + 63) / 64, 0);
+    for (std::int32_t minute = 0; minute < LocalWeekClock::kMinutesPerWeek; ++minute) {
+        const WeekPosition at = LocalWeekClock::positionOfMinute(minute);
+        for (const Period& period : m_periods) {
+            if (LocalWeekClock::isWithin(at, period)) {
+                m_excludedMinutes[static_cast<std::size_t>(minute) / 64] |= std::uint64_t{1}
+                                                                            << (minute % 64);
+                break;
+            }
+        }
+    }
+}
 
 ExclusionMatcher::EntryPlan ExclusionMatcher::planForUnknown(std::string_view number) const {
     EntryPlan plan;
@@ -49,12 +64,11 @@ bool ExclusionMatcher::planExcludes(const EntryPlan& plan, TimePoint start) {
 }
 
 bool ExclusionMatcher::periodExcludes(TimePoint start) {
-    for (const Period& period : m_periods) {
-        if (LocalWeekClock::isWithin(position(start), period)) {
-            return true;
-        }
+    if (m_excludedMinutes.empty()) {
+        return false;
     }
-    return false;
+    const auto minute = static_cast<std::size_t>(m_clock.minuteOf(start));
+    return (m_excludedMinutes[minute / 64] >> (minute % 64) & 1) != 0;
 }
 
 }  // namespace tollmeter

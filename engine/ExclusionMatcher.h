@@ -14,7 +14,9 @@ namespace tollmeter {
 
 // The exclusion rules of one count: the entry test and the period test.
 // The part of the entry test that depends only on the caller is worked out
-// once per number (plan*), leaving a few window tests per call.
+// once per number (plan*), leaving a few window tests per call; the periods
+// are worked out once for every minute of the week, seconds playing no part
+// in a window.
 class ExclusionMatcher {
 public:
     // The excluded entries that can decide a caller's calls, in list order.
@@ -44,6 +46,9 @@ private:
 
     std::span<const Period> m_periods;
     std::span<const Person> m_entries;
+    // The minutes of the week that the excluded periods hold, one bit each,
+    // worked out once: the period test of a call is one look-up.
+    std::vector<std::uint64_t> m_excludedMinutes;
     LocalWeekClock m_clock;
     TimePoint m_lastStart = 0;
     bool m_havePosition = false;

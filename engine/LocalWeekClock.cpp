@@ -69,17 +69,26 @@ void LocalWeekClock::refreshOffset(TimePoint t) {
 }
 
 WeekPosition LocalWeekClock::positionOf(TimePoint t) {
+    return positionOfMinute(minuteOf(t));
+}
+
+std::int32_t LocalWeekClock::minuteOf(TimePoint t) {
     if (t < m_spanStart || t >= m_spanEnd) {
         refreshOffset(t);
     }
-    const std::int64_t local = t + m_offset;
-    const std::int64_t days = floorDiv(local, kDay);
-    const std::int64_t secondOfDay = local - days * kDay;
+    // 1970-01-01 was a Thursday, day 3 of a week that starts on Monday: the
+    // minutes are counted from the Monday before it.
+    constexpr std::int64_t kMondayBeforeEpoch = 3 * kDay;
+    const std::int64_t minutes = floorDiv(t + m_offset + kMondayBeforeEpoch, 60);
+    const std::int64_t week = kMinutesPerWeek;
+    return static_cast<std::int32_t>(((minutes % week) + week) % week);
+}
+
+WeekPosition LocalWeekClock::positionOfMinute(std::int32_t minute) {
     WeekPosition position;
-    // 1970-01-01 was a Thursday, day 3 of a week that starts on Monday.
-    position.day = static_cast<std::int32_t>(((days + 3) % 7 + 7) % 7);
-    position.hour = static_cast<std::int32_t>(secondOfDay / 3600);
-    position.min = static_cast<std::int32_t>(secondOfDay % 3600 / 60);
+    position.day = minute / (24 * 60);
+    position.hour = minute / 60 % 24;
+    position.min = minute % 60;
     return position;
 }
 

@@ -36,6 +36,14 @@ public:
 
     WeekPosition positionOf(TimePoint t);
 
+    // Minutes in a week, and the week position of minute `minute` of it
+    // (0 is Monday 00:00).
+    static constexpr std::int32_t kMinutesPerWeek = 7 * 24 * 60;
+    static WeekPosition positionOfMinute(std::int32_t minute);
+    // The minute of the local week that holds `t`, 0 to kMinutesPerWeek − 1:
+    // positionOf in one number.
+    std::int32_t minuteOf(TimePoint t);
+
     // The window test on a week position.
     static bool isWithin(const WeekPosition& position, const Period& period);
 
