@@ -20,6 +20,7 @@
 #include <string>
 
 #include "BadgeStore.h"
+#include "DesktopMail.h"
 #include "SessionWatcher.h"
 #include "UIFont.h"
 #include "UIViewHost.h"
@@ -310,11 +311,16 @@ int UIApplicationMain(int argc, char* argv[], UIApplicationDelegate& delegate) {
     if (QCoreApplication::instance() == nullptr) {
         owned = std::make_unique<QApplication>(argc, argv);
     }
+    // The copies of mails handed to the desktop's mail program last as long
+    // as the application; those of runs that ended without removing theirs
+    // go at the start.
+    DesktopMail::removeLeftovers();
     UIApplication* application = UIApplication::sharedApplication();
     application->installSignalHandlers();
     application->launch(&delegate);
     const int result = QApplication::exec();
     application->terminate();
+    DesktopMail::removeAttachments();
     return result;
 }
 

@@ -122,7 +122,8 @@ private:
 
 // The program's entry: makes the QApplication (unless one exists), starts
 // the application with the delegate, runs the event loop and returns its
-// result.
+// result. The mail composer's copies of attachments are removed at the end,
+// and those that ended runs left behind at the start.
 int UIApplicationMain(int argc, char* argv[], UIApplicationDelegate& delegate);
 
 }  // namespace tollmeter::ui
