@@ -26,13 +26,22 @@ namespace {
 
 constexpr const char* kMailProgram = "xdg-email";
 constexpr const char* kMimeProgram = "xdg-mime";
+// An attachment folder is named after the process that made it:
+// "tollmeter-mail-<pid>-XXXXXX".
 constexpr const char* kFolderPrefix = "tollmeter-mail-";
+constexpr std::string_view kFolderSuffix = "XXXXXX";
 // How long the desktop may take to name its mailto: handler.
 constexpr std::chrono::seconds kQueryLimit{5};
 
-// The attachment folders of this process's successful hand-overs, and the
-// hand-overs given up while `xdg-email` still ran (reaped later, so that no
-// ended child stays a zombie).
+// Every attachment folder this process made and has not removed yet, and
+// among them those of its successful hand-overs; and the hand-overs given up
+// while `xdg-email` still ran (reaped later, so that no ended child stays a
+// zombie).
+std::vector<std::filesystem::path>& ownFolders() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
 std::vector<std::filesystem::path>& keptFolders() {
     static std::vector<std::filesystem::path> folders;
     return folders;
@@ -59,6 +68,7 @@ void reapAbandoned() {
 void removeFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    std::erase(ownFolders(), folder);
 }
 
 std::string describeStatus(int status) {
@@ -73,6 +83,12 @@ std::string describeStatus(int status) {
     return std::string(kMailProgram) + " ended";
 }
 
+std::filesystem::path temporaryFolder() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : base;
+}
+
 std::filesystem::path temporaryBase() {
     std::error_code ec;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -80,8 +96,61 @@ std::filesystem::path temporaryBase() {
         ::access(runtime, W_OK | X_OK) == 0) {
         return runtime;
     }
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : base;
+    return temporaryFolder();
+}
+
+// The process that made an attachment folder, from its name
+// ("tollmeter-mail-<pid>-XXXXXX"); 0 for a name of another form.
+pid_t creatorOf(const std::string& name) {
+    const std::string_view prefix = kFolderPrefix;
+    if (!name.starts_with(prefix)) {
+        return 0;
+    }
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 ||
+        rest.size() - dash - 1 != kFolderSuffix.size()) {
+        return 0;
+    }
+    pid_t pid = 0;
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// True while a process of that id runs (one of another owner counts too).
+bool isRunning(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes the attachment folders in `base` that an ended process of this
+// owner left behind. A running process's folder stays: its mail program may
+// still read the copy. A pid taken again by a newer process keeps its
+// folder until that one ends too.
+void removeLeftoversIn(const std::filesystem::path& base) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(base, ec);
+    if (ec) {
+        return;
+    }
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const pid_t creator = creatorOf(name);
+        if (creator <= 0 || creator == ::getpid() || isRunning(creator)) {
+            continue;
+        }
+        // Only a real folder of this owner, never what a link points to.
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid()) {
+            continue;
+        }
+        std::filesystem::remove_all(entry.path(), ec);
+    }
 }
 
 // The last part of a file name, never empty, "." or "..".
@@ -235,6 +304,11 @@ bool isBlank(const std::string& text) {
 DesktopMail::HandOver::~HandOver() {
     if (m_state == State::Running && m_pid > 0) {
         abandoned().push_back(m_pid);
+        // Its mail program may still come to read the copy: removed with the
+        // next hand-over's, or at the end of the application.
+        if (!m_folder.empty()) {
+            keptFolders().push_back(m_folder);
+        }
     }
 }
 
@@ -310,9 +384,28 @@ bool DesktopMail::canSendMail() {
     return handler && !isBlank(*handler);
 }
 
+void DesktopMail::removeAttachments() {
+    reapAbandoned();
+    const std::vector<std::filesystem::path> folders = ownFolders();
+    for (const auto& folder : folders) {
+        removeFolder(folder);
+    }
+    keptFolders().clear();
+}
+
+void DesktopMail::removeLeftovers() {
+    const std::filesystem::path runtime = temporaryBase();
+    const std::filesystem::path temporary = temporaryFolder();
+    removeLeftoversIn(runtime);
+    if (temporary != runtime) {
+        removeLeftoversIn(temporary);
+    }
+}
+
 std::unique_ptr<DesktopMail::HandOver> DesktopMail::send(const Message& message) {
     reapAbandoned();
-    for (const auto& folder : keptFolders()) {
+    const std::vector<std::filesystem::path> kept = keptFolders();
+    for (const auto& folder : kept) {
         removeFolder(folder);
     }
     keptFolders().clear();
@@ -327,13 +420,17 @@ std::unique_ptr<DesktopMail::HandOver> DesktopMail::send(const Message& message)
     std::vector<std::string> args = {kMailProgram,    "--utf8", "--subject",
                                      message.subject, "--body", message.body};
     if (!message.attachments.empty()) {
-        std::string pattern = (temporaryBase() / (std::string(kFolderPrefix) + "XXXXXX")).string();
+        std::string pattern =
+            (temporaryBase() / (std::string(kFolderPrefix) + std::to_string(::getpid()) + "-" +
+                                std::string(kFolderSuffix)))
+                .string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             handOver->fail("no private folder for the attachment: " +
                            std::string(std::strerror(errno)));
             return handOver;
         }
         handOver->m_folder = pattern;
+        ownFolders().push_back(handOver->m_folder);
         int index = 0;
         for (const Attachment& attachment : message.attachments) {
             std::string name = safeFileName(attachment.fileName);

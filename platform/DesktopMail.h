@@ -31,10 +31,12 @@ public:
 
     // One hand-over: `xdg-email` running, and then its outcome. The
     // attachments are private copies (mode 0600) in a private temporary
-    // folder (mode 0700, below $XDG_RUNTIME_DIR when there is one), left in
-    // place after a successful hand-over, since the mail program may read
-    // them later; the next hand-over of the process removes them. A failed
-    // hand-over removes its folder at once.
+    // folder (mode 0700, below $XDG_RUNTIME_DIR when there is one, named
+    // "tollmeter-mail-<pid>-XXXXXX" after the process), left in place after
+    // a successful hand-over, since the mail program may read them later;
+    // the next hand-over of the process removes them, or the end of the
+    // application (removeAttachments). A failed hand-over removes its folder
+    // at once.
     class HandOver {
     public:
         enum class State { Running, Succeeded, Failed };
@@ -71,6 +73,16 @@ public:
     // takes part). Never null: a hand-over that could not start is Failed,
     // with its reason.
     static std::unique_ptr<HandOver> send(const Message& message);
+
+    // Removes every attachment folder this process made, whatever became of
+    // its hand-over: for the end of the application.
+    static void removeAttachments();
+
+    // Removes the attachment folders that ended processes of this owner left
+    // behind (a crash, a kill), below $XDG_RUNTIME_DIR and in the temporary
+    // folder: for the start of the application. The folders of running
+    // processes stay, since their mail program may still read them.
+    static void removeLeftovers();
 
     // The program's search of PATH: the first executable regular file of that
     // name, or an empty path.

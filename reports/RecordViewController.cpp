@@ -53,6 +53,9 @@ RecordViewController::~RecordViewController() {
     if (m_failureAlert) {
         m_failureAlert->setDelegate(nullptr);
     }
+    if (m_noMailAlert) {
+        m_noMailAlert->setDelegate(nullptr);
+    }
 }
 
 void RecordViewController::setData(std::vector<CallRecord>* records) {
@@ -145,9 +148,9 @@ void RecordViewController::exportData() {
     const std::vector<CallRecord>& records = m_data != nullptr ? *m_data : kNone;
     CallCsv csv;
     const std::string text = csv.text(records);
-    // As on the phone, a file that could not be written is not reported: the
-    // mail carries the text from memory.
-    CallCsv::writeExport(text);
+    // As on the phone, a file that could not be written is not reported when
+    // the mail goes: it carries the text from memory.
+    const bool written = CallCsv::writeExport(text);
 
     if (m_composer) {
         m_composer->setMailComposeDelegate(nullptr);
@@ -155,6 +158,19 @@ void RecordViewController::exportData() {
     m_composer = std::make_shared<ui::MFMailComposeViewController>();
     m_composer->setMailComposeDelegate(this);
     if (!ui::MFMailComposeViewController::canSendMail()) {
+        // Without a mail program the file is all the owner gets: where it is.
+        const QString path = QString::fromStdString(CallCsv::exportPath().string());
+        const QString message = ui::NSString::stringWithFormat(
+            written ? tr_("No mail program can send the calls. They were saved in the file:\n%@")
+                    : tr_("No mail program can send the calls, and the file could not be "
+                          "written:\n%@"),
+            {path});
+        if (!m_noMailAlert) {
+            m_noMailAlert =
+                std::make_shared<ui::UIAlertView>(tr_("Export"), message, this, tr_("OK"));
+        }
+        m_noMailAlert->setMessage(message);
+        m_noMailAlert->show();
         return;
     }
     m_composer->setToRecipients({});

@@ -49,7 +49,8 @@ public:
 
     // The export of the "Email Data" button (the phone's `export`, a word
     // C++ keeps for itself): writes the CSV file, then opens the mail
-    // composer when this desktop can send mail.
+    // composer when this desktop can send mail, else tells where the file
+    // is (or that it could not be written).
     void exportData();
 
     // A tapped row opens the call's detail (why it counts as it does), a
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<icu::DateFormat> m_dateFormat;
     std::shared_ptr<ui::MFMailComposeViewController> m_composer;
     std::shared_ptr<ui::UIAlertView> m_failureAlert;
+    std::shared_ptr<ui::UIAlertView> m_noMailAlert;
     std::shared_ptr<CallDetailViewController> m_detailController;
 };
 

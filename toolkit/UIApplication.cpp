@@ -20,6 +20,7 @@
 #include <string>
 
 #include "BadgeStore.h"
+#include "DesktopMail.h"
 #include "SessionWatcher.h"
 #include "UIFont.h"
 #include "UIViewHost.h"
@@ -39,33 +40,6 @@ void onTerminationSignal(int) {
     if (::write(s_signalPipe[1], &byte, 1) < 0) {
         // Nothing can be done inside a signal handler.
     }
-}
-
-// The application's own icon: a dial on a blue tile, as on the home screen.
-QImage defaultIcon() {
-    constexpr int kSize = 114;
-    QImage icon(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(2, 2, kSize - 4, kSize - 4), 20, 20);
-    QLinearGradient fill(0, 0, 0, kSize);
-    fill.setColorAt(0, QColor(86, 168, 242));
-    fill.setColorAt(1, QColor(20, 84, 178));
-    p.fillPath(tile, fill);
-    QPainterPath gloss;
-    gloss.addEllipse(QRectF(-30, -70, kSize + 60, 122));
-    p.fillPath(tile.intersected(gloss), QColor(255, 255, 255, 60));
-    const QPointF centre(kSize / 2.0, kSize * 0.58);
-    p.setPen(QPen(QColor(255, 255, 255), 7, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(centre.x() - 36, centre.y() - 36, 72, 72), 200 * 16, -220 * 16);
-    p.setPen(QPen(QColor(255, 214, 80), 6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(centre, centre + QPointF(24, -20));
-    p.setBrush(QColor(255, 255, 255));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(centre, 7, 7);
-    return icon;
 }
 
 }  // namespace
@@ -215,7 +189,10 @@ void UIApplication::installSignalHandlers() {
 
 void UIApplication::registerWindow(UIWindow* window) {
     m_windows.push_back(window);
-    window->widget()->setWindowIcon(QIcon(QPixmap::fromImage(applicationIconWithBadge())));
+    const QImage icon = applicationIconWithBadge();
+    if (!icon.isNull()) {
+        window->widget()->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
 }
 
 void UIApplication::unregisterWindow(UIWindow* window) {
@@ -249,7 +226,7 @@ void UIApplication::setApplicationIconBadgeNumber(int number) {
 }
 
 QImage UIApplication::applicationIcon() const {
-    return m_icon.isNull() ? defaultIcon() : m_icon;
+    return m_icon;
 }
 
 void UIApplication::setApplicationIcon(const QImage& icon) {
@@ -259,7 +236,7 @@ void UIApplication::setApplicationIcon(const QImage& icon) {
 
 QImage UIApplication::applicationIconWithBadge() const {
     QImage icon = applicationIcon().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (m_badge == 0) {
+    if (m_badge == 0 || icon.isNull()) {
         return icon;
     }
     QPainter p(&icon);
@@ -285,7 +262,11 @@ QImage UIApplication::applicationIconWithBadge() const {
 }
 
 void UIApplication::updateIcons() {
-    const QIcon icon(QPixmap::fromImage(applicationIconWithBadge()));
+    const QImage image = applicationIconWithBadge();
+    if (image.isNull()) {
+        return;
+    }
+    const QIcon icon(QPixmap::fromImage(image));
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
         QApplication::setWindowIcon(icon);
     }
@@ -330,11 +311,16 @@ int UIApplicationMain(int argc, char* argv[], UIApplicationDelegate& delegate) {
     if (QCoreApplication::instance() == nullptr) {
         owned = std::make_unique<QApplication>(argc, argv);
     }
+    // The copies of mails handed to the desktop's mail program last as long
+    // as the application; those of runs that ended without removing theirs
+    // go at the start.
+    DesktopMail::removeLeftovers();
     UIApplication* application = UIApplication::sharedApplication();
     application->installSignalHandlers();
     application->launch(&delegate);
     const int result = QApplication::exec();
     application->terminate();
+    DesktopMail::removeAttachments();
     return result;
 }
 

@@ -69,7 +69,9 @@ public:
     // (0 shows no number).
     void setApplicationIconBadgeNumber(int number);
     int applicationIconBadgeNumber() const { return m_badge; }
-    // The icon without and with the badge.
+    // The application's icon as the program sets it (its installed icon),
+    // without and with the badge; the windows wear it with the badge. Null,
+    // and the windows keep the desktop's default, until it is set.
     QImage applicationIcon() const;
     void setApplicationIcon(const QImage& icon);
     QImage applicationIconWithBadge() const;
@@ -120,7 +122,8 @@ private:
 
 // The program's entry: makes the QApplication (unless one exists), starts
 // the application with the delegate, runs the event loop and returns its
-// result.
+// result. The mail composer's copies of attachments are removed at the end,
+// and those that ended runs left behind at the start.
 int UIApplicationMain(int argc, char* argv[], UIApplicationDelegate& delegate);
 
 }  // namespace tollmeter::ui

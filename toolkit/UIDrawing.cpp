@@ -34,6 +34,21 @@ QStringList wrap(const QString& text, const QFontMetricsF& metrics, double width
                 result << line;
                 line = word;
             }
+            // A word longer than the line (a file's path) is broken where it
+            // still fits, after a '/' or '-' when it has one there, rather
+            // than cut off.
+            while (metrics.horizontalAdvance(line) > width && line.size() > 1) {
+                qsizetype fits = 1;
+                while (fits < line.size() &&
+                       metrics.horizontalAdvance(line.left(fits + 1)) <= width) {
+                    ++fits;
+                }
+                const qsizetype mark = std::max(line.lastIndexOf(QLatin1Char('/'), fits - 1),
+                                                line.lastIndexOf(QLatin1Char('-'), fits - 1));
+                const qsizetype cut = mark > 0 ? mark + 1 : fits;
+                result << line.left(cut);
+                line = line.mid(cut);
+            }
         }
         result << line;
     }

@@ -25,12 +25,14 @@
 #include <vector>
 
 #include "AboutViewController.h"
+#include "CallCsv.h"
 #include "CallDetailViewController.h"
 #include "ChartViewController.h"
 #include "ExcludedViewController.h"
 #include "FullPieView.h"
 #include "LaunchedAppTest.h"
 #include "Localization.h"
+#include "MailStandIn.h"
 #include "PeriodSelectController.h"
 #include "PlanComparisonViewController.h"
 #include "PreferencesViewController.h"
@@ -312,6 +314,7 @@ protected:
             words.push_back(QString::fromUtf8(same));
         }
         words.push_back(QStringLiteral("J\u00fcrgen Wei\u00df"));
+        words.push_back(QString::fromStdString(CallCsv::exportPath().string()));
         words.push_back(AboutViewController::ownerNotice());
         UErrorCode status = U_ZERO_ERROR;
         icu::DateFormatSymbols symbols(icu::Locale("de_DE"), status);
@@ -392,6 +395,16 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); });
     openAndCollect(QStringLiteral("call list"),
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); });
+    {
+        test::MailStandIn noMailProgram({.installMailProgram = false});
+        ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0));
+        UITestSupport::processEvents();
+        ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+        collect(QStringLiteral("export without a mail program"));
+        ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+        navigation->popToRootViewControllerAnimated(false);
+        UITestSupport::processEvents();
+    }
     // Every contact again, so that the call list has calls to tap.
     rv->setSelectedPerson(std::nullopt);
     rv->updateMessageCount();
@@ -541,6 +554,9 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                                  "Kein Anrufkontingent"}) {
         EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;
     }
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("Kein E-Mail-Programm kann die Anrufe senden."));
+    })) << "the export without a mail program";
 }
 
 // The preferences and exclusion screens in German: every row, picker row,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -92,6 +93,24 @@ protected:
 
     static std::string exported() {
         return PrivateFile::read(CallCsv::exportPath()).value_or("(no file)");
+    }
+
+    static constexpr const char* kSavedIn =
+        "No mail program can send the calls. They were saved in the file:\n";
+    static constexpr const char* kNotWritten =
+        "No mail program can send the calls, and the file could not be written:\n";
+
+    // The alert of an export without a mail program: where the file is, or
+    // that it could not be written. Its one button closes it.
+    static void expectNoMailAlert(const char* saying) {
+        ui::UIAlertView* alert = UITestSupport::currentAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), QStringLiteral("Export"));
+        EXPECT_EQ(alert->message(), QString::fromUtf8(saying) +
+                                        QString::fromStdString(CallCsv::exportPath().string()));
+        EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
+        ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+        EXPECT_EQ(UITestSupport::currentAlert(), nullptr);
     }
 
     // The three calls, oldest first, as the export writes them.
@@ -255,7 +274,7 @@ TEST_F(CallListTest, AForegroundRefreshWhileTheListIsShownKeepsItInDateOrder) {
               "UNKNOWN,UNKNOWN,09 Mar 2026 23:00:01 PM,61,INCOMING\n");
 }
 
-TEST_F(CallListTest, TheExportWritesThePrivateCsvOldestFirstAndWithoutMailShowsNothing) {
+TEST_F(CallListTest, TheExportWritesThePrivateCsvOldestFirstAndWithoutMailTellsWhereItIs) {
     addThreeCalls();
     launch();
     MailStandIn standIn({.installMailProgram = false});
@@ -265,10 +284,13 @@ TEST_F(CallListTest, TheExportWritesThePrivateCsvOldestFirstAndWithoutMailShowsN
     UITestSupport::processEvents();
     EXPECT_EQ(exported(), kThreeCallsCsv);
     EXPECT_EQ(list->modalViewController(), nullptr);
-    EXPECT_EQ(UITestSupport::currentAlert(), nullptr);
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                               .filePath(QStringLiteral("RecordViewController-no-mail.png"))));
+    expectNoMailAlert(kSavedIn);
 }
 
-TEST_F(CallListTest, WithoutAMailtoHandlerOnlyTheFileIsWritten) {
+TEST_F(CallListTest, WithoutAMailtoHandlerTheFileIsWrittenAndItsPlaceTold) {
     addThreeCalls();
     launch();
     MailStandIn standIn({.mailtoHandler = false});
@@ -279,6 +301,26 @@ TEST_F(CallListTest, WithoutAMailtoHandlerOnlyTheFileIsWritten) {
     EXPECT_EQ(exported(), kThreeCallsCsv);
     EXPECT_EQ(list->modalViewController(), nullptr);
     EXPECT_FALSE(standIn.called());
+    expectNoMailAlert(kSavedIn);
+    // The alert is kept for the next export.
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    UITestSupport::processEvents();
+    expectNoMailAlert(kSavedIn);
+}
+
+TEST_F(CallListTest, WithoutMailAFileThatCannotBeWrittenIsTold) {
+    addThreeCalls();
+    launch();
+    MailStandIn standIn({.installMailProgram = false});
+    // A file where the documents folder belongs.
+    std::filesystem::remove_all(CallCsv::exportPath().parent_path());
+    device.writeFile(CallCsv::exportPath().parent_path(), "not a folder\n");
+    RecordViewController* list = openList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    UITestSupport::processEvents();
+    EXPECT_EQ(exported(), "(no file)");
+    expectNoMailAlert(kNotWritten);
 }
 
 TEST_F(CallListTest, TheMailIsHandedToTheDesktopsMailProgramWithTheCsvAttached) {

@@ -1,9 +1,13 @@
+#include <QDir>
+
 #include <memory>
 #include <vector>
 
 #include "ToolkitTest.h"
 #include "UIActionSheet.h"
 #include "UIAlertView.h"
+#include "UIDrawing.h"
+#include "UIFont.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 
@@ -144,6 +148,27 @@ TEST_F(AlertTest, KeptAlertShowsAgainWithANewTitleAndMessage) {
     notice->show();
     ASSERT_EQ(UITestSupport::currentAlert(), notice.get());
     EXPECT_EQ(notice->title(), QStringLiteral("ERROR!"));
+}
+
+// A message may name a file: its path, longer than the alert is wide, goes on
+// over the next lines instead of being cut off with an ellipsis.
+TEST_F(AlertTest, AWordLongerThanALineGoesOnOverTheNextLines) {
+    const QString path =
+        QStringLiteral("/tmp/tollmeter-test-NwVnaW/private/var/mobile/Documents/data.csv");
+    const UIFont font = UIFont::systemFontOfSize(16);
+    const double line = UIDrawing::textSize(QStringLiteral("x"), font, 0).height();
+    const double whole = UIDrawing::textSize(path, font, 0).width();
+    EXPECT_GE(UIDrawing::textSize(path, font, whole / 2, 0).height(), 2 * line);
+    EXPECT_GE(UIDrawing::textSize(path, font, whole / 4, 0).height(), 4 * line);
+
+    auto notice = std::make_shared<UIAlertView>(
+        QStringLiteral("Export"), QStringLiteral("Saved in the file:\n") + path, &recorder,
+        QString(), QStringList{QStringLiteral("OK")});
+    notice->show();
+    UITestSupport::processEvents();
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        window.get(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                          .filePath(QStringLiteral("UIAlertView-path.png"))));
 }
 
 TEST_F(AlertTest, AlertShownFromAClickStaysWhenTheClickedOneGoes) {

@@ -1,7 +1,9 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -186,7 +188,12 @@ TEST_F(ApplicationTest, TerminationSignalRunsWillTerminate) {
 TEST_F(ApplicationTest, BadgeGoesToTheBadgeStoreAndOntoTheIcon) {
     tollmeter::test::TestDevice device;
     UIApplication* application = UIApplication::sharedApplication();
-    const QImage plain = application->applicationIcon();
+    // The program gives the icon (its installed one); the toolkit draws none
+    // of its own.
+    EXPECT_TRUE(application->applicationIcon().isNull());
+    QImage plain(128, 128, QImage::Format_ARGB32_Premultiplied);
+    plain.fill(QColor(40, 70, 110));
+    application->setApplicationIcon(plain);
 
     application->setApplicationIconBadgeNumber(42);
     EXPECT_EQ(BadgeStore::badge(BadgeStore::kBundleIdentifier), std::optional<std::string>("42"));
