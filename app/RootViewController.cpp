@@ -239,8 +239,9 @@ void RootViewController::loadUpContent() {
 
 void RootViewController::saveLastDate() {
     ui::UIApplication* application = ui::UIApplication::sharedApplication();
-    application->setApplicationIconBadgeNumber(0);
-    if (m_badgeType != kBadgeOff) {
+    if (m_badgeType == kBadgeOff) {
+        application->setApplicationIconBadgeNumber(0);
+    } else {
         const std::optional<TimePoint> start =
             m_saveFromDate == BillingCycle::kFixedStartDate
                 ? m_from
@@ -248,7 +249,7 @@ void RootViewController::saveLastDate() {
         const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
             start, m_periodArray, m_excludedPersonArray, m_billingPlan, m_badgeType, m_callquota);
         // A figure of a part of the calls would be a wrong badge: without a
-        // count the badge stays off until the next one succeeds.
+        // count the badge set last stays.
         if (seconds) {
             const std::int64_t badge = CallHelper::badgeNumber(*seconds, m_badgeType);
             application->setApplicationIconBadgeNumber(static_cast<int>(

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BadgeStore.h"
 #include "HeldLock.h"
 #include "LaunchedAppTest.h"
 #include "ReportViewController.h"
@@ -20,6 +21,7 @@
 #include "TestDevice.h"
 #include "UIButton.h"
 #include "UIAlertView.h"
+#include "UIApplication.h"
 #include "UINavigationController.h"
 #include "UITestSupport.h"
 
@@ -113,6 +115,20 @@ TEST_F(ReadFailureScreenTest, ALockIsSaidAndTheNoticeGoesOnceACountSucceeds) {
     rv->updateMessageCount();
     EXPECT_EQ(notice(), QString());
     EXPECT_EQ(rv->msgCount(), (kCalls + 1) * 60);
+}
+
+// Leaving the foreground sets the badge from a count of its own: one that
+// fails leaves the badge set last.
+TEST_F(ReadFailureScreenTest, LeavingKeepsTheBadgeItSetLastWhenTheStoreCannotBeRead) {
+    UITestSupport::enterBackground();
+    const std::string minutes = std::to_string(kCalls);
+    ASSERT_EQ(BadgeStore::badge(BadgeStore::kBundleIdentifier), minutes);
+    UITestSupport::becomeActive();
+    UITestSupport::processEvents();
+    damageStore();
+    UITestSupport::enterBackground();
+    EXPECT_EQ(BadgeStore::badge(BadgeStore::kBundleIdentifier), minutes);
+    EXPECT_EQ(ui::UIApplication::sharedApplication()->applicationIconBadgeNumber(), kCalls);
 }
 
 TEST_F(ReadFailureScreenTest, NoReportOfAPartOfTheCalls) {
