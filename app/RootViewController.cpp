@@ -251,6 +251,7 @@ void RootViewController::saveLastDate() {
         // A figure of a part of the calls would be a wrong badge: without a
         // count the badge set last stays.
         if (seconds) {
+            application->setApplicationIconBadgeNumber(0);
             const std::int64_t badge = CallHelper::badgeNumber(*seconds, m_badgeType);
             application->setApplicationIconBadgeNumber(static_cast<int>(
                 std::clamp<std::int64_t>(badge, 0, std::numeric_limits<int>::max())));
