@@ -190,6 +190,11 @@ void UINavigationController::transition(std::shared_ptr<UIViewController> from,
     if (forward && from) {
         from->m_focusMark = focusBefore;
     }
+    // The screen that goes finishes its editing before the next one appears,
+    // so that what was typed is in force there.
+    if (from && from != to && from->isViewLoaded()) {
+        from->view()->endEditing();
+    }
     UIView* toView = to->view();
     const CGRect frame = contentFrame();
     toView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);

@@ -18,6 +18,7 @@
 #include "UIDrawing.h"
 #include "UIModalStack.h"
 #include "UIScreen.h"
+#include "UITextField.h"
 #include "UIViewController.h"
 #include "UIViewHost.h"
 
@@ -145,10 +146,14 @@ void UIWindow::dispatchTouch(UITouchPhase phase, CGPoint point) {
         }
         m_touchView.reset();
         UIView* hit = hitTest(point);
-        if (hit == nullptr) {
-            return;
+        const auto view = hit != nullptr ? hit->weak_from_this().lock() : nullptr;
+        // A touch anywhere but on the field being edited finishes its editing
+        // first, as a click elsewhere does on the desktop.
+        if (UITextField* field = UITextField::currentFirstResponder();
+            field != nullptr && field->window() == this &&
+            (hit == nullptr || (hit != field && !hit->isDescendantOfView(field)))) {
+            field->resignFirstResponder();
         }
-        auto view = hit->weak_from_this().lock();
         if (!view) {
             return;
         }

@@ -4,6 +4,7 @@
 #include "ToolkitTest.h"
 #include "UIBarButtonItem.h"
 #include "UINavigationController.h"
+#include "UITextField.h"
 #include "UIWindow.h"
 
 namespace tollmeter::ui::test {
@@ -95,6 +96,36 @@ TEST_F(NavigationTest, BackButtonPopsAndAKeptScreenIsReusedWithoutLoadingAgain) 
     log.clear();
     navigation->pushViewController(period, false);
     EXPECT_EQ(log.front(), QStringLiteral("root viewWillDisappear")) << "loaded once only";
+}
+
+// Whatever takes a screen away (the back button, Escape, its own action),
+// the field being edited there finishes before the screen below appears,
+// so that the screen below works with what was typed.
+TEST_F(NavigationTest, AScreenThatGoesFinishesItsEditingFirst) {
+    class EndLog : public UITextFieldDelegate {
+    public:
+        explicit EndLog(std::vector<QString>* log) : m_log(log) {}
+        void textFieldDidEndEditing(UITextField*) override {
+            m_log->push_back(QStringLiteral("field didEndEditing"));
+        }
+
+    private:
+        std::vector<QString>* m_log;
+    } endLog(&log);
+    auto preferences = std::make_shared<LoggingScreen>(QStringLiteral("preferences"), &log);
+    navigation->pushViewController(preferences, false);
+    auto field = std::make_shared<UITextField>(CGRect{215, 100, 90, 20});
+    field->setDelegate(&endLog);
+    preferences->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    log.clear();
+
+    navigation->popViewControllerAnimated(true);
+
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), QStringLiteral("field didEndEditing"));
+    EXPECT_FALSE(field->isEditing());
+    field->setDelegate(nullptr);
 }
 
 TEST_F(NavigationTest, ScreenHeldOnlyByTheStackGoesWhenPopped) {
