@@ -17,6 +17,7 @@
 #include "UIApplication.h"
 #include "UIDrawing.h"
 #include "UIModalStack.h"
+#include "UIPickerView.h"
 #include "UIScreen.h"
 #include "UITextField.h"
 #include "UIViewController.h"
@@ -139,6 +140,8 @@ void UIWindow::setStatusBarHidden(bool hidden) {
 
 void UIWindow::dispatchTouch(UITouchPhase phase, CGPoint point) {
     if (phase == UITouchPhase::Began) {
+        // Whatever the touch does, it sees the wheels at rest.
+        UIPickerView::finishSettling();
         if (auto previous = m_touchView.lock()) {
             // A touch that never ended (the mouse left the window): close it.
             previous->touchesCancelled(
