@@ -487,6 +487,30 @@ TEST_F(PreferencesTest, EachRowShowsOrHidesThePickersAsItSays) {
     EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
 }
 
+// The day picker replacing the badge picker: the billing-day row, tapped
+// where it shows above the badge picker, comes fully into sight.
+TEST_F(PreferencesTest, ThePickerReplacingAnotherBringsItsRowIntoSight) {
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    ASSERT_TRUE(tap(Preferences::kBadgeRow));
+    ASSERT_FALSE(pv->badgeSelector()->isHidden());
+    const ui::CGRect day = table->rectForRowAtIndexPath({0, Preferences::kBillingDayRow});
+    const double shownTo = table->contentOffset().y + table->bounds().height;
+    ASSERT_GT(day.maxY(), shownTo) << "partly under the badge picker";
+    ASSERT_LT(day.y, shownTo);
+
+    // A finger on the part of the row in sight.
+    const ui::CGPoint finger{day.x + 44, (day.y + shownTo) / 2};
+    ASSERT_TRUE(UITestSupport::touch(table, finger, ui::UITouchPhase::Began));
+    ASSERT_TRUE(UITestSupport::touch(table, finger, ui::UITouchPhase::Ended));
+    UITestSupport::processEvents();
+
+    ASSERT_FALSE(pv->daySelector()->isHidden());
+    EXPECT_TRUE(pv->badgeSelector()->isHidden());
+    EXPECT_GE(table->contentOffset().y + table->bounds().height, day.maxY());
+    EXPECT_LE(table->contentOffset().y, day.y);
+    EXPECT_TRUE(saveScreen(QStringLiteral("PreferencesViewController-day-after-badge.png")));
+}
+
 TEST_F(PreferencesTest, TheClearRowAsksTheMainScreensConfirmation) {
     device.addCall("5550001", localTime(2026, 3, 5, 9), 61, true);
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
