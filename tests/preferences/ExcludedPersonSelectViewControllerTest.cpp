@@ -382,6 +382,28 @@ TEST_F(NumberEditorTest, EachNumberOfAContactIsARowOfItsOwn) {
                            QStringLiteral("Ann Lee | 333")}));
 }
 
+// Left scrolled down its contact list, the editor opens again at its top,
+// with the period row and the number field in sight.
+TEST_F(NumberEditorTest, EachOpeningStartsAtTheTop) {
+    for (int i = 0; i < 20; ++i) {
+        device.addContact("Contact", std::to_string(100 + i), std::nullopt,
+                          {"55501" + std::to_string(10 + i)});
+    }
+    ASSERT_NO_FATAL_FAILURE(writeEntries({"+44*"}));
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    ASSERT_NO_FATAL_FAILURE(openNewNumber());
+    ui::UITableView* table = editor->tableView();
+    table->scrollToRowAtIndexPath({Editor::kPersonSection, 19},
+                                  ui::UITableViewScrollPosition::Bottom, false);
+    ASSERT_GT(table->contentOffset().y, 0);
+    ASSERT_NO_FATAL_FAILURE(back());
+
+    ASSERT_NO_FATAL_FAILURE(openNumber(0));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(rowText(table, Editor::kPeriodSection, 0), QStringLiteral("All"));
+    EXPECT_EQ(rowText(table, Editor::kNumberSection, 0), QStringLiteral("Num"));
+}
+
 TEST_F(NumberEditorTest, TheContactListIsTheOneOfTheFirstOpening) {
     device.addContact("Ann", "Lee", std::nullopt, {"111"});
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());

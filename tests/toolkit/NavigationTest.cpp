@@ -4,6 +4,7 @@
 #include "ToolkitTest.h"
 #include "UIBarButtonItem.h"
 #include "UINavigationController.h"
+#include "UIScrollView.h"
 #include "UITextField.h"
 #include "UIWindow.h"
 
@@ -126,6 +127,26 @@ TEST_F(NavigationTest, AScreenThatGoesFinishesItsEditingFirst) {
     EXPECT_EQ(log.front(), QStringLiteral("field didEndEditing"));
     EXPECT_FALSE(field->isEditing());
     field->setDelegate(nullptr);
+}
+
+// A kept screen opened again starts at the top of its content; a screen
+// that comes back when the one over it goes keeps where it was.
+TEST_F(NavigationTest, AScreenOpensAtTheTopAndComesBackWhereItWas) {
+    auto list = std::make_shared<UIViewController>();
+    auto scroll = std::make_shared<UIScrollView>(CGRect{0, 0, 320, 416});
+    scroll->setContentSize({320, 2000});
+    list->view()->addSubview(scroll);
+    auto detail = std::make_shared<UIViewController>();
+    navigation->pushViewController(list, false);
+    scroll->setContentOffset({0, 900});
+
+    navigation->pushViewController(detail, false);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_EQ(scroll->contentOffset().y, 900) << "back to where it was";
+
+    navigation->popViewControllerAnimated(false);
+    navigation->pushViewController(list, true);
+    EXPECT_EQ(scroll->contentOffset().y, 0) << "opened again";
 }
 
 TEST_F(NavigationTest, ScreenHeldOnlyByTheStackGoesWhenPopped) {
