@@ -831,8 +831,9 @@ protected:
 
 TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     launch();
-    // The longest form of a weekly window besides the stored one.
-    rv->periodArray().emplace_back(DayTime(3, 23, 59), DayTime(3, 23, 58));
+    // The longest form of a weekly window first, then the stored one.
+    rv->periodArray().insert(rv->periodArray().begin(),
+                             Period(DayTime(3, 23, 59), DayTime(3, 23, 58)));
     ui::UITableView* table = rv->filterTableView();
     showAll(QStringLiteral("main screen"));
 
@@ -955,7 +956,7 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     auto* number = topAs<ExcludedPersonSelectViewController>();
     ASSERT_NE(number, nullptr);
     showAll(QStringLiteral("number editor"));
-    number->setPeriod(rv->periodArray().back());
+    number->setPeriod(rv->periodArray().front());
     number->tableView()->reloadData();
     showAll(QStringLiteral("number editor, with a period"));
     saveScreen(QStringLiteral("ExcludedPersonSelectView"));
