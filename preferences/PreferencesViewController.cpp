@@ -229,9 +229,21 @@ void PreferencesViewController::viewDidLoad() {
     field->setPlaceholder(QStringLiteral("e.g 100"));
     field->setReturnKeyType(ui::UIReturnKeyType::Done);
     field->setDelegate(this);
-    if (m_rv != nullptr && m_rv->callquota() > 0) {
-        field->setText(QString::number(m_rv->callquota()));
+    showQuota();
+}
+
+void PreferencesViewController::viewWillAppear(bool animated) {
+    ui::UIViewController::viewWillAppear(animated);
+    showQuota();
+}
+
+void PreferencesViewController::showQuota() {
+    ui::UITextField* field = m_dataCell ? m_dataCell->textField() : nullptr;
+    if (field == nullptr || field->isEditing()) {
+        return;
     }
+    const std::int32_t quota = m_rv != nullptr ? m_rv->callquota() : 0;
+    field->setText(quota > 0 ? QString::number(quota) : QString());
 }
 
 void PreferencesViewController::hidePickers(bool animated) {
@@ -430,12 +442,20 @@ void PreferencesViewController::didSelectRow(ui::UIPickerView* pickerView, int r
 // --- The quota field ---------------------------------------------------------------------
 
 bool PreferencesViewController::textFieldShouldReturn(ui::UITextField* textField) {
-    if (m_rv != nullptr) {
-        m_rv->setCallquota(quotaValue(textField->text()));
-    }
+    storeQuota(textField->text());
     textField->resignFirstResponder();
     hidePickers(true);
     return true;
+}
+
+void PreferencesViewController::textFieldDidEndEditing(ui::UITextField* textField) {
+    storeQuota(textField->text());
+}
+
+void PreferencesViewController::storeQuota(const QString& text) {
+    if (m_rv != nullptr) {
+        m_rv->setCallquota(quotaValue(text));
+    }
 }
 
 }  // namespace tollmeter

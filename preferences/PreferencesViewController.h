@@ -116,6 +116,8 @@ public:
     // --- UIViewController -------------------------------------------------------
     void loadView() override;
     void viewDidLoad() override;
+    // The quota field shows the quota in force.
+    void viewWillAppear(bool animated) override;
 
     // --- Table ------------------------------------------------------------------
     int numberOfSectionsInTableView(ui::UITableView* tableView) override;
@@ -136,12 +138,16 @@ public:
     QString accessibilityLabelForComponent(ui::UIPickerView* pickerView, int component) override;
 
     // --- The quota field ----------------------------------------------------------
-    // Done stores the quota, takes the keyboard away and hides both pickers.
+    // The quota is stored whenever its editing ends: Done (which also hides
+    // both pickers), Tab, a touch elsewhere, leaving the screen.
     bool textFieldShouldReturn(ui::UITextField* textField) override;
+    void textFieldDidEndEditing(ui::UITextField* textField) override;
 
 private:
     void hidePickers(bool animated);
     void endQuotaEditing();
+    void showQuota();
+    void storeQuota(const QString& text);
 
     RootViewController* m_rv;
     ui::UIColor m_backgroundColor;

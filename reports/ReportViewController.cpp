@@ -156,10 +156,13 @@ void ReportViewController::initWithData(std::span<const CallRecord> records,
     addScrollItemWithLabel(tr_("From"), dateText(m_from), std::nullopt);
     addScrollItemWithLabel(tr_("To"), dateText(m_to), std::nullopt);
     addScrollItemWithLabel(QString(), QString(), std::nullopt);
+    // The directions of the column headers are entries of their own: a
+    // language may need shorter words in a column of 105 points.
     const QString pair = tr_("%@ (%@)");
-    addScrollItemWithLabel(tr_("Month"),
-                           ui::NSString::stringWithFormat(pair, {tr_("Incoming"), tr_("count")}),
-                           ui::NSString::stringWithFormat(pair, {tr_("Outgoing"), tr_("count")}));
+    addScrollItemWithLabel(
+        tr_("Month"),
+        ui::NSString::stringWithFormat(pair, {tr_("report column", "Incoming"), tr_("count")}),
+        ui::NSString::stringWithFormat(pair, {tr_("report column", "Outgoing"), tr_("count")}));
 
     // The month texts come from "MMM yyyy" in the phone's locale and zone;
     // a row starts where the text changes between two consecutive records.

@@ -1,5 +1,7 @@
 #include "UIControl.h"
 
+#include "UIPickerView.h"
+
 namespace tollmeter::ui {
 
 UIControl::UIControl() : UIControl(CGRect{}) {}
@@ -20,6 +22,10 @@ void UIControl::sendActionsForControlEvents(unsigned events) {
     // The actions may change the targets or drop the last holder of this
     // control: run copies, and keep the control alive meanwhile.
     const auto self = weak_from_this().lock();
+    if ((events & UIControlEventTouchUpInside) != 0) {
+        // A button acts on what the wheels show.
+        UIPickerView::finishSettling();
+    }
     const auto targets = m_targets;
     for (const auto& [mask, action] : targets) {
         if ((mask & events) != 0) {

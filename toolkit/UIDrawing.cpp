@@ -14,6 +14,11 @@ namespace tollmeter::ui {
 
 namespace {
 
+std::function<void(const QString&)>& elisionObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
 // Splits text into the lines it takes at `width`, honouring line breaks.
 QStringList wrap(const QString& text, const QFontMetricsF& metrics, double width, int lines,
                  bool* truncated = nullptr) {
@@ -176,6 +181,7 @@ void UIDrawing::drawText(QPainter& painter, const QString& text, const UIFont& f
     const QFont qfont = font.qfont();
     const QFontMetricsF metrics(qfont);
     bool truncated = false;
+    bool elided = false;
     QStringList rows;
     if (lines == 1) {
         rows << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -185,10 +191,14 @@ void UIDrawing::drawText(QPainter& painter, const QString& text, const UIFont& f
     for (QString& row : rows) {
         if (metrics.horizontalAdvance(row) > rect.width() + 0.01) {
             row = metrics.elidedText(row, Qt::ElideRight, rect.width());
+            elided = true;
         }
     }
     if (truncated && !rows.isEmpty() && !rows.last().endsWith(QChar(0x2026))) {
         rows.last() = metrics.elidedText(rows.last() + QChar(0x2026), Qt::ElideRight, rect.width());
+    }
+    if ((truncated || elided) && elisionObserver()) {
+        elisionObserver()(text);
     }
     const double lineHeight = metrics.height();
     const double blockHeight = lineHeight * static_cast<double>(rows.size());
@@ -218,6 +228,10 @@ void UIDrawing::drawText(QPainter& painter, const QString& text, const UIFont& f
         y += lineHeight;
     }
     painter.restore();
+}
+
+void UIDrawing::setElisionObserver(std::function<void(const QString&)> observer) {
+    elisionObserver() = std::move(observer);
 }
 
 QSizeF UIDrawing::textSize(const QString& text, const UIFont& font, double width, int lines) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
@@ -54,6 +56,10 @@ public:
                          const QColor& shadow = QColor(), const QPointF& shadowOffset = {0, 0});
     // The size the text takes when wrapped to `width` (0: a single line).
     static QSizeF textSize(const QString& text, const UIFont& font, double width, int lines = 1);
+
+    // Told of the whole text each time drawText cuts one off with an
+    // ellipsis (for tests: UITestSupport). Null stops the telling.
+    static void setElisionObserver(std::function<void(const QString& text)> observer);
 };
 
 }  // namespace tollmeter::ui

@@ -17,6 +17,7 @@
 #include "UIApplication.h"
 #include "UIBarButtonItem.h"
 #include "UINavigationBar.h"
+#include "UIPickerView.h"
 #include "UIScreen.h"
 #include "UIScrollView.h"
 #include "UITableView.h"
@@ -299,6 +300,8 @@ bool UIFocusSystem::handleKey(UIWindow* window, const QKeyEvent& event) {
     if (window == nullptr) {
         return false;
     }
+    // Whatever the key does, it sees the wheels at rest.
+    UIPickerView::finishSettling();
     const int key = event.key();
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     if (key == Qt::Key_Q && modifiers == Qt::ControlModifier) {

@@ -3,6 +3,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "UIScrollView.h"
 #include "UIViewAnimation.h"
 #include "UIWindow.h"
 
@@ -11,6 +12,16 @@ namespace tollmeter::ui {
 namespace {
 constexpr double kBarHeight = 44;
 constexpr double kSlideSeconds = 0.35;
+
+// Every scroll view of a screen back at the top of its content.
+void scrollToTop(UIView* view) {
+    if (auto* scroll = dynamic_cast<UIScrollView*>(view)) {
+        scroll->setContentOffset({0, 0});
+    }
+    for (const auto& child : view->subviews()) {
+        scrollToTop(child.get());
+    }
+}
 }  // namespace
 
 UINavigationController::UINavigationController(std::shared_ptr<UIViewController> root) {
@@ -190,7 +201,18 @@ void UINavigationController::transition(std::shared_ptr<UIViewController> from,
     if (forward && from) {
         from->m_focusMark = focusBefore;
     }
+    // The screen that goes finishes its editing before the next one appears,
+    // so that what was typed is in force there.
+    if (from && from != to && from->isViewLoaded()) {
+        from->view()->endEditing();
+    }
     UIView* toView = to->view();
+    // A screen opens at the top of its content, even one kept from an earlier
+    // opening; one that comes back when the screen over it goes stays where
+    // it was. Its viewWillAppear may scroll it elsewhere.
+    if (forward && from != to) {
+        scrollToTop(toView);
+    }
     const CGRect frame = contentFrame();
     toView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     if (visible) {

@@ -15,7 +15,10 @@ namespace tollmeter::ui {
 // A stack of screens under a navigation bar. Pushing slides the new screen
 // in from the right, popping slides it back out (at once when animated is
 // false or animations are disabled). The stack holds its screens: a popped
-// screen that nobody else keeps is destroyed once it has slid off.
+// screen that nobody else keeps is destroyed once it has slid off. A pushed
+// screen opens at the top of its content (a kept one too); the screen that
+// comes back after a pop is where it was. The screen that goes finishes its
+// text editing before the next one appears.
 class UINavigationController : public UIViewController {
 public:
     explicit UINavigationController(std::shared_ptr<UIViewController> root);

@@ -121,10 +121,11 @@ void UIPickerDock::fitTable(bool animated) {
     }
     const CGRect frame{m_tableFrame.x, m_tableFrame.y, m_tableFrame.width,
                        std::max(0.0, bottom - m_tableFrame.y)};
-    if (frame == table->frame()) {
-        return;
+    if (frame != table->frame()) {
+        table->setFrame(frame);
     }
-    table->setFrame(frame);
+    // Also when the table keeps its frame (one picker replacing another): the
+    // row tapped for the picker may lie under it.
     if (const auto selected = table->indexPathForSelectedRow()) {
         table->scrollToRowAtIndexPath(*selected, UITableViewScrollPosition::None, animated);
     }

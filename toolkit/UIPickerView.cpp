@@ -26,6 +26,12 @@ constexpr double kWheelNotch = 40;
 constexpr double kTitleFontSize = 20;
 constexpr double kSmallestTitleFontSize = 12;
 constexpr double kTitleInset = 8;
+
+// The pickers with a settle under way.
+std::vector<std::weak_ptr<UIView>>& settlingPickers() {
+    static std::vector<std::weak_ptr<UIView>> pickers;
+    return pickers;
+}
 }  // namespace
 
 // One wheel: draws its rows on the turning drum; touches go on to the picker.
@@ -213,6 +219,7 @@ double UIPickerView::rowHeight(int component) const {
 
 void UIPickerView::load() {
     m_needsLoad = false;
+    endSettles();
     const int count = m_dataSource != nullptr
                           ? std::max(0, m_dataSource->numberOfComponentsInPickerView(this))
                           : 0;
@@ -239,10 +246,11 @@ void UIPickerView::loadComponent(int component) {
     if (component < 0 || component >= static_cast<int>(m_wheels.size())) {
         return;
     }
-    Wheel& wheel = m_wheels[static_cast<std::size_t>(component)];
-    if (wheel.animation) {
-        wheel.animation->stop();
+    endSettle(component);
+    if (component >= static_cast<int>(m_wheels.size())) {
+        return;
     }
+    Wheel& wheel = m_wheels[static_cast<std::size_t>(component)];
     wheel.rows = m_dataSource != nullptr
                      ? std::max(0, m_dataSource->numberOfRowsInComponent(this, component))
                      : 0;
@@ -382,14 +390,23 @@ void UIPickerView::moveWheel(int component, double position) {
 }
 
 void UIPickerView::settle(int component, int row, bool animated, bool notify, int startRow) {
+    // A settle under way ends first, with its report; the new one starts
+    // where the wheel came to rest.
+    if (m_wheels[static_cast<std::size_t>(component)].animation) {
+        const bool fromThere = startRow == m_wheels[static_cast<std::size_t>(component)].selected;
+        endSettle(component);
+        if (component >= static_cast<int>(m_wheels.size())) {
+            return;
+        }
+        if (fromThere) {
+            startRow = m_wheels[static_cast<std::size_t>(component)].selected;
+        }
+    }
     Wheel& wheel = m_wheels[static_cast<std::size_t>(component)];
     if (wheel.rows <= 0) {
         return;
     }
     row = std::clamp(row, 0, wheel.rows - 1);
-    if (wheel.animation) {
-        wheel.animation->stop();
-    }
     wheel.selected = row;
     std::weak_ptr<UIView> weak = weak_from_this();
     auto finish = [weak, component, row, notify, startRow] {
@@ -414,6 +431,41 @@ void UIPickerView::settle(int component, int row, bool animated, bool notify, in
             }
         },
         finish);
+    if (wheel.animation) {
+        auto& settling = settlingPickers();
+        settling.erase(std::remove_if(settling.begin(), settling.end(),
+                                      [](const std::weak_ptr<UIView>& p) { return p.expired(); }),
+                       settling.end());
+        settling.push_back(weak);
+    }
+}
+
+void UIPickerView::endSettle(int component) {
+    if (component < 0 || component >= static_cast<int>(m_wheels.size())) {
+        return;
+    }
+    QVariantAnimation* animation = m_wheels[static_cast<std::size_t>(component)].animation;
+    if (animation != nullptr && animation->state() != QAbstractAnimation::Stopped) {
+        // Its end moves the wheel onto the row and reports it.
+        const auto keep = weak_from_this().lock();
+        animation->setCurrentTime(animation->totalDuration());
+    }
+}
+
+void UIPickerView::endSettles() {
+    for (int c = 0; c < static_cast<int>(m_wheels.size()); ++c) {
+        endSettle(c);
+    }
+}
+
+void UIPickerView::finishSettling() {
+    const std::vector<std::weak_ptr<UIView>> pickers = std::move(settlingPickers());
+    settlingPickers().clear();
+    for (const auto& weak : pickers) {
+        if (const auto picker = weak.lock()) {
+            static_cast<UIPickerView*>(picker.get())->endSettles();
+        }
+    }
 }
 
 void UIPickerView::finishSettle(int component, int row, bool notify, int startRow) {
@@ -573,10 +625,11 @@ void UIPickerView::touchesBegan(const UITouchSet& touches) {
     if (c < 0) {
         return;
     }
-    Wheel& wheel = m_wheels[static_cast<std::size_t>(c)];
-    if (wheel.animation) {
-        wheel.animation->stop();
+    endSettle(c);
+    if (c >= static_cast<int>(m_wheels.size())) {
+        return;
     }
+    Wheel& wheel = m_wheels[static_cast<std::size_t>(c)];
     m_dragComponent = c;
     m_dragStartRow = wheel.selected;
     m_dragStartY = p.y;

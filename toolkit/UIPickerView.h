@@ -58,6 +58,15 @@ public:
     // touch handling and by tests.
     void turnWheelToRow(int row, int component, bool animated);
 
+    // A wheel that is still settling has its row chosen already; the row
+    // counts from the moment of the choice. A settle that is stopped (a
+    // touch on the wheel, a reload) or superseded (the wheel sent elsewhere)
+    // comes to rest on its row at once and reports it as its end would.
+    // finishSettling does that for every wheel of every picker; the toolkit
+    // calls it before anything the owner does next takes effect (a touch, a
+    // key, a button's or a row's action), so that no turn is lost.
+    static void finishSettling();
+
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const CGRect& rect) override;
     // A wheel's view, for the keyboard and screen readers (each wheel is
@@ -89,6 +98,10 @@ private:
         std::vector<std::shared_ptr<UIView>> spareViews;
         QPointer<QVariantAnimation> animation;
     };
+
+    // Brings the wheel's settle, if one runs, to its end now.
+    void endSettle(int component);
+    void endSettles();
 
     void ensureLoaded() const;
     void load();

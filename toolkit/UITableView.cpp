@@ -11,6 +11,7 @@
 #include "UIDrawing.h"
 #include "UIFocusSystem.h"
 #include "UILabel.h"
+#include "UIPickerView.h"
 #include "UIViewAnimation.h"
 
 namespace tollmeter::ui {
@@ -838,6 +839,7 @@ bool UITableView::hideDeleteConfirmations() {
 
 void UITableView::selectFromTap(const NSIndexPath& indexPath) {
     const auto self = weak_from_this().lock();
+    UIPickerView::finishSettling();
     if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
         cell->m_highlighted = false;
     }

@@ -21,7 +21,9 @@ namespace {
 constexpr double kPadding = 10;
 constexpr double kEditingIndent = 32;
 constexpr double kMinimumScaleFactor = 0.8;
+constexpr double kBesideDeleteScale = 0.6;
 constexpr double kDeleteWidth = 64;
+constexpr double kDeleteInset = 10;
 const QColor kBorder(171, 171, 171);
 const QColor kSeparator(224, 224, 224);
 const QColor kSelectionTop(5, 140, 245);
@@ -359,13 +361,22 @@ void UITableViewCell::showDeleteConfirmation(bool show) {
     if (auto* control = dynamic_cast<EditingControl*>(m_editingControl.get())) {
         control->setRotated(show);
     }
+    // Beside the Delete button the row's texts may shrink further, so that
+    // the owner still reads whole what is about to be deleted.
     if (show) {
         m_deleteButton = std::make_shared<DeleteButton>();
         m_deleteButton->addTarget([this] { deleteConfirmed(); }, UIControlEventTouchUpInside);
         addSubview(m_deleteButton);
+        m_textScaleBeforeDelete = m_textLabel->minimumScaleFactor();
+        m_detailScaleBeforeDelete = m_detailLabel->minimumScaleFactor();
+        m_textLabel->setMinimumScaleFactor(std::min(m_textScaleBeforeDelete, kBesideDeleteScale));
+        m_detailLabel->setMinimumScaleFactor(
+            std::min(m_detailScaleBeforeDelete, kBesideDeleteScale));
     } else {
         m_deleteButton->removeFromSuperview();
         m_deleteButton.reset();
+        m_textLabel->setMinimumScaleFactor(m_textScaleBeforeDelete);
+        m_detailLabel->setMinimumScaleFactor(m_detailScaleBeforeDelete);
     }
     setNeedsLayout();
     layoutIfNeeded();
@@ -423,9 +434,11 @@ void UITableViewCell::layoutSubviews() {
         (m_editing && m_editingStyle != UITableViewCellEditingStyle::None) ? kEditingIndent : 0;
     double right = accessoryWidth();
     if (m_deleteButton) {
-        right = std::max(right, kDeleteWidth + 2 * 8);
-        m_deleteButton->setFrame(
-            {b.width - 8 - kDeleteWidth, (b.height - 30) / 2, kDeleteWidth, 30});
+        // As wide as its title needs ("Löschen" is longer than "Delete").
+        const double width =
+            std::max(kDeleteWidth, m_deleteButton->titleLabel()->textWidth() + 2 * kDeleteInset);
+        right = std::max(right, width + 2 * 8);
+        m_deleteButton->setFrame({b.width - 8 - width, (b.height - 30) / 2, width, 30});
     }
     if (m_editingControl) {
         m_editingControl->setFrame({0, 0, kEditingIndent + 4, b.height});

@@ -118,6 +118,9 @@ private:
     std::shared_ptr<UIButton> m_detailButton;
     std::shared_ptr<UIView> m_editingControl;
     std::shared_ptr<UIButton> m_deleteButton;
+    // The built-in labels' shrink limits from before the Delete button came.
+    double m_textScaleBeforeDelete = 0;
+    double m_detailScaleBeforeDelete = 0;
     UITableViewCellAccessoryType m_accessoryType = UITableViewCellAccessoryType::None;
     UITableViewCellSelectionStyle m_selectionStyle = UITableViewCellSelectionStyle::Blue;
     UITableViewCellEditingStyle m_editingStyle = UITableViewCellEditingStyle::None;

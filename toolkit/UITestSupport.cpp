@@ -19,6 +19,7 @@
 #include "UIButton.h"
 #include "UIControl.h"
 #include "UIDatePicker.h"
+#include "UIDrawing.h"
 #include "UILabel.h"
 #include "UIModalStack.h"
 #include "UINavigationController.h"
@@ -36,6 +37,11 @@ namespace {
 QList<QUrl>& urls() {
     static QList<QUrl> list;
     return list;
+}
+
+QStringList& elided() {
+    static QStringList texts;
+    return texts;
 }
 
 const UIView* rootOf(const UIView* view) {
@@ -148,6 +154,8 @@ void UITestSupport::reset() {
     // Never the machine's own login manager.
     UIApplication::setLoginBusAddress(QString());
     urls().clear();
+    UIDrawing::setElisionObserver(nullptr);
+    elided().clear();
     UIApplication::setOpenURLHandler([](const QUrl& url) {
         urls().append(url);
         return true;
@@ -516,6 +524,19 @@ bool UITestSupport::saveScreenshot(UIWindow* window, const QString& path) {
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     return image.save(path, "PNG");
+}
+
+void UITestSupport::recordElidedTexts() {
+    elided().clear();
+    UIDrawing::setElisionObserver([](const QString& text) {
+        if (!elided().contains(text)) {
+            elided().append(text);
+        }
+    });
+}
+
+QStringList UITestSupport::elidedTexts() {
+    return elided();
 }
 
 QList<QUrl> UITestSupport::openedURLs() {

@@ -119,6 +119,13 @@ public:
     static QImage render(UIWindow* window);
     static bool saveScreenshot(UIWindow* window, const QString& path);
 
+    // The texts the toolkit had to cut off with an ellipsis (after shrinking
+    // what may shrink) in what it drew since recordElidedTexts, each whole
+    // and once, in the order first cut; render() draws the window for it.
+    // reset() ends the recording.
+    static void recordElidedTexts();
+    static QStringList elidedTexts();
+
     // URLs given to UIApplication::openURL since the last reset.
     static QList<QUrl> openedURLs();
 

@@ -42,8 +42,9 @@ enum class UITextAutocapitalizationType { None, Words, Sentences, AllCharacters 
 // A one-line editable text. Typing goes through the delegate's
 // shouldChangeCharactersInRange, the return key asks textFieldShouldReturn;
 // editing begins when the field becomes the first responder (a tap on it, or
-// becomeFirstResponder) and ends when it resigns, with the delegate told of
-// both. One field at a time is the first responder. The keyboard type is a
+// becomeFirstResponder) and ends when it resigns (the return key's handler,
+// Tab, a touch elsewhere in the window, its screen leaving), with the
+// delegate told of both. One field at a time is the first responder. The keyboard type is a
 // hint to the input method.
 class UITextField : public UIControl {
 public:

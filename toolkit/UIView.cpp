@@ -12,6 +12,7 @@
 #include "UIAccessibility.h"
 #include "UIFocusSystem.h"
 #include "UIScreen.h"
+#include "UITextField.h"
 #include "UIViewAnimation.h"
 #include "UIViewController.h"
 #include "UIViewHost.h"
@@ -813,6 +814,14 @@ bool UIView::accessibilityIncrement() {
 
 bool UIView::accessibilityDecrement() {
     return false;
+}
+
+bool UIView::endEditing() {
+    UITextField* field = UITextField::currentFirstResponder();
+    if (field == nullptr || (field != this && !field->isDescendantOfView(this))) {
+        return true;
+    }
+    return field->resignFirstResponder();
 }
 
 bool UIView::canBecomeFocused() const {

@@ -106,6 +106,9 @@ public:
     UIView* viewWithTag(int tag);
     // The window this view is shown in, or null.
     UIWindow* window() const;
+    // Ends the editing of the text field in this view (or this view itself)
+    // that is the first responder; false when that field refuses to end.
+    bool endEditing();
 
     // Appearance.
     const UIColor& backgroundColor() const { return m_background; }

@@ -17,7 +17,9 @@
 #include "UIApplication.h"
 #include "UIDrawing.h"
 #include "UIModalStack.h"
+#include "UIPickerView.h"
 #include "UIScreen.h"
+#include "UITextField.h"
 #include "UIViewController.h"
 #include "UIViewHost.h"
 
@@ -138,6 +140,8 @@ void UIWindow::setStatusBarHidden(bool hidden) {
 
 void UIWindow::dispatchTouch(UITouchPhase phase, CGPoint point) {
     if (phase == UITouchPhase::Began) {
+        // Whatever the touch does, it sees the wheels at rest.
+        UIPickerView::finishSettling();
         if (auto previous = m_touchView.lock()) {
             // A touch that never ended (the mouse left the window): close it.
             previous->touchesCancelled(
@@ -145,10 +149,14 @@ void UIWindow::dispatchTouch(UITouchPhase phase, CGPoint point) {
         }
         m_touchView.reset();
         UIView* hit = hitTest(point);
-        if (hit == nullptr) {
-            return;
+        const auto view = hit != nullptr ? hit->weak_from_this().lock() : nullptr;
+        // A touch anywhere but on the field being edited finishes its editing
+        // first, as a click elsewhere does on the desktop.
+        if (UITextField* field = UITextField::currentFirstResponder();
+            field != nullptr && field->window() == this &&
+            (hit == nullptr || (hit != field && !hit->isDescendantOfView(field)))) {
+            field->resignFirstResponder();
         }
-        auto view = hit->weak_from_this().lock();
         if (!view) {
             return;
         }

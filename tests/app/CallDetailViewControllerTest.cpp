@@ -91,6 +91,29 @@ TEST_F(CallDetailTest, TappingACallOfTheListExplainsIt) {
     EXPECT_EQ(rows(detail)[3], QStringLiteral("Call: Direction | Incoming"));
 }
 
+// The detail left scrolled to its end opens at its top for the next call.
+TEST_F(CallDetailTest, EachOpeningStartsAtTheTop) {
+    launch();
+    CallDetailViewController* detail = openDetail(0);
+    ASSERT_NE(detail, nullptr);
+    ui::UITableView* table = detail->tableView();
+    const int last = static_cast<int>(detail->sections().size()) - 1;
+    table->scrollToRowAtIndexPath(
+        {last, static_cast<int>(detail->sections().back().rows.size()) - 1},
+        ui::UITableViewScrollPosition::Bottom, false);
+    ASSERT_GT(table->contentOffset().y, 0);
+    navigation->popViewControllerAnimated(true);
+    UITestSupport::processEvents();
+
+    auto* list = dynamic_cast<RecordViewController*>(navigation->topViewController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(UITestSupport::tapRow(list->tableView(), 0, 1));
+    UITestSupport::processEvents();
+    ASSERT_EQ(navigation->topViewController(), detail);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(UITestSupport::visibleCellTexts(table).value(0), QStringLiteral("Contact | None"));
+}
+
 TEST_F(CallDetailTest, TheRuleThatDropsTheCallUnderTheExclusionsOfNow) {
     launch();
     RecordViewController* list = openList();

@@ -28,14 +28,19 @@
 #include "CallCsv.h"
 #include "CallDetailViewController.h"
 #include "ChartViewController.h"
+#include "DateViewController.h"
+#include "ExcludedPersonSelectViewController.h"
 #include "ExcludedViewController.h"
 #include "FullPieView.h"
 #include "LaunchedAppTest.h"
 #include "Localization.h"
+#include "MFMailComposeViewController.h"
 #include "MailStandIn.h"
 #include "PeriodSelectController.h"
 #include "PlanComparisonViewController.h"
 #include "PreferencesViewController.h"
+#include "RecordViewController.h"
+#include "ReportViewController.h"
 #include "RootViewController.h"
 #include "ScopedCatalogue.h"
 #include "TestDevice.h"
@@ -44,7 +49,9 @@
 #include "UIButton.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
+#include "UIPickerView.h"
 #include "UIProgressHUD.h"
+#include "UIScrollView.h"
 #include "UITableView.h"
 #include "UITableViewController.h"
 #include "UITestSupport.h"
@@ -180,29 +187,49 @@ const char* const kSameInEveryLanguage[] = {
     "m", "s",    // minutes and seconds of the charts' times ("75m 30s")
 };
 
-// The process in German, whether or not the machine has a German locale:
-// the catalogue of the build, ICU's default locale de_DE, Berlin's time.
-class GermanEnvironment {
+// The process in a catalogue's language ("en": the system's own English
+// texts), whether or not the machine has its locale: the catalogue of the
+// build, the language's usual country for ICU's default locale and the
+// locale variables (de_DE for "de").
+class LanguageEnvironment {
 public:
-    GermanEnvironment()
-        : m_catalogue(
-              {{"LC_MESSAGES", std::nullopt}, {"LC_ALL", "de_DE.UTF-8"}, {"LANGUAGE", "de"}}) {
+    explicit LanguageEnvironment(const std::string& language)
+        : m_catalogue({{"LC_MESSAGES", std::nullopt},
+                       {"LC_ALL", localeName(language) + ".UTF-8"},
+                       {"LANGUAGE", language}}) {
         m_savedIcu = icu::Locale::getDefault();
         UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("de_DE"), status);
+        icu::Locale::setDefault(icu::Locale(localeName(language).c_str()), status);
     }
-    ~GermanEnvironment() {
+    ~LanguageEnvironment() {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(m_savedIcu, status);
     }
-    GermanEnvironment(const GermanEnvironment&) = delete;
-    GermanEnvironment& operator=(const GermanEnvironment&) = delete;
+    LanguageEnvironment(const LanguageEnvironment&) = delete;
+    LanguageEnvironment& operator=(const LanguageEnvironment&) = delete;
 
-    static bool catalogueBuilt() { return test::ScopedCatalogue::built("de"); }
+    // "de_DE" for "de", "en_US" for "en".
+    static std::string localeName(const std::string& language) {
+        icu::Locale locale(language.c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        locale.addLikelySubtags(status);
+        return language + '_' + locale.getCountry();
+    }
+    // The system's own English needs no catalogue.
+    static bool catalogueBuilt(const std::string& language) {
+        return language == "en" || test::ScopedCatalogue::built(language);
+    }
 
 private:
     test::ScopedCatalogue m_catalogue;
     icu::Locale m_savedIcu;
+};
+
+// The process in German.
+class GermanEnvironment : public LanguageEnvironment {
+public:
+    GermanEnvironment() : LanguageEnvironment("de") {}
+    static bool catalogueBuilt() { return LanguageEnvironment::catalogueBuilt("de"); }
 };
 
 QString fromIcu(const icu::UnicodeString& text) {
@@ -537,10 +564,10 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                                  "Einstellungen",
                                  "Details",
                                  "Bericht wird erstellt. Bitte warten.",
-                                 "Eingehend (Anzahl)",
+                                 "Eingang (Anz.)",
                                  "Diagramm wird erstellt. Bitte warten.",
-                                 "Tortendiagramm",
-                                 "Balkendiagramm",
+                                 "Tortengrafik",
+                                 "Balkengrafik",
                                  "UNBEKANNT",
                                  "Aktion best\u00e4tigen",
                                  "FEHLER!",
@@ -647,7 +674,7 @@ TEST_F(GermanScreensTest, EveryPreferencesAndExclusionTextIsTranslated) {
     }
     for (const char* expected :
          {"Einstellungen", "Tarif ausw\u00e4hlen", "Ausgenommene Zeitr\u00e4ume",
-          "Ausgenommenen Zeitraum hinzuf\u00fcgen", "Anrufzeitraum", "Nr.", "13.",
+          "Zeitraum hinzuf\u00fcgen", "Anrufzeitraum", "Nr.", "13.",
           "Abrechnungstag                13."}) {
         EXPECT_TRUE(seen.count(QString::fromUtf8(expected)) == 1) << expected;
     }
@@ -702,6 +729,367 @@ TEST_P(MainScreenFitTest, NoLabelIsCutOff) {
 INSTANTIATE_TEST_SUITE_P(Languages, MainScreenFitTest, ::testing::Bool(), [](const auto& caseInfo) {
     return std::string(caseInfo.param ? "German" : "English");
 });
+
+// --- Whole texts on every screen ---------------------------------------------------------
+
+// The languages of the catalogues: the system's own English and every .po.
+std::vector<std::string> catalogueLanguages() {
+    std::vector<std::string> languages = {"en"};
+    for (const auto& file : translations()) {
+        languages.push_back(file.stem().string());
+    }
+    return languages;
+}
+
+// Every screen of the application, in every state a person can bring it to
+// (each row scrolled into sight, each wheel row, editing mode, the pickers,
+// the alerts and sheets, the progress displays), drawn in a catalogue's
+// language: the toolkit never had to cut a text off.
+class WholeTextsTest : public ScreenTextTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        if (!LanguageEnvironment::catalogueBuilt(GetParam())) {
+            GTEST_SKIP() << "the catalogue of " << GetParam() << " is not built";
+        }
+        language = std::make_unique<LanguageEnvironment>(GetParam());
+        ScreenTextTest::SetUp();
+        // A second contact and enough calls to fill the lists and charts.
+        device.addContact("Anna", "Schmidt", std::nullopt, {"+49891234567"});
+        device.addCall("+49891234567", localTime(2026, 3, 10, 8), 4000, false);
+        device.addCall("+49891234567", localTime(2026, 2, 10, 8), 600, true);
+    }
+    void TearDown() override {
+        ScreenTextTest::TearDown();
+        language.reset();
+    }
+
+    ui::UIViewController* top() const { return navigation->topViewController(); }
+
+    // Draws the window now; what the toolkit cut off is noted with where.
+    void show(const QString& where) {
+        UITestSupport::recordElidedTexts();
+        UITestSupport::render(delegate.window());
+        for (const QString& text : UITestSupport::elidedTexts()) {
+            cut.emplace(where, text);
+        }
+    }
+    // Every scroll view of the window gone through by half its height, so
+    // that each row is once wholly in sight; every picker's every row
+    // turned to (the endless wheels' rows as their users count them).
+    void showAll(const QString& where) {
+        show(where);
+        std::vector<ui::UIScrollView*> scrolls;
+        std::vector<ui::UIPickerView*> pickers;
+        find(delegate.window(), scrolls, pickers);
+        for (ui::UIScrollView* scroll : scrolls) {
+            const double step = std::max(20.0, scroll->bounds().height / 2);
+            const ui::CGPoint start = scroll->contentOffset();
+            for (double y = 0;; y += step) {
+                scroll->setContentOffset({0, std::min(y, scroll->maximumContentOffset().y)});
+                show(where);
+                if (y >= scroll->maximumContentOffset().y) {
+                    break;
+                }
+            }
+            scroll->setContentOffset(start);
+        }
+        for (ui::UIPickerView* picker : pickers) {
+            for (int wheel = 0; wheel < picker->numberOfComponents(); ++wheel) {
+                const int rows = picker->numberOfRowsInComponent(wheel);
+                if (rows > 100) {
+                    continue;  // a year wheel: numbers only
+                }
+                const int start = picker->selectedRowInComponent(wheel);
+                for (int row = 0; row < rows; ++row) {
+                    picker->selectRow(row, wheel, false);
+                    show(where + QStringLiteral(", wheel %1").arg(wheel));
+                }
+                picker->selectRow(start, wheel, false);
+            }
+        }
+        show(where);
+    }
+    static void find(ui::UIView* view, std::vector<ui::UIScrollView*>& scrolls,
+                     std::vector<ui::UIPickerView*>& pickers) {
+        for (const auto& child : view->subviews()) {
+            if (child->isHidden()) {
+                continue;
+            }
+            if (auto* scroll = dynamic_cast<ui::UIScrollView*>(child.get())) {
+                scrolls.push_back(scroll);
+            }
+            if (auto* picker = dynamic_cast<ui::UIPickerView*>(child.get())) {
+                pickers.push_back(picker);
+                continue;
+            }
+            find(child.get(), scrolls, pickers);
+        }
+    }
+    void toMainScreen() {
+        navigation->popToRootViewControllerAnimated(false);
+        UITestSupport::processEvents();
+    }
+    // The window drawn into the screens folder, named with the language.
+    void saveScreen(const QString& name) {
+        EXPECT_TRUE(UITestSupport::saveScreenshot(
+            delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                                   .filePath(QStringLiteral("%1-whole-%2.png")
+                                                 .arg(name, QString::fromStdString(GetParam())))));
+    }
+    template <typename Screen>
+    Screen* topAs() const {
+        return dynamic_cast<Screen*>(top());
+    }
+
+    std::unique_ptr<LanguageEnvironment> language;
+    std::set<std::pair<QString, QString>> cut;  // where, text
+};
+
+TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
+    launch();
+    // The longest form of a weekly window first, then the stored one.
+    rv->periodArray().insert(rv->periodArray().begin(),
+                             Period(DayTime(3, 23, 59), DayTime(3, 23, 58)));
+    ui::UITableView* table = rv->filterTableView();
+    showAll(QStringLiteral("main screen"));
+
+    ASSERT_TRUE(UITestSupport::tapRow(table, 1, 0));
+    show(QStringLiteral("call type menu"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(3));
+
+    // Every call type, and every contact as the filter (the call without a
+    // number among them: "UNKNOWN"), each with the call list it gives.
+    for (const int type : {1, 2, 0}) {
+        ASSERT_TRUE(UITestSupport::tapRow(table, 1, 0));
+        ASSERT_TRUE(UITestSupport::pressButtonAtIndex(type));
+        showAll(QStringLiteral("main screen, call type %1").arg(type));
+        ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0));
+        showAll(QStringLiteral("call list, call type %1").arg(type));
+        toMainScreen();
+    }
+    ASSERT_TRUE(UITestSupport::tapRow(table, 1, 1));
+    UITestSupport::processEvents();
+    auto* people = topAs<ui::UITableViewController>();
+    ASSERT_NE(people, nullptr);
+    showAll(QStringLiteral("contact screen"));
+    const int contacts = people->tableView()->numberOfRowsInSection(0);
+    ASSERT_GE(contacts, 4);
+    for (int row = contacts - 1; row >= 0; --row) {
+        ASSERT_TRUE(UITestSupport::tapRow(people->tableView(), 0, row));
+        toMainScreen();
+        showAll(QStringLiteral("main screen, contact %1").arg(row));
+        if (row > 0) {
+            ASSERT_TRUE(UITestSupport::tapRow(table, 1, 1));
+            UITestSupport::processEvents();
+        }
+    }
+
+    ASSERT_TRUE(UITestSupport::tapRow(table, 0, 0));
+    UITestSupport::processEvents();
+    auto* dates = topAs<DateViewController>();
+    ASSERT_NE(dates, nullptr);
+    showAll(QStringLiteral("date screen, start"));
+    ASSERT_TRUE(UITestSupport::tapRow(dates->tableView(), 0, 1));
+    showAll(QStringLiteral("date screen, end"));
+    toMainScreen();
+
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    showAll(QStringLiteral("about screen"));
+    toMainScreen();
+
+    // The preferences: every badge type and billing day, both pickers, the
+    // quota reminder, the clear confirmation, the plan list.
+    ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation));
+    UITestSupport::processEvents();
+    auto* preferences = topAs<PreferencesViewController>();
+    ASSERT_NE(preferences, nullptr);
+    showAll(QStringLiteral("preferences"));
+    for (int type = 0; type <= 6; ++type) {
+        rv->setBadgeType(type);
+        preferences->setBadgeType(type);
+        show(QStringLiteral("preferences, badge type %1").arg(type));
+    }
+    for (int day = 0; day < PreferencesViewController::kDayRows; ++day) {
+        rv->setCycleDay(day);
+        preferences->reload();
+        show(QStringLiteral("preferences, billing day %1").arg(day));
+    }
+    ASSERT_TRUE(
+        UITestSupport::tapRow(preferences->tableView(), 0, PreferencesViewController::kBadgeRow));
+    showAll(QStringLiteral("preferences, badge picker"));
+    ASSERT_TRUE(UITestSupport::tapRow(preferences->tableView(), 0,
+                                      PreferencesViewController::kBillingDayRow));
+    showAll(QStringLiteral("preferences, day picker"));
+    ASSERT_TRUE(
+        UITestSupport::tapRow(preferences->tableView(), 0, PreferencesViewController::kQuotaRow));
+    show(QStringLiteral("preferences, quota editing"));
+    ASSERT_TRUE(
+        UITestSupport::tapRow(preferences->tableView(), 0, PreferencesViewController::kBadgeRow));
+    rv->setCallquota(0);
+    UITestSupport::pickRow(preferences->badgeSelector(), 1, 0);
+    show(QStringLiteral("quota reminder"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    rv->setCallquota(200);
+    ASSERT_TRUE(
+        UITestSupport::tapRow(preferences->tableView(), 0, PreferencesViewController::kClearRow));
+    show(QStringLiteral("clear confirmation"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    ASSERT_TRUE(
+        UITestSupport::tapRow(preferences->tableView(), 0, PreferencesViewController::kPlanRow));
+    UITestSupport::processEvents();
+    showAll(QStringLiteral("plan list"));
+    toMainScreen();
+
+    // The exclusion list, its editing mode and empty lists, its add menu,
+    // the period editor on either end and the number editor.
+    ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2));
+    UITestSupport::processEvents();
+    auto* exclusions = topAs<ExcludedViewController>();
+    ASSERT_NE(exclusions, nullptr);
+    showAll(QStringLiteral("exclusions"));
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    showAll(QStringLiteral("exclusions, editing"));
+    saveScreen(QStringLiteral("ExcludedViewController-editing"));
+    ASSERT_TRUE(UITestSupport::tapEditingControl(exclusions->tableView(), 0, 0));
+    show(QStringLiteral("exclusions, deleting"));
+    saveScreen(QStringLiteral("ExcludedViewController-deleting"));
+    ASSERT_TRUE(UITestSupport::tapEditingControl(exclusions->tableView(), 0, 0));
+    exclusions->addButtonAction();
+    show(QStringLiteral("exclusions, add menu"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(2));
+    ASSERT_TRUE(UITestSupport::tapRow(exclusions->tableView(), 0, 0));
+    UITestSupport::processEvents();
+    auto* period = topAs<PeriodSelectController>();
+    ASSERT_NE(period, nullptr);
+    showAll(QStringLiteral("period editor, start"));
+    ASSERT_TRUE(UITestSupport::tapRow(period->tableView(), 0, PeriodSelectController::kToRow));
+    show(QStringLiteral("period editor, end"));
+    ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation));
+    UITestSupport::processEvents();
+    // The number editor on the entry, then with the longest period.
+    ASSERT_TRUE(UITestSupport::tapRow(exclusions->tableView(), 1, 0));
+    UITestSupport::processEvents();
+    auto* number = topAs<ExcludedPersonSelectViewController>();
+    ASSERT_NE(number, nullptr);
+    showAll(QStringLiteral("number editor"));
+    number->setPeriod(rv->periodArray().front());
+    number->tableView()->reloadData();
+    showAll(QStringLiteral("number editor, with a period"));
+    saveScreen(QStringLiteral("ExcludedPersonSelectView"));
+    ASSERT_TRUE(UITestSupport::tapBackButton(navigation));
+    UITestSupport::processEvents();
+    rv->periodArray().clear();
+    rv->excludedPersonArray().clear();
+    exclusions->tableView()->reloadData();
+    showAll(QStringLiteral("exclusions, editing, empty"));
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    showAll(QStringLiteral("exclusions, empty"));
+    toMainScreen();
+
+    // The call list, its failed export, and the detail of every call.
+    ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0));
+    UITestSupport::processEvents();
+    auto* calls = topAs<RecordViewController>();
+    ASSERT_NE(calls, nullptr);
+    showAll(QStringLiteral("call list"));
+    saveScreen(QStringLiteral("RecordViewController"));
+    calls->mailComposeController(nullptr, ui::MFMailComposeResultFailed, QString());
+    show(QStringLiteral("failed export"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    // The detail of every call: under every plan's rule, and dropped by
+    // each kind of exclusion.
+    Person excluded;
+    excluded.setName("5550002");
+    excluded.setRecordID(Person::kNoRecord);
+    excluded.addNumber("5550002");
+    excluded.setPeriod(Period(DayTime(0, 0, 0), DayTime(0, 0, 1)));
+    rv->excludedPersonArray().push_back(excluded);
+    excluded.setPeriod(std::nullopt);
+    rv->excludedPersonArray().push_back(excluded);
+    rv->periodArray().emplace_back(DayTime(0, 0, 0), DayTime(6, 23, 59));
+    const int callCount = calls->tableView()->numberOfRowsInSection(0);
+    ASSERT_GT(callCount, 0);
+    for (int row = 0; row < callCount; ++row) {
+        ASSERT_TRUE(UITestSupport::tapRow(calls->tableView(), 0, row));
+        UITestSupport::processEvents();
+        auto* detail = topAs<CallDetailViewController>();
+        ASSERT_NE(detail, nullptr);
+        showAll(QStringLiteral("call detail %1").arg(row));
+        if (row == 0) {
+            for (std::int32_t plan = 0; plan < 13; ++plan) {
+                rv->setBillingPlan(plan);
+                detail->reload();
+                showAll(QStringLiteral("call detail, plan %1").arg(plan));
+            }
+        }
+        ASSERT_TRUE(UITestSupport::tapBackButton(navigation));
+        UITestSupport::processEvents();
+    }
+    rv->periodArray().pop_back();
+    rv->excludedPersonArray().clear();
+    toMainScreen();
+
+    // The report behind its progress display, and its plan comparison at
+    // every quota line.
+    ASSERT_TRUE(UITestSupport::tap(rv->btnReport()));
+    show(QStringLiteral("report's progress display"));
+    UITestSupport::runDelayedCalls();
+    showAll(QStringLiteral("report"));
+    saveScreen(QStringLiteral("ReportViewController"));
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    UITestSupport::processEvents();
+    auto* plans = topAs<PlanComparisonViewController>();
+    ASSERT_NE(plans, nullptr);
+    for (const std::int32_t quota : {0, 1, 130, 1000, 200}) {
+        rv->setCallquota(quota);
+        plans->reload();
+        showAll(QStringLiteral("plans, quota %1").arg(quota));
+    }
+    toMainScreen();
+
+    // The pie chart with each slice lifted, and the bar chart.
+    ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart()));
+    show(QStringLiteral("chart's progress display"));
+    UITestSupport::runDelayedCalls();
+    ASSERT_NE(rv->cvController(), nullptr);
+    FullPieView* pie = rv->cvController()->pieView();
+    ASSERT_NE(pie, nullptr);
+    show(QStringLiteral("pie chart"));
+    saveScreen(QStringLiteral("ChartViewController"));
+    for (const auto& slice : pie->pieViews()) {
+        pie->selectSlice(slice.get());
+        show(QStringLiteral("pie chart, a slice lifted"));
+    }
+    ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+    UITestSupport::processEvents();
+    showAll(QStringLiteral("bar chart"));
+    toMainScreen();
+
+    // The main screen's messages.
+    rv->confirmClearDB();
+    show(QStringLiteral("clear confirmation"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(1));
+    show(QStringLiteral("after the clear"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    std::filesystem::remove(device.historyPath());
+    rv->loadUpContent();
+    show(QStringLiteral("sync error"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    TestDevice::exec(device.storePath(), "DROP TABLE call");
+    rv->confirmClearDB();
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(1));
+    show(QStringLiteral("failed clear"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+
+    for (const auto& [where, text] : cut) {
+        ADD_FAILURE() << where.toStdString() << ": \"" << text.toStdString() << "\" is cut off";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, WholeTextsTest, ::testing::ValuesIn(catalogueLanguages()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             return param.param;
+                         });
 
 }  // namespace
 }  // namespace tollmeter

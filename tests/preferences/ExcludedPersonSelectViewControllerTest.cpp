@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "ExclusionsTest.h"
 #include "Period.h"
 #include "Person.h"
@@ -251,6 +252,91 @@ TEST_F(NumberEditorTest, LeavingWithBackStoresNothingTyped) {
     EXPECT_TRUE(rv->excludedPersonArray().empty());
 }
 
+// However the owner leaves a typed number without Done, nothing is stored
+// and the next opening shows what is stored: nothing for a new entry, the
+// pattern of a number-only entry, nothing for a contact's entry.
+enum class Abandon { BackButton, BackKey, TapElsewhereThenBack, PeriodEditorThenBack };
+
+struct AbandonCase {
+    const char* name;
+    Abandon how;
+};
+
+class AbandonedNumberTest : public NumberEditorTest,
+                            public ::testing::WithParamInterface<AbandonCase> {
+protected:
+    void typeAndLeave(const QString& text) {
+        ASSERT_TRUE(UITestSupport::typeText(field(), text));
+        const QString typed = field()->text();
+        switch (GetParam().how) {
+            case Abandon::BackButton:
+                ASSERT_NO_FATAL_FAILURE(back());
+                break;
+            case Abandon::BackKey:
+                pressKey(delegate.window(), Qt::Key_Left, Qt::AltModifier);
+                break;
+            case Abandon::TapElsewhereThenBack:
+                ASSERT_TRUE(UITestSupport::tap(navigation->navigationBar()));
+                EXPECT_FALSE(field()->isFirstResponder());
+                ASSERT_NO_FATAL_FAILURE(back());
+                break;
+            case Abandon::PeriodEditorThenBack:
+                ASSERT_TRUE(UITestSupport::tapRow(editor->tableView(), Editor::kPeriodSection, 0));
+                UITestSupport::processEvents();
+                ASSERT_NE(periodEditor(), nullptr);
+                ASSERT_NO_FATAL_FAILURE(tapLeftButton());  // Cancel
+                ASSERT_EQ(top(), editor);
+                EXPECT_EQ(field()->text(), typed) << "the same opening goes on with it";
+                ASSERT_NO_FATAL_FAILURE(back());
+                break;
+        }
+        UITestSupport::processEvents();
+        ASSERT_EQ(top(), ev);
+    }
+};
+
+TEST_P(AbandonedNumberTest, TheNextOpeningShowsWhatIsStored) {
+    const std::int32_t ann = device.addContact("Ann", "Lee", std::nullopt, {"111"});
+    ASSERT_NO_FATAL_FAILURE(writeEntries({"+44*"}));
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    rv->excludedPersonArray().push_back(ExcludedPersonSelectViewController::contactNumbers().at(0));
+    ASSERT_EQ(entry(1).recordID(), ann);
+
+    ASSERT_NO_FATAL_FAILURE(openNewNumber());
+    ASSERT_NO_FATAL_FAILURE(typeAndLeave(QStringLiteral("5550001")));
+    ASSERT_NO_FATAL_FAILURE(openNewNumber());
+    EXPECT_EQ(field()->text(), QString());
+    ASSERT_NO_FATAL_FAILURE(typeAndLeave(QStringLiteral("5550002")));
+
+    ASSERT_NO_FATAL_FAILURE(tapRightButton());  // Done: the entries can be tapped again
+    ASSERT_NO_FATAL_FAILURE(openNumber(0));
+    EXPECT_EQ(field()->text(), QStringLiteral("+44*"));
+    ASSERT_NO_FATAL_FAILURE(typeAndLeave(QStringLiteral("9")));
+    ASSERT_NO_FATAL_FAILURE(openNumber(0));
+    EXPECT_EQ(field()->text(), QStringLiteral("+44*"));
+    ASSERT_NO_FATAL_FAILURE(back());
+
+    ASSERT_NO_FATAL_FAILURE(openNumber(1));
+    EXPECT_EQ(field()->text(), QString());
+    ASSERT_NO_FATAL_FAILURE(typeAndLeave(QStringLiteral("777")));
+    ASSERT_NO_FATAL_FAILURE(openNumber(1));
+    EXPECT_EQ(field()->text(), QString());
+
+    ASSERT_EQ(rv->excludedPersonArray().size(), 2u) << "nothing typed was stored";
+    EXPECT_EQ(entry(0).name(), "+44*");
+    EXPECT_EQ(entry(1).name(), "Ann Lee");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AbandonedNumberTest,
+    ::testing::Values(AbandonCase{"BackButton", Abandon::BackButton},
+                      AbandonCase{"BackKey", Abandon::BackKey},
+                      AbandonCase{"TapElsewhereThenBack", Abandon::TapElsewhereThenBack},
+                      AbandonCase{"PeriodEditorThenBack", Abandon::PeriodEditorThenBack}),
+    [](const ::testing::TestParamInfo<AbandonCase>& param) {
+        return std::string(param.param.name);
+    });
+
 struct NamingCase {
     const char* name;
     std::optional<std::string> first;
@@ -294,6 +380,28 @@ TEST_F(NumberEditorTest, EachNumberOfAContactIsARowOfItsOwn) {
     EXPECT_EQ(contactRows(),
               (QStringList{QStringLiteral("Ann Lee | 111"), QStringLiteral("Ann Lee | 222"),
                            QStringLiteral("Ann Lee | 333")}));
+}
+
+// Left scrolled down its contact list, the editor opens again at its top,
+// with the period row and the number field in sight.
+TEST_F(NumberEditorTest, EachOpeningStartsAtTheTop) {
+    for (int i = 0; i < 20; ++i) {
+        device.addContact("Contact", std::to_string(100 + i), std::nullopt,
+                          {"55501" + std::to_string(10 + i)});
+    }
+    ASSERT_NO_FATAL_FAILURE(writeEntries({"+44*"}));
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    ASSERT_NO_FATAL_FAILURE(openNewNumber());
+    ui::UITableView* table = editor->tableView();
+    table->scrollToRowAtIndexPath({Editor::kPersonSection, 19},
+                                  ui::UITableViewScrollPosition::Bottom, false);
+    ASSERT_GT(table->contentOffset().y, 0);
+    ASSERT_NO_FATAL_FAILURE(back());
+
+    ASSERT_NO_FATAL_FAILURE(openNumber(0));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(rowText(table, Editor::kPeriodSection, 0), QStringLiteral("All"));
+    EXPECT_EQ(rowText(table, Editor::kNumberSection, 0), QStringLiteral("Num"));
 }
 
 TEST_F(NumberEditorTest, TheContactListIsTheOneOfTheFirstOpening) {

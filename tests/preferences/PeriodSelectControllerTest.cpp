@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "ExclusionsTest.h"
 #include "Period.h"
 #include "SettingsFile.h"
+#include "UIViewAnimation.h"
 
 namespace tollmeter::test {
 
@@ -159,6 +161,57 @@ TEST_F(PeriodEditorTest, TheSelectedRowSaysWhichEndTheWheelsEdit) {
     ASSERT_NO_FATAL_FAILURE(save());
     EXPECT_EQ(stored(), std::vector<std::string>{"Tue 0905 hrs - Thur 1930 hrs"});
 }
+
+// The owner turns the minute wheel one step and acts at once, while the
+// wheel still settles: the step is stored all the same.
+enum class AtOnce { AltD, TapDone, ScreenReaderDone, TapTo };
+
+struct AtOnceCase {
+    const char* name;
+    AtOnce how;
+};
+
+class LastStepTest : public PeriodEditorTest, public ::testing::WithParamInterface<AtOnceCase> {};
+
+TEST_P(LastStepTest, TheLastWheelStepCountsWhenTheOwnerActsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(launchWith({"1 9 0 3 17 30"}));
+    ASSERT_NO_FATAL_FAILURE(openPeriod(0));
+    ui::UIView::setAnimationsEnabled(true);
+    UITestSupport::spinWheel(editor->datePicker(), Editor::kMinuteWheel, 1);
+    UITestSupport::advanceAnimations(0);  // held while the wheel settles
+    EXPECT_EQ(editor->datePicker()->selectedRowInComponent(Editor::kMinuteWheel), 1);
+
+    switch (GetParam().how) {
+        case AtOnce::AltD:
+            pressKey(delegate.window(), Qt::Key_D, Qt::AltModifier);
+            break;
+        case AtOnce::TapDone:
+            ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+            break;
+        case AtOnce::ScreenReaderDone:
+            ASSERT_TRUE(navigation->navigationBar()->rightButtonView()->accessibilityActivate());
+            break;
+        case AtOnce::TapTo:
+            ASSERT_TRUE(UITestSupport::tapRow(editor->tableView(), 0, Editor::kToRow));
+            EXPECT_EQ(rows(), (QStringList{QStringLiteral("From | Tue 0901 hrs"),
+                                           QStringLiteral("To | Thur 1730 hrs")}));
+            ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
+            break;
+    }
+    ui::UIViewAnimation::finishAll();
+    UITestSupport::processEvents();
+    EXPECT_EQ(top(), ev);
+    EXPECT_EQ(stored(), std::vector<std::string>{"Tue 0901 hrs - Thur 1730 hrs"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LastStepTest,
+                         ::testing::Values(AtOnceCase{"AltD", AtOnce::AltD},
+                                           AtOnceCase{"TapDone", AtOnce::TapDone},
+                                           AtOnceCase{"ScreenReaderDone", AtOnce::ScreenReaderDone},
+                                           AtOnceCase{"TapTo", AtOnce::TapTo}),
+                         [](const ::testing::TestParamInfo<AtOnceCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(PeriodEditorTest, PickedRowsOfTheEndlessWheelsAreTheValuesStored) {
     ASSERT_NO_FATAL_FAILURE(launchWith({}));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "EditableDetailCell.h"
 #include "Localization.h"
 #include "PlanViewController.h"
@@ -187,30 +188,95 @@ TEST_F(PreferencesTest, AnEmptiedQuotaLeavesTheMainScreenWithoutOne) {
     EXPECT_EQ(rowText(rv->filterTableView(), 2, 1), QStringLiteral("Duration Left | -"));
 }
 
-TEST_F(PreferencesTest, OnlyDoneStoresTheQuota) {
+// However the editing of the quota ends, the typed quota is the one in
+// force: the main screen counts on it, and the field, opened again, shows it.
+enum class QuotaEnd { Return, Tab, AnotherRow, TapElsewhere, BackButton, BackKey };
+
+struct QuotaEndCase {
+    const char* name;
+    QuotaEnd end;
+};
+
+class QuotaEndTest : public PreferencesTest, public ::testing::WithParamInterface<QuotaEndCase> {};
+
+TEST_P(QuotaEndTest, EndingTheEditingStoresTheQuota) {
+    device.seed();
+    device.writeSettings({{"callquota", "<integer>30</integer>"}});
+    device.addCall("5550001", localTime(2026, 3, 5, 9), 125, true);
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     ASSERT_TRUE(tap(Preferences::kQuotaRow));
-    ASSERT_TRUE(UITestSupport::typeText(quotaField(), QStringLiteral("45")));
-    // Another row ends the editing: the text stays, the quota does not change.
-    ASSERT_TRUE(tap(Preferences::kBillingDayRow));
-    EXPECT_FALSE(quotaField()->isFirstResponder());
-    EXPECT_EQ(quotaField()->text(), QStringLiteral("45"));
-    EXPECT_EQ(rv->callquota(), 0);
+    quotaField()->tapClearButton();
+    ASSERT_TRUE(UITestSupport::typeText(quotaField(), QStringLiteral("300")));
+    ASSERT_EQ(rv->callquota(), 30) << "typing alone stores nothing";
 
-    // Nor does leaving the screen; the field is never filled again from
-    // the main screen.
-    ASSERT_TRUE(tap(Preferences::kQuotaRow));
-    ASSERT_TRUE(UITestSupport::typeText(quotaField(), QStringLiteral("6")));
-    ASSERT_NO_FATAL_FAILURE(back());
+    ui::UIWindow* window = delegate.window();
+    switch (GetParam().end) {
+        case QuotaEnd::Return:
+            UITestSupport::pressReturn(quotaField());
+            break;
+        case QuotaEnd::Tab:
+            pressKey(window, Qt::Key_Tab);
+            break;
+        case QuotaEnd::AnotherRow:
+            ASSERT_TRUE(tap(Preferences::kBillingDayRow));
+            break;
+        case QuotaEnd::TapElsewhere:
+            ASSERT_TRUE(UITestSupport::tap(navigation->navigationBar()));
+            break;
+        case QuotaEnd::BackButton:
+            ASSERT_NO_FATAL_FAILURE(back());
+            break;
+        case QuotaEnd::BackKey:
+            pressKey(window, Qt::Key_Left, Qt::AltModifier);
+            break;
+    }
+    UITestSupport::processEvents();
     EXPECT_FALSE(quotaField()->isFirstResponder());
-    EXPECT_EQ(rv->callquota(), 0);
+    EXPECT_EQ(rv->callquota(), 300);
+    EXPECT_EQ(quotaField()->text(), QStringLiteral("300"));
+
+    if (top() != rv) {
+        ASSERT_NO_FATAL_FAILURE(back());
+    }
+    EXPECT_EQ(
+        rowText(rv->filterTableView(), 2, 1),
+        QStringLiteral("Duration Left | ") + RootViewController::durationText(300 * 60 - 125));
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(quotaField()->text(), QStringLiteral("300"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, QuotaEndTest,
+                         ::testing::Values(QuotaEndCase{"Return", QuotaEnd::Return},
+                                           QuotaEndCase{"Tab", QuotaEnd::Tab},
+                                           QuotaEndCase{"AnotherRow", QuotaEnd::AnotherRow},
+                                           QuotaEndCase{"TapElsewhere", QuotaEnd::TapElsewhere},
+                                           QuotaEndCase{"BackButton", QuotaEnd::BackButton},
+                                           QuotaEndCase{"BackKey", QuotaEnd::BackKey}),
+                         [](const ::testing::TestParamInfo<QuotaEndCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Each opening shows the quota in force, whatever the field showed when it
+// was left.
+TEST_F(PreferencesTest, EachOpeningShowsTheQuotaInForce) {
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    enterQuota(QStringLiteral("12abc"));
+    EXPECT_EQ(rv->callquota(), 12);
+    ASSERT_NO_FATAL_FAILURE(back());
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(quotaField()->text(), QStringLiteral("12"));
+
+    ASSERT_NO_FATAL_FAILURE(back());
     rv->setCallquota(80);
     ASSERT_NO_FATAL_FAILURE(open());
-    EXPECT_EQ(quotaField()->text(), QStringLiteral("456"));
+    EXPECT_EQ(quotaField()->text(), QStringLiteral("80"));
 
-    ASSERT_TRUE(tap(Preferences::kQuotaRow));
-    UITestSupport::pressReturn(quotaField());
-    EXPECT_EQ(rv->callquota(), 456);
+    // No quota: an empty field.
+    enterQuota(QStringLiteral("abc"));
+    EXPECT_EQ(rv->callquota(), 0);
+    ASSERT_NO_FATAL_FAILURE(back());
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(quotaField()->text(), QString());
 }
 
 TEST_F(PreferencesTest, TappingAnywhereOnTheQuotaRowStartsEditingWithoutHighlight) {
@@ -419,6 +485,30 @@ TEST_F(PreferencesTest, EachRowShowsOrHidesThePickersAsItSays) {
     ASSERT_NE(UITestSupport::currentAlert(), nullptr);
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
     EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
+}
+
+// The day picker replacing the badge picker: the billing-day row, tapped
+// where it shows above the badge picker, comes fully into sight.
+TEST_F(PreferencesTest, ThePickerReplacingAnotherBringsItsRowIntoSight) {
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    ASSERT_TRUE(tap(Preferences::kBadgeRow));
+    ASSERT_FALSE(pv->badgeSelector()->isHidden());
+    const ui::CGRect day = table->rectForRowAtIndexPath({0, Preferences::kBillingDayRow});
+    const double shownTo = table->contentOffset().y + table->bounds().height;
+    ASSERT_GT(day.maxY(), shownTo) << "partly under the badge picker";
+    ASSERT_LT(day.y, shownTo);
+
+    // A finger on the part of the row in sight.
+    const ui::CGPoint finger{day.x + 44, (day.y + shownTo) / 2};
+    ASSERT_TRUE(UITestSupport::touch(table, finger, ui::UITouchPhase::Began));
+    ASSERT_TRUE(UITestSupport::touch(table, finger, ui::UITouchPhase::Ended));
+    UITestSupport::processEvents();
+
+    ASSERT_FALSE(pv->daySelector()->isHidden());
+    EXPECT_TRUE(pv->badgeSelector()->isHidden());
+    EXPECT_GE(table->contentOffset().y + table->bounds().height, day.maxY());
+    EXPECT_LE(table->contentOffset().y, day.y);
+    EXPECT_TRUE(saveScreen(QStringLiteral("PreferencesViewController-day-after-badge.png")));
 }
 
 TEST_F(PreferencesTest, TheClearRowAsksTheMainScreensConfirmation) {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -5,6 +6,7 @@
 #include "ToolkitTest.h"
 #include "UILabel.h"
 #include "UITableViewCell.h"
+#include "UIWindow.h"
 
 namespace tollmeter::ui::test {
 
@@ -112,6 +114,47 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Mo 0900 hrs - Fr 1730 hrs and far too much more", true,
                                      true}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+using ElisionRecordTest = ToolkitTest;
+
+// A test can ask what the toolkit cut off when it drew the window: the whole
+// text of every label drawn with an ellipsis, and nothing of one that fits
+// (by shrinking a little), one that is hidden, or one that wraps whole.
+TEST_F(ElisionRecordTest, TheTextsCutOffInTheDrawnWindowAreRecorded) {
+    auto window = std::make_shared<UIWindow>();
+    window->makeKeyAndVisible();
+    const double natural = captionLabel(true)->textWidth();
+    auto cut = captionLabel(true);
+    cut->setFrame({10, 40, std::floor(natural * 0.5), 20});
+    auto shrunk = captionLabel(true);
+    shrunk->setText(kCaption + QStringLiteral(" "));
+    shrunk->setFrame({10, 80, std::floor(natural * 0.92), 20});
+    auto hidden = captionLabel(false);
+    hidden->setText(QStringLiteral("Ausgenommene Nummer hinzufügen"));
+    hidden->setFrame({10, 120, 40, 20});
+    hidden->setHidden(true);
+    auto wrapped = captionLabel(false);
+    wrapped->setText(QStringLiteral("Ausgenommenen Zeitraum hinzufügen"));
+    wrapped->setNumberOfLines(2);
+    wrapped->setFrame({10, 160, 200, 44});
+    auto cutLines = captionLabel(false);
+    cutLines->setText(QStringLiteral("Bitte denken Sie daran, das Anrufkontingent einzutragen."));
+    cutLines->setNumberOfLines(2);
+    cutLines->setFrame({10, 220, 120, 44});
+    for (const auto& label : {cut, shrunk, hidden, wrapped, cutLines}) {
+        window->addSubview(label);
+    }
+
+    UITestSupport::recordElidedTexts();
+    UITestSupport::render(window.get());
+    UITestSupport::render(window.get());
+
+    EXPECT_EQ(UITestSupport::elidedTexts(), (QStringList{kCaption, cutLines->text()}));
+    UITestSupport::reset();
+    EXPECT_TRUE(UITestSupport::elidedTexts().isEmpty());
+    UITestSupport::render(window.get());
+    EXPECT_TRUE(UITestSupport::elidedTexts().isEmpty()) << "recorded only when asked";
+}
 
 using CellLabelTest = ToolkitTest;
 

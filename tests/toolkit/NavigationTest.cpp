@@ -4,6 +4,8 @@
 #include "ToolkitTest.h"
 #include "UIBarButtonItem.h"
 #include "UINavigationController.h"
+#include "UIScrollView.h"
+#include "UITextField.h"
 #include "UIWindow.h"
 
 namespace tollmeter::ui::test {
@@ -95,6 +97,56 @@ TEST_F(NavigationTest, BackButtonPopsAndAKeptScreenIsReusedWithoutLoadingAgain) 
     log.clear();
     navigation->pushViewController(period, false);
     EXPECT_EQ(log.front(), QStringLiteral("root viewWillDisappear")) << "loaded once only";
+}
+
+// Whatever takes a screen away (the back button, Escape, its own action),
+// the field being edited there finishes before the screen below appears,
+// so that the screen below works with what was typed.
+TEST_F(NavigationTest, AScreenThatGoesFinishesItsEditingFirst) {
+    class EndLog : public UITextFieldDelegate {
+    public:
+        explicit EndLog(std::vector<QString>* log) : m_log(log) {}
+        void textFieldDidEndEditing(UITextField*) override {
+            m_log->push_back(QStringLiteral("field didEndEditing"));
+        }
+
+    private:
+        std::vector<QString>* m_log;
+    } endLog(&log);
+    auto preferences = std::make_shared<LoggingScreen>(QStringLiteral("preferences"), &log);
+    navigation->pushViewController(preferences, false);
+    auto field = std::make_shared<UITextField>(CGRect{215, 100, 90, 20});
+    field->setDelegate(&endLog);
+    preferences->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    log.clear();
+
+    navigation->popViewControllerAnimated(true);
+
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), QStringLiteral("field didEndEditing"));
+    EXPECT_FALSE(field->isEditing());
+    field->setDelegate(nullptr);
+}
+
+// A kept screen opened again starts at the top of its content; a screen
+// that comes back when the one over it goes keeps where it was.
+TEST_F(NavigationTest, AScreenOpensAtTheTopAndComesBackWhereItWas) {
+    auto list = std::make_shared<UIViewController>();
+    auto scroll = std::make_shared<UIScrollView>(CGRect{0, 0, 320, 416});
+    scroll->setContentSize({320, 2000});
+    list->view()->addSubview(scroll);
+    auto detail = std::make_shared<UIViewController>();
+    navigation->pushViewController(list, false);
+    scroll->setContentOffset({0, 900});
+
+    navigation->pushViewController(detail, false);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_EQ(scroll->contentOffset().y, 900) << "back to where it was";
+
+    navigation->popViewControllerAnimated(false);
+    navigation->pushViewController(list, true);
+    EXPECT_EQ(scroll->contentOffset().y, 0) << "opened again";
 }
 
 TEST_F(NavigationTest, ScreenHeldOnlyByTheStackGoesWhenPopped) {

@@ -80,6 +80,25 @@ TEST_F(PickerDockTest, APickerUpShortensTheTableAndKeepsTheSelectedRowInSight) {
     EXPECT_LE(table->contentOffset().y, selected.y);
 }
 
+// One picker replacing another leaves the table as short as it was; the
+// row tapped for the new one still comes into sight.
+TEST_F(PickerDockTest, APickerReplacingAnotherBringsTheNewSelectedRowIntoSight) {
+    table->selectRowAtIndexPath(NSIndexPath{0, 1}, false, UITableViewScrollPosition::None);
+    dock->showPicker(badge.get(), false);
+    ASSERT_EQ(table->frame().height, 200);
+    ASSERT_EQ(table->contentOffset().y, 0);
+
+    table->selectRowAtIndexPath(NSIndexPath{0, 4}, false, UITableViewScrollPosition::None);
+    const CGRect selected = table->rectForRowAtIndexPath({0, 4});
+    ASSERT_GT(selected.maxY(), table->bounds().height) << "partly under the picker";
+    dock->showPicker(day.get(), false);
+    dock->hidePicker(badge.get(), false);
+
+    EXPECT_EQ(table->frame().height, 200);
+    EXPECT_GE(table->contentOffset().y + table->bounds().height, selected.maxY());
+    EXPECT_LE(table->contentOffset().y, selected.y);
+}
+
 TEST_F(PickerDockTest, TheTableStaysShortWhileAnyPickerIsUp) {
     dock->showPicker(day.get(), false);
     dock->showPicker(badge.get(), false);

@@ -1,13 +1,19 @@
 #include <QFontMetricsF>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TestDevice.h"
 #include "ToolkitTest.h"
+#include "UIButton.h"
 #include "UIDatePicker.h"
 #include "UILabel.h"
 #include "UIPickerView.h"
+#include "UITableView.h"
+#include "UIViewAnimation.h"
 #include "UIWindow.h"
 
 namespace tollmeter::ui::test {
@@ -251,6 +257,101 @@ TEST_F(PickerViewTest, ASpecialisedPickerCanStandBetweenUsersAndWheels) {
     ASSERT_EQ(wheels.notices.size(), 2u);
     EXPECT_EQ(wheels.notices[1], std::make_pair(4, 0));
 }
+
+// A settle that is stopped (the owner grabs the wheel) or superseded (the
+// wheel is sent elsewhere) still reports the row it was turning to.
+TEST_F(PickerViewTest, ASettleStoppedOrSupersededReportsItsRow) {
+    Wheels wheels({60});
+    auto picker = makePicker(wheels);
+    UIView::setAnimationsEnabled(true);
+
+    picker->turnWheelToRow(5, 0, true);
+    UITestSupport::advanceAnimations(0);  // held in the middle of its settle
+    EXPECT_TRUE(wheels.notices.empty()) << "still turning";
+    picker->selectRow(8, 0, false);
+    EXPECT_EQ(wheels.notices, (std::vector<std::pair<int, int>>{{5, 0}}));
+    EXPECT_EQ(picker->selectedRowInComponent(0), 8);
+
+    picker->turnWheelToRow(12, 0, true);
+    UITestSupport::advanceAnimations(0);
+    const CGPoint bar{160, picker->bounds().midY()};
+    UITestSupport::touch(picker.get(), bar, UITouchPhase::Began);
+    ASSERT_EQ(wheels.notices.size(), 2u) << "grabbed while it settled";
+    EXPECT_EQ(wheels.notices.back(), std::make_pair(12, 0));
+    UITestSupport::touch(picker.get(), bar, UITouchPhase::Ended);
+    EXPECT_EQ(wheels.notices.size(), 2u);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 12);
+
+    UIViewAnimation::finishAll();
+    EXPECT_EQ(wheels.notices.size(), 2u) << "each settle reports once";
+}
+
+enum class Press { Tap, ScreenReader, Row };
+
+struct PressCase {
+    const char* name;
+    Press how;
+};
+
+class SettleBeforeActionTest : public PickerViewTest,
+                               public ::testing::WithParamInterface<PressCase> {};
+
+// Whatever acts next (a button tapped or pressed by a screen reader, a row
+// tapped) sees every wheel at rest and every turn reported.
+TEST_P(SettleBeforeActionTest, EveryWheelComesToRestBeforeAButtonActs) {
+    class OneRow : public UITableViewDataSource, public UITableViewDelegate {
+    public:
+        std::function<void()> tapped;
+        int numberOfRowsInSection(UITableView*, int) override { return 1; }
+        std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView*,
+                                                               const NSIndexPath&) override {
+            return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, QString());
+        }
+        void didSelectRowAtIndexPath(UITableView*, const NSIndexPath&) override { tapped(); }
+    } rows;
+    Wheels wheels({7, 24, 60});
+    auto picker = makePicker(wheels);
+    std::vector<std::pair<int, int>> seen;
+    const auto act = [&] { seen = wheels.notices; };
+    auto done = std::make_shared<UIButton>(UIButtonType::RoundedRect, CGRect{220, 30, 90, 30});
+    done->addTarget(act, UIControlEventTouchUpInside);
+    window->addSubview(done);
+    rows.tapped = act;
+    auto table = std::make_shared<UITableView>(CGRect{0, 80, 320, 100});
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    window->addSubview(table);
+    UITestSupport::processEvents();
+    UIView::setAnimationsEnabled(true);
+
+    picker->turnWheelToRow(1, 2, true);
+    picker->turnWheelToRow(3, 1, true);
+    UITestSupport::advanceAnimations(0);
+    ASSERT_TRUE(wheels.notices.empty());
+    switch (GetParam().how) {
+        case Press::Tap:
+            ASSERT_TRUE(UITestSupport::tap(done.get()));
+            break;
+        case Press::ScreenReader:
+            ASSERT_TRUE(done->accessibilityActivate());
+            break;
+        case Press::Row:
+            ASSERT_TRUE(UITestSupport::tapRow(table.get(), 0, 0));
+            break;
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 2}, {3, 1}}));
+    table->setDataSource(nullptr);
+    table->setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SettleBeforeActionTest,
+                         ::testing::Values(PressCase{"Tap", Press::Tap},
+                                           PressCase{"ScreenReader", Press::ScreenReader},
+                                           PressCase{"Row", Press::Row}),
+                         [](const ::testing::TestParamInfo<PressCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 class DatePickerTest : public ToolkitTest {
 protected:

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ToolkitTest.h"
+#include "UIButton.h"
 #include "UITableView.h"
 #include "UIViewAnimation.h"
 #include "UIWindow.h"
@@ -288,6 +289,35 @@ TEST_F(TableViewTest, EditingModeOffersDeleteAndInsertControls) {
     EXPECT_EQ(list.commits[0].second, (NSIndexPath{0, 1}));
     EXPECT_EQ(list.commits[1].first, UITableViewCellEditingStyle::Insert);
     EXPECT_EQ(list.commits[1].second, (NSIndexPath{0, 2}));
+}
+
+// The Delete button is as wide as its title, and the row's text stays
+// whole beside it (shrinking further while the button shows).
+TEST_F(TableViewTest, TheRowBesideItsDeleteButtonKeepsItsTextWhole) {
+    list.style = UITableViewCellStyle::Subtitle;
+    list.sections = {{QString(), {{"Thur 2359 hrs - Thur 2358 hrs", ""}}}};
+    show(UITableViewStyle::Grouped);
+    table->setEditing(true, false);
+    UITableViewCell* cell = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(UITestSupport::tapEditingControl(table.get(), 0, 0));
+    ASSERT_TRUE(cell->showingDeleteConfirmation());
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(cell->textLabel()->isTruncated());
+    UIView* button = nullptr;
+    for (const auto& view : cell->subviews()) {
+        if (auto* b = dynamic_cast<UIButton*>(view.get())) {
+            button = b;
+        }
+    }
+    ASSERT_NE(button, nullptr);
+    auto* title = static_cast<UIButton*>(button)->titleLabel();
+    EXPECT_GE(button->frame().width, title->textWidth());
+    EXPECT_LE(cell->contentView()->frame().maxX(), button->frame().x);
+
+    // Gone again, the text is back at its usual limits.
+    ASSERT_TRUE(UITestSupport::tapEditingControl(table.get(), 0, 0));
+    EXPECT_DOUBLE_EQ(cell->textLabel()->minimumScaleFactor(), 0.8);
 }
 
 TEST_F(TableViewTest, RowsAreSelectableWhileEditingOnlyWhenAllowed) {

@@ -128,6 +128,32 @@ TEST_F(TextFieldTest, KeyboardTypeAndCorrectionBecomeInputHints) {
     EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
 }
 
+// As a click elsewhere on the desktop: a touch on any other view (or on no
+// view) finishes the editing before that view hears of the touch; a touch
+// on the field itself goes on editing.
+TEST_F(TextFieldTest, ATouchAnywhereElseFinishesTheEditing) {
+    auto quota = addField(QStringLiteral("quota"), 100);
+    auto elsewhere = std::make_shared<UIView>(CGRect{0, 300, 320, 100});
+    window->addSubview(elsewhere);
+    ASSERT_TRUE(UITestSupport::typeText(quota.get(), QStringLiteral("300")));
+
+    ASSERT_TRUE(UITestSupport::tap(quota.get()));
+    EXPECT_TRUE(quota->isEditing()) << "a touch on the field itself";
+
+    ASSERT_TRUE(UITestSupport::tap(elsewhere.get()));
+    EXPECT_FALSE(quota->isEditing());
+    EXPECT_EQ(UITextField::currentFirstResponder(), nullptr);
+    EXPECT_EQ(quota->text(), QStringLiteral("300"));
+    EXPECT_EQ(listener.calls.back(), QStringLiteral("end quota"));
+
+    // Where no view takes the touch.
+    elsewhere->setUserInteractionEnabled(false);
+    quota->becomeFirstResponder();
+    ASSERT_TRUE(UITestSupport::touch(elsewhere.get(), {10, 10}, UITouchPhase::Began));
+    UITestSupport::touch(elsewhere.get(), {10, 10}, UITouchPhase::Ended);
+    EXPECT_FALSE(quota->isEditing());
+}
+
 TEST_F(TextFieldTest, FieldLeavingTheWindowStopsEditing) {
     auto quota = addField(QStringLiteral("quota"), 100);
     quota->becomeFirstResponder();
