@@ -40,6 +40,7 @@
 #include "PlanComparisonViewController.h"
 #include "PreferencesViewController.h"
 #include "RecordViewController.h"
+#include "SqliteFailure.h"
 #include "ReportViewController.h"
 #include "RootViewController.h"
 #include "ScopedCatalogue.h"
@@ -545,6 +546,19 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
     rv->confirmClearDB();
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(1));
     collect(QStringLiteral("failed clear"));
+    ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+
+    for (const SqliteFailure& failure :
+         {SqliteFailure{SQLITE_BUSY, "database is locked"},
+          SqliteFailure{SQLITE_CORRUPT, "database disk image is malformed"},
+          SqliteFailure{SQLITE_IOERR_READ, "disk I/O error"},
+          SqliteFailure{SQLITE_CANTOPEN, "unable to open database file"},
+          SqliteFailure{SQLITE_NOMEM, "out of memory"}}) {
+        rv->showReadFailure(failure);
+        collect(QStringLiteral("the call store cannot be read: ") +
+                QString::fromStdString(failure.message));
+        ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    }
 
     const std::vector<QString> words = germanWords();
     std::set<QString> seen;
@@ -1080,6 +1094,19 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(1));
     show(QStringLiteral("failed clear"));
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    // Each way a read of the call store can fail, in the owner's words.
+    for (const SqliteFailure& failure :
+         {SqliteFailure{SQLITE_BUSY, "database is locked"},
+          SqliteFailure{SQLITE_CORRUPT, "database disk image is malformed"},
+          SqliteFailure{SQLITE_IOERR_READ, "disk I/O error"},
+          SqliteFailure{SQLITE_CANTOPEN, "unable to open database file"},
+          SqliteFailure{SQLITE_NOMEM, "out of memory"},
+          SqliteFailure{SQLITE_MISMATCH, "datatype mismatch"}}) {
+        rv->showReadFailure(failure);
+        show(QStringLiteral("the call store cannot be read: ") +
+             QString::fromStdString(failure.message));
+        ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
+    }
 
     for (const auto& [where, text] : cut) {
         ADD_FAILURE() << where.toStdString() << ": \"" << text.toStdString() << "\" is cut off";
