@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "UIApplication.h"
 #include "UINavigationController.h"
 #include "UITestSupport.h"
+#include "UIWindow.h"
 
 namespace tollmeter {
 namespace {
@@ -85,6 +87,9 @@ TEST_F(ReadFailureScreenTest, TheMainScreenKeepsItsLastFiguresAndSaysWhy) {
     EXPECT_EQ(rv->msgCount(), kCalls * 60);
     EXPECT_EQ(rv->tmpData().size(), static_cast<std::size_t>(kCalls));
     EXPECT_EQ(durationRow(), shown);
+    EXPECT_TRUE(UITestSupport::saveScreenshot(
+        delegate.window(), QDir(QStringLiteral(TOLLMETER_SCREENS_DIR))
+                               .filePath(QStringLiteral("RootViewController-read-failure.png"))));
 }
 
 TEST_F(ReadFailureScreenTest, TheNoticeTellsTheOwnerWhatWentWrongInWords) {
