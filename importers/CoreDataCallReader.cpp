@@ -51,7 +51,6 @@ CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }
-    std::string writeError;
     const bool read = row.forEachRow([&] {
         std::string place = "ZCALLRECORD row " + std::to_string(row.columnInt64(0));
         auto unreadable = [&](std::string reason) {
@@ -110,17 +109,15 @@ CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink
         }
         call.address = std::move(*address);
         if (!sink.take(call)) {
-            writeError = "the calls cannot be written";
+            outcome.error = "the calls cannot be written";
             return false;
         }
         return true;
     });
-    if (!writeError.empty()) {
-        outcome.error = writeError;
-        return outcome;
-    }
     if (!read) {
         outcome.error = SqliteSource::failure(db);
+    }
+    if (!outcome.error.empty()) {
         return outcome;
     }
     outcome.ok = true;

@@ -32,7 +32,6 @@ LegacyCallHistoryReader::Outcome LegacyCallHistoryReader::read(sqlite3* db,
         outcome.error = SqliteSource::failure(db);
         return outcome;
     }
-    std::string writeError;
     const bool read = row.forEachRow([&] {
         std::string place = "call row " + std::to_string(row.columnInt64(0));
         auto unreadable = [&](std::string reason) {
@@ -79,17 +78,15 @@ LegacyCallHistoryReader::Outcome LegacyCallHistoryReader::read(sqlite3* db,
         call.faceTime = row.columnInt64(6) != 0;
         call.address = std::move(*address);
         if (!sink.take(call)) {
-            writeError = "the calls cannot be written";
+            outcome.error = "the calls cannot be written";
             return false;
         }
         return true;
     });
-    if (!writeError.empty()) {
-        outcome.error = writeError;
-        return outcome;
-    }
     if (!read) {
         outcome.error = SqliteSource::failure(db);
+    }
+    if (!outcome.error.empty()) {
         return outcome;
     }
     outcome.ok = true;

@@ -61,6 +61,21 @@
 namespace tollmeter {
 namespace {
 
+// Each way a read of the call store can fail that the notice tells apart,
+// and (`withOther`) one it names by SQLite's own words.
+std::vector<SqliteFailure> readFailures(bool withOther) {
+    std::vector<SqliteFailure> failures{
+        {SQLITE_BUSY, "database is locked"},
+        {SQLITE_CORRUPT, "database disk image is malformed"},
+        {SQLITE_IOERR_READ, "disk I/O error"},
+        {SQLITE_CANTOPEN, "unable to open database file"},
+        {SQLITE_NOMEM, "out of memory"}};
+    if (withOther) {
+        failures.push_back({SQLITE_MISMATCH, "datatype mismatch"});
+    }
+    return failures;
+}
+
 using test::localTime;
 using test::TestDevice;
 using ui::UITestSupport;
@@ -548,12 +563,7 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
     collect(QStringLiteral("failed clear"));
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
 
-    for (const SqliteFailure& failure :
-         {SqliteFailure{SQLITE_BUSY, "database is locked"},
-          SqliteFailure{SQLITE_CORRUPT, "database disk image is malformed"},
-          SqliteFailure{SQLITE_IOERR_READ, "disk I/O error"},
-          SqliteFailure{SQLITE_CANTOPEN, "unable to open database file"},
-          SqliteFailure{SQLITE_NOMEM, "out of memory"}}) {
+    for (const SqliteFailure& failure : readFailures(false)) {
         rv->showReadFailure(failure);
         collect(QStringLiteral("the call store cannot be read: ") +
                 QString::fromStdString(failure.message));
@@ -1095,13 +1105,7 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     show(QStringLiteral("failed clear"));
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
     // Each way a read of the call store can fail, in the owner's words.
-    for (const SqliteFailure& failure :
-         {SqliteFailure{SQLITE_BUSY, "database is locked"},
-          SqliteFailure{SQLITE_CORRUPT, "database disk image is malformed"},
-          SqliteFailure{SQLITE_IOERR_READ, "disk I/O error"},
-          SqliteFailure{SQLITE_CANTOPEN, "unable to open database file"},
-          SqliteFailure{SQLITE_NOMEM, "out of memory"},
-          SqliteFailure{SQLITE_MISMATCH, "datatype mismatch"}}) {
+    for (const SqliteFailure& failure : readFailures(true)) {
         rv->showReadFailure(failure);
         show(QStringLiteral("the call store cannot be read: ") +
              QString::fromStdString(failure.message));
