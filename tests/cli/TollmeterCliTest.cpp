@@ -418,8 +418,8 @@ TEST(CliHelp, NamesEveryCommandAndOption) {
     EXPECT_EQ(help.status, 0);
     for (const char* word :
          {"totals", "report", "calls", "plans", "forecast", "explain", "--from DATE", "--to DATE",
-          "--person NUMBER", "--type in|out|both", "--json", "--csv", "--at", "--id N", "--version",
-          "TOLLMETER_DEVICE_ROOT"}) {
+          "--person NUMBER", "--type in|out|both", "--region CC", "--json", "--jsonl", "--csv",
+          "--at", "--id N", "--version", "LC_TELEPHONE", "TOLLMETER_DEVICE_ROOT"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(runInProcess({"plans", "-h"}).out, help.out);
