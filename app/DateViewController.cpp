@@ -1,15 +1,13 @@
 #include "DateViewController.h"
 
-#include <cmath>
 #include <memory>
 
 #include <unicode/datefmt.h>
-#include <unicode/gregocal.h>
 #include <unicode/locid.h>
-#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include "DeviceLocale.h"
+#include "LocalDay.h"
 #include "LocalizedString.h"
 #include "RootViewController.h"
 #include "UIBarButtonItem.h"
@@ -29,41 +27,18 @@ constexpr int kFromRow = 0;
 constexpr int kToRow = 1;
 constexpr double kMillisPerSecond = 1000.0;
 
-// A Gregorian calendar in the process's time zone and the device's date
-// locale, as they are now.
-std::unique_ptr<icu::GregorianCalendar> currentCalendar() {
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(),
-                                                             DeviceLocale::dates(), status);
-    if (U_FAILURE(status)) {
-        return nullptr;
-    }
-    return calendar;
+// The picked day of `time` in local time: its first instant, and its last
+// second, the one before the next day starts (LocalDay), whatever the day's
+// length and where the clocks skip or repeat midnight.
+TimePoint dayStart(TimePoint time) {
+    LocalDay days;
+    return days.startOf(time).value_or(time);
 }
 
-// The picked day of `time` in local time, at the given time of day.
-TimePoint dayAt(TimePoint time, int hour, int minute, int second) {
-    auto calendar = currentCalendar();
-    if (!calendar) {
-        return time;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(static_cast<UDate>(time) * kMillisPerSecond, status);
-    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
-    const int month = calendar->get(UCAL_MONTH, status);
-    const int day = calendar->get(UCAL_DATE, status);
-    calendar->clear();
-    calendar->set(UCAL_EXTENDED_YEAR, year);
-    calendar->set(UCAL_MONTH, month);
-    calendar->set(UCAL_DATE, day);
-    calendar->set(UCAL_HOUR_OF_DAY, hour);
-    calendar->set(UCAL_MINUTE, minute);
-    calendar->set(UCAL_SECOND, second);
-    const UDate millis = calendar->getTime(status);
-    if (U_FAILURE(status)) {
-        return time;
-    }
-    return static_cast<TimePoint>(std::floor(millis / kMillisPerSecond));
+TimePoint dayEnd(TimePoint time) {
+    LocalDay days;
+    const std::optional<TimePoint> next = days.nextStart(time);
+    return next ? *next - 1 : time;
 }
 
 std::shared_ptr<ui::UILabel> makeLabel(const ui::CGRect& frame, const QString& text, bool bold) {
@@ -169,9 +144,9 @@ void DateViewController::changedDate() {
     }
     const TimePoint picked = m_datePicker->date();
     if (selected->row == kFromRow) {
-        m_from = dayAt(picked, 0, 0, 0);
+        m_from = dayStart(picked);
     } else if (selected->row == kToRow) {
-        m_to = dayAt(picked, 23, 59, 59);
+        m_to = dayEnd(picked);
     } else {
         return;
     }

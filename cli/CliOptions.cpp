@@ -13,7 +13,9 @@ enum Option {
     kType,
     kAt,
     kId,
+    kRegion,
     kJson,
+    kJsonLines,
     kCsv,
     kHelp,
     kVersion,
@@ -26,7 +28,9 @@ const struct option kOptions[] = {
     {"type", required_argument, nullptr, kType},
     {"at", required_argument, nullptr, kAt},
     {"id", required_argument, nullptr, kId},
+    {"region", required_argument, nullptr, kRegion},
     {"json", no_argument, nullptr, kJson},
+    {"jsonl", no_argument, nullptr, kJsonLines},
     {"csv", no_argument, nullptr, kCsv},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -91,8 +95,15 @@ bool CliOptions::parse(const std::vector<std::string>& args, CliOptions& out, st
                 if (!once(out.id, "id"))
                     return false;
                 break;
+            case kRegion:
+                if (!once(out.region, "region"))
+                    return false;
+                break;
             case kJson:
                 out.json = true;
+                break;
+            case kJsonLines:
+                out.jsonl = true;
                 break;
             case kCsv:
                 out.csv = true;

@@ -17,7 +17,9 @@ struct CliOptions {
     std::optional<std::string> type;
     std::optional<std::string> at;
     std::optional<std::string> id;
+    std::optional<std::string> region;
     bool json = false;
+    bool jsonl = false;
     bool csv = false;
     bool help = false;
     bool version = false;

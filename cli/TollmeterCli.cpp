@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +22,9 @@
 #include "CallCsv.h"
 #include "CallExplanation.h"
 #include "CallHelper.h"
+#include "CountedCallStream.h"
 #include "CycleForecast.h"
+#include "DeviceLocale.h"
 #include "DevicePaths.h"
 #include "ExclusionSettings.h"
 #include "MonthlyReport.h"
@@ -36,11 +42,40 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kName = "tollmeter-cli";
 
-void printJson(std::ostream& out, const Json& json) {
-    // A name that is not valid UTF-8 is written with U+FFFD in its place
-    // rather than failing the whole output.
-    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+// A name that is not valid UTF-8 is written with U+FFFD in its place rather
+// than failing the whole output.
+std::string dumped(const Json& json, int indent) {
+    return json.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
+
+void printJson(std::ostream& out, const Json& json) {
+    out << dumped(json, 2) << '\n';
+}
+
+// A JSON array written one element at a time, as printJson writes a whole
+// one: "[]" when empty. A run that fails midway leaves it open.
+class JsonArrayWriter {
+public:
+    explicit JsonArrayWriter(std::ostream& out) : m_out(out) {}
+
+    void add(const Json& element) {
+        m_text.assign(m_count == 0 ? "[\n  " : ",\n  ");
+        for (const char c : dumped(element, 2)) {
+            m_text.push_back(c);
+            if (c == '\n') {
+                m_text.append("  ");
+            }
+        }
+        m_out << m_text;
+        ++m_count;
+    }
+    void finish() { m_out << (m_count == 0 ? "[]\n" : "\n]\n"); }
+
+private:
+    std::ostream& m_out;
+    std::string m_text;
+    std::size_t m_count = 0;
+};
 
 const char* typeName(std::int32_t messageType) {
     switch (messageType) {
@@ -53,16 +88,66 @@ const char* typeName(std::int32_t messageType) {
     }
 }
 
-std::string planText(std::int32_t plan) {
-    return std::to_string(plan) + " (" + BillingPlan::label(plan) + ")";
+bool isPlan(std::int32_t plan) {
+    return plan >= 0 && plan < BillingPlan::kCount;
 }
 
-// Text padded with blanks to `width` bytes (names may be longer).
+std::string planText(std::int32_t plan) {
+    return std::to_string(plan) + " (" +
+           (isPlan(plan) ? std::string(BillingPlan::label(plan)) : "unknown plan") + ")";
+}
+
+// The label of a plan, null for a code outside the table.
+Json planLabel(std::int32_t plan) {
+    return isPlan(plan) ? Json(BillingPlan::label(plan)) : Json();
+}
+
+// A contact of the address book in every JSON form: its record identifier
+// and name (null for a contact without one).
+Json contactJson(std::int32_t recordID, const std::optional<std::string>& name) {
+    Json contact;
+    contact["record"] = recordID;
+    contact["name"] = name ? Json(*name) : Json();
+    return contact;
+}
+
+// The columns UTF-8 text takes on a terminal: a wide (East Asian) character
+// two, a combining mark none, every other character one.
+std::size_t displayWidth(std::string_view text) {
+    std::size_t width = 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0) {
+            ++width;  // a byte that is not UTF-8 shows as one replacement
+            continue;
+        }
+        const auto category = static_cast<UCharCategory>(u_charType(c));
+        if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+            category == U_FORMAT_CHAR) {
+            continue;
+        }
+        const auto east = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+        width += east == U_EA_WIDE || east == U_EA_FULLWIDTH ? 2 : 1;
+    }
+    return width;
+}
+
+// Text padded with blanks to `width` columns (names may be longer).
 std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) {
-        text.resize(width, ' ');
+    const std::size_t columns = displayWidth(text);
+    if (columns < width) {
+        text.append(width - columns, ' ');
     }
     return text;
+}
+
+std::string directionName(std::int32_t flags) {
+    return flags == CallRecord::kIncoming   ? std::string("incoming")
+           : flags == CallRecord::kOutgoing ? std::string("outgoing")
+                                            : "direction code " + std::to_string(flags);
 }
 
 std::string minutesText(double seconds, int decimals) {
@@ -92,28 +177,37 @@ struct TollmeterCli::Context {
     bool incoming() const { return messageType != PlanComparison::kOutgoingOnly; }
     bool outgoing() const { return messageType != PlanComparison::kIncomingOnly; }
 
-    // The counted calls of the range, oldest first (the call list's order);
-    // nullopt when the call store cannot be read.
-    std::optional<std::vector<CallRecord>> records(SqliteFailure& failure) const {
-        std::vector<CallRecord> list;
-        if (!CallHelper::countCallsFrom(messageType, from, to, personFilter(), periods, entries,
-                                        plan, &list, &failure)) {
-            return std::nullopt;
-        }
-        std::stable_sort(list.begin(), list.end(),
-                         [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
-        return list;
+    // Visits the counted calls of the range, oldest first (the call list's
+    // order), as they are read; false when the call store cannot be read to
+    // the end (the calls visited are then a part).
+    bool forEachCall(const CountedCallStream::Visit& visit, SqliteFailure& failure) const {
+        return CountedCallStream::forEach(messageType, from, to, personFilter(), periods, entries,
+                                          visit, &failure);
     }
 
-    // What the figures of totals and report are of, the start of their JSON.
+    // The person of --person: the number given, the name and the numbers
+    // whose calls are counted.
+    Json personJson() const {
+        if (!person) {
+            return Json();
+        }
+        Json json;
+        json["number"] = options.person.value_or(person->getFirstNumber());
+        json["name"] = person->name();
+        json["numbers"] = person->numSet();
+        return json;
+    }
+
+    // What the figures of totals, report and plans are of, the start of
+    // their JSON.
     Json queryJson(LocalDates& dates) const {
         Json json;
         json["from"] = dates.isoTime(from);
         json["to"] = dates.isoTime(to);
         json["plan"] = plan;
-        json["label"] = BillingPlan::label(plan);
+        json["label"] = planLabel(plan);
         json["type"] = typeName(messageType);
-        json["person"] = person ? Json(person->getFirstNumber()) : Json();
+        json["person"] = personJson();
         return json;
     }
 };
@@ -155,17 +249,22 @@ void TollmeterCli::printHelp(std::ostream& out) {
            "  --person NUMBER only the calls of this person's numbers\n"
            "  --type in|out|both\n"
            "                  only incoming or outgoing calls (default: both)\n"
+           "  --region CC     the country of numbers written without a country code\n"
+           "                  (default: the locale's: LC_ALL, LC_TELEPHONE, LANG)\n"
            "  --json          JSON for scripts (times in ISO 8601 with the offset,\n"
            "                  durations in seconds)\n"
+           "  --jsonl         calls: one JSON object per line\n"
            "  --csv           calls: the CSV of the application's \"Email Data\"\n"
            "  --at 'YYYY-MM-DD HH:MM[:SS]'\n"
-           "                  explain: the calls starting in that minute (or second)\n"
+           "                  explain: the calls starting in that local minute (or second),\n"
+           "                  or at an ISO 8601 time with its offset\n"
            "  --id N          explain: the call of that row of the call store\n"
            "  --help          this text\n"
            "  --version       the name and version of the tool\n"
            "\n"
-           "Exit status: 0 done, 1 the device's files could not be read or no call was\n"
-           "found, 2 wrong use. See tollmeter-cli(1).\n";
+           "Exit status: 0 done, 1 the device's files could not be read (a part of the\n"
+           "output may have been written) or no call was found, 2 wrong use. See\n"
+           "tollmeter-cli(1).\n";
 }
 
 int TollmeterCli::fail(std::ostream& err, int status, const std::string& message) {
@@ -174,9 +273,16 @@ int TollmeterCli::fail(std::ostream& err, int status, const std::string& message
 }
 
 int TollmeterCli::storeFailure(std::ostream& err, const SqliteFailure& failure) {
-    return fail(
-        err, kExitFailure,
-        "cannot read the call store " + DevicePaths::callStore().string() + ": " + failure.message);
+    // A read-only reader only meets "attempt to write a readonly database"
+    // where SQLite would first have to undo the change of a writer that
+    // died (a hot journal, a WAL to recover): that is a writer's work.
+    const std::string reason =
+        (failure.code & 0xff) == SQLITE_READONLY
+            ? "its last writer stopped within a change that only a writer can undo (starting "
+              "Tollmeter or tollwatch once does it)"
+            : failure.message;
+    return fail(err, kExitFailure,
+                "cannot read the call store " + DevicePaths::callStore().string() + ": " + reason);
 }
 
 bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostream& err,
@@ -191,8 +297,11 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
     if (options.csv && command != "calls") {
         return usage("--csv is an option of 'calls' only");
     }
-    if (options.csv && options.json) {
-        return usage("--csv and --json cannot go together");
+    if (options.jsonl && command != "calls") {
+        return usage("--jsonl is an option of 'calls' only");
+    }
+    if (int{options.csv} + int{options.json} + int{options.jsonl} > 1) {
+        return usage("--csv, --json and --jsonl cannot go together");
     }
     if ((options.at || options.id) && command != "explain") {
         return usage("--at and --id are options of 'explain' only");
@@ -216,6 +325,18 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
     }
     if (options.person && options.person->empty()) {
         return usage("--person needs a number");
+    }
+    if (options.region) {
+        std::string region = *options.region;
+        std::transform(region.begin(), region.end(), region.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        if (!DeviceLocale::isPhoneRegion(region)) {
+            return usage(
+                "--region must be a country code of phone numbers such as DE or SG, not '" +
+                *options.region + "'");
+        }
+        DeviceLocale::setPhoneRegion(region);
     }
     std::optional<LocalDates::Day> from;
     std::optional<LocalDates::Day> to;
@@ -241,19 +362,19 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
     {
         SqliteDatabase store;
         if (!store.open(storePath, SqliteDatabase::Mode::ReadOnly)) {
-            status = fail(
-                err, kExitFailure,
-                "cannot read the call store " + storePath.string() + ": " + store.errorMessage());
+            status = storeFailure(err, {SQLITE_CANTOPEN, store.errorMessage()});
             return false;
         }
         SqliteStatement probe(store.get(),
                               "select rowid, address, date, duration, flags from call limit 0");
         if (!probe.prepared()) {
-            status = fail(
-                err, kExitFailure,
-                "cannot read the call store " + storePath.string() + ": " + store.errorMessage());
+            status = storeFailure(err, SqliteFailure::of(probe));
             return false;
         }
+    }
+    // The numbers of the address book are read in the region of this run.
+    if (CallHelper::initAddressBook().region() != DeviceLocale::phoneRegion()) {
+        AddressBook::resetShared();
     }
     const SettingsFile settings = SettingsFile::load();
     if (!settings.readable() && std::filesystem::exists(DevicePaths::settingsFile())) {
@@ -274,9 +395,10 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
     }
 
     if (options.person) {
-        // The store's person that holds the number (its contact's other
-        // numbers too), else the contact the number belongs to, else the
-        // bare number.
+        // The person of the store, as the contact screen lists them, that a
+        // call from the number would be counted to: for a number of the
+        // address book (in any writing) the contact's person whose numbers
+        // overlap it, otherwise the person that holds the number.
         std::vector<Person> persons;
         SqliteFailure failure;
         if (!CallHelper::getUniquePerson(persons, &failure)) {
@@ -284,21 +406,23 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
             return false;
         }
         const std::string& number = *options.person;
-        auto found = std::find_if(persons.begin(), persons.end(), [&](const Person& person) {
-            const auto& numbers = person.numSet();
-            return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-        });
-        if (found == persons.end()) {
-            if (const ABRecord* record =
-                    CallHelper::initAddressBook().findPersonMatchingPhoneNumber(number)) {
-                found = std::find_if(persons.begin(), persons.end(), [&](const Person& person) {
-                    return person.recordID() == record->recordID;
-                });
+        std::optional<Person> contactCaller;
+        if (const ABRecord* record =
+                CallHelper::initAddressBook().findPersonMatchingPhoneNumber(number)) {
+            if (std::optional<std::string> name = CallHelper::contactName(*record, true)) {
+                contactCaller.emplace();
+                contactCaller->setName(std::move(*name));
+                contactCaller->setRecordID(record->recordID);
+                contactCaller->addNumber(number);
             }
         }
+        const auto found = std::find_if(persons.begin(), persons.end(), [&](const Person& person) {
+            return contactCaller ? contactCaller->isEqual(person) : person.containsNumber(number);
+        });
         if (found != persons.end()) {
             context.person = *found;
         } else {
+            err << kName << ": warning: the call store has no calls of " << number << '\n';
             Person bare;
             bare.setName(number);
             bare.setRecordID(Person::kNoRecord);
@@ -336,6 +460,10 @@ int TollmeterCli::run(const std::vector<std::string>& args, std::ostream& out, s
         return fail(err, kExitUsage,
                     "unknown command '" + options.command + "' (try 'tollmeter-cli --help')");
     }
+    // The region chosen for this run, given back at its end.
+    struct RegionOfTheRun {
+        ~RegionOfTheRun() { DeviceLocale::setPhoneRegion(std::nullopt); }
+    } regionOfTheRun;
     Context context;
     int status = kExitOk;
     if (!load(options, context, err, status)) {
@@ -400,14 +528,6 @@ int TollmeterCli::totals(const Context& context, std::ostream& out, std::ostream
 // --- report ---------------------------------------------------------------------
 
 int TollmeterCli::report(const Context& context, std::ostream& out, std::ostream& err) {
-    SqliteFailure failure;
-    const std::optional<std::vector<CallRecord>> read = context.records(failure);
-    if (!read) {
-        return storeFailure(err, failure);
-    }
-    const std::vector<CallRecord>& records = *read;
-    MonthlyReport monthly;
-    const MonthlyReport::Result result = monthly.build(records, context.plan);
     auto figures = [](const MonthlyReport::Figures& f) {
         Json json;
         json["incoming_s"] = f.durationIncoming;
@@ -417,12 +537,35 @@ int TollmeterCli::report(const Context& context, std::ostream& out, std::ostream
         return json;
     };
     if (context.options.json) {
+        // Months of the Gregorian calendar, named in the locale's language:
+        // "month" is the same in every locale.
+        icu::Locale locale = DeviceLocale::dates();
+        UErrorCode status = U_ZERO_ERROR;
+        locale.setKeywordValue("calendar", "gregorian", status);
+        MonthlyReport monthly(locale);
+        monthly.clear();
+        std::vector<TimePoint> firstDates;
+        SqliteFailure failure;
+        const bool read = context.forEachCall(
+            [&](const CallRecord& record, std::int64_t) {
+                monthly.add(record, context.plan);
+                if (monthly.result().months.size() > firstDates.size()) {
+                    firstDates.push_back(record.date());
+                }
+                return true;
+            },
+            failure);
+        if (!read) {
+            return storeFailure(err, failure);
+        }
+        const MonthlyReport::Result& result = monthly.result();
         Json json = context.queryJson(m_dates);
         Json months = Json::array();
-        for (const MonthlyReport::Month& month : result.months) {
+        for (std::size_t i = 0; i < result.months.size(); ++i) {
             Json row;
-            row["month"] = month.text;
-            row.update(figures(month.figures));
+            row["month"] = m_dates.isoMonth(firstDates[i]);
+            row["month_text"] = result.months[i].text;
+            row.update(figures(result.months[i].figures));
             months.push_back(std::move(row));
         }
         json["months"] = std::move(months);
@@ -430,21 +573,39 @@ int TollmeterCli::report(const Context& context, std::ostream& out, std::ostream
         printJson(out, json);
         return kExitOk;
     }
+    // The months as the application's report names and groups them.
+    MonthlyReport monthly;
+    monthly.clear();
+    SqliteFailure failure;
+    const bool read = context.forEachCall(
+        [&](const CallRecord& record, std::int64_t) {
+            monthly.add(record, context.plan);
+            return true;
+        },
+        failure);
+    if (!read) {
+        return storeFailure(err, failure);
+    }
+    const MonthlyReport::Result& result = monthly.result();
+    std::size_t monthWidth = 12;
+    for (const MonthlyReport::Month& month : result.months) {
+        monthWidth = std::max(monthWidth, displayWidth(month.text) + 2);
+    }
     auto cell = [](std::int64_t seconds, std::int64_t calls) {
         return padded(lengthText(seconds) + " (" + std::to_string(calls) + ")", 20);
     };
     out << "range     " << m_dates.isoTime(context.from) << " to " << m_dates.isoTime(context.to)
         << '\n'
         << "plan      " << planText(context.plan) << "\n\n"
-        << padded("month", 12) << padded("incoming (count)", 20) << "outgoing (count)\n";
+        << padded("month", monthWidth) << padded("incoming (count)", 20) << "outgoing (count)\n";
     for (const MonthlyReport::Month& month : result.months) {
-        out << padded(month.text, 12)
+        out << padded(month.text, monthWidth)
             << cell(month.figures.durationIncoming, month.figures.incomingCount)
             << lengthText(month.figures.durationOutgoing) << " (" << month.figures.outgoingCount
             << ")\n";
     }
-    if (!records.empty()) {
-        out << padded("total", 12)
+    if (!result.months.empty()) {
+        out << padded("total", monthWidth)
             << cell(result.total.durationIncoming, result.total.incomingCount)
             << lengthText(result.total.durationOutgoing) << " (" << result.total.outgoingCount
             << ")\n";
@@ -455,46 +616,83 @@ int TollmeterCli::report(const Context& context, std::ostream& out, std::ostream
 // --- calls ----------------------------------------------------------------------
 
 int TollmeterCli::calls(const Context& context, std::ostream& out, std::ostream& err) {
+    // Every form is written call by call as the store gives the calls: a
+    // failure after the first of them leaves a part written, and the status
+    // and the message on `err` say that it is one.
     SqliteFailure failure;
-    const std::optional<std::vector<CallRecord>> read = context.records(failure);
-    if (!read) {
-        return storeFailure(err, failure);
-    }
-    const std::vector<CallRecord>& records = *read;
+    auto callJson = [&](const CallRecord& record, std::int64_t id) {
+        Json call;
+        call["id"] = id;
+        call["date"] = m_dates.isoTime(record.date());
+        call["direction"] = directionName(record.flags());
+        call["duration_s"] = record.duration();
+        call["billed_s"] = CallHelper::calculateBillingSec(record.duration(), context.plan);
+        call["name"] = record.person().name();
+        call["number"] = record.number();
+        call["contact"] = record.person().recordID() != 0
+                              ? contactJson(record.person().recordID(), record.person().name())
+                              : Json();
+        return call;
+    };
     if (context.options.csv) {
+        // CallCsv's text, line by line: the header, "\n" and a line per
+        // call, and a last "\n".
         CallCsv csv;
-        out << csv.text(records);
+        std::string line;
+        out << CallCsv::kHeader;
+        const bool read = context.forEachCall(
+            [&](const CallRecord& record, std::int64_t) {
+                line.clear();
+                csv.appendLine(line, record);
+                out << line;
+                return true;
+            },
+            failure);
+        if (!read) {
+            return storeFailure(err, failure);
+        }
+        out << '\n';
         return kExitOk;
     }
     if (context.options.json) {
-        Json json = Json::array();
-        for (const CallRecord& record : records) {
-            Json call;
-            call["date"] = m_dates.isoTime(record.date());
-            call["direction"] = record.flags() == CallRecord::kIncoming ? "incoming" : "outgoing";
-            call["duration_s"] = record.duration();
-            call["billed_s"] = CallHelper::calculateBillingSec(record.duration(), context.plan);
-            call["name"] = record.person().name();
-            call["number"] = record.number();
-            call["contact"] = record.person().recordID() != 0;
-            json.push_back(std::move(call));
+        JsonArrayWriter array(out);
+        const bool read = context.forEachCall(
+            [&](const CallRecord& record, std::int64_t id) {
+                array.add(callJson(record, id));
+                return true;
+            },
+            failure);
+        if (!read) {
+            return storeFailure(err, failure);
         }
-        printJson(out, json);
+        array.finish();
         return kExitOk;
     }
-    for (const CallRecord& record : records) {
-        const std::int64_t billed =
-            CallHelper::calculateBillingSec(record.duration(), context.plan);
-        out << m_dates.isoTime(record.date()) << "  "
-            << (record.flags() == CallRecord::kIncoming ? "in " : "out") << "  "
-            << padded(lengthText(record.duration()), 9) << "  billed "
-            << padded(lengthText(billed), 9) << "  " << record.person().name();
-        if (record.person().recordID() != 0) {
-            out << " (" << record.number() << ")";
-        }
-        out << '\n';
+    if (context.options.jsonl) {
+        const bool read = context.forEachCall(
+            [&](const CallRecord& record, std::int64_t id) {
+                out << dumped(callJson(record, id), -1) << '\n';
+                return true;
+            },
+            failure);
+        return read ? kExitOk : storeFailure(err, failure);
     }
-    return kExitOk;
+    const bool read = context.forEachCall(
+        [&](const CallRecord& record, std::int64_t) {
+            const std::int64_t billed =
+                CallHelper::calculateBillingSec(record.duration(), context.plan);
+            out << m_dates.isoTime(record.date()) << "  "
+                << (record.flags() == CallRecord::kIncoming ? "in " : "out") << "  "
+                << padded(lengthText(record.duration()), 9) << "  billed "
+                << padded(lengthText(billed), 9) << "  " << record.person().name();
+            if (record.person().recordID() != 0) {
+                out << " (" << record.number() << ")";
+            }
+            out << '\n';
+            return true;
+        },
+        failure);
+    return read ? kExitOk : storeFailure(err, failure);
 }
 
 // --- plans ----------------------------------------------------------------------
@@ -506,8 +704,10 @@ int TollmeterCli::plans(const Context& context, std::ostream& out, std::ostream&
     if (result.status != PlanComparison::Status::OK) {
         return storeFailure(err, result.failure);
     }
+    const std::vector<std::int32_t> cheapest = result.cheapest();
     if (context.options.json) {
-        Json json = Json::array();
+        Json json = context.queryJson(m_dates);
+        Json plans = Json::array();
         for (const PlanComparison::Figures& figures : result.plans) {
             Json plan;
             plan["plan"] = figures.plan;
@@ -515,14 +715,20 @@ int TollmeterCli::plans(const Context& context, std::ostream& out, std::ostream&
             plan["incoming_s"] = figures.incoming;
             plan["outgoing_s"] = figures.outgoing;
             plan["total_s"] = figures.total();
-            json.push_back(std::move(plan));
+            plans.push_back(std::move(plan));
         }
+        json["plans"] = std::move(plans);
+        json["cheapest"] = cheapest;
         printJson(out, json);
         return kExitOk;
     }
-    const std::vector<std::int32_t> cheapest = result.cheapest();
     out << "range     " << m_dates.isoTime(context.from) << " to " << m_dates.isoTime(context.to)
-        << "\n\n"
+        << '\n';
+    if (!isPlan(context.plan)) {
+        // Such a code bills as plan 0 does, and none of the rows is it.
+        out << "plan      " << planText(context.plan) << ", billed per second\n";
+    }
+    out << '\n'
         << "   " << padded("plan", 28) << padded("incoming", 12) << padded("outgoing", 12)
         << "total\n";
     for (const PlanComparison::Figures& figures : result.plans) {
@@ -548,13 +754,18 @@ int TollmeterCli::plans(const Context& context, std::ostream& out, std::ostream&
 // --- forecast -------------------------------------------------------------------
 
 int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostream& err) {
-    // The billing day of billing cycle mode, or, with a fixed start date,
-    // that date's day of the month.
-    const std::int32_t billingDay = CycleForecast::billingDayOf(
-        context.start.saveFromDate, context.start.cycleDay, context.start.from);
-    const CycleForecast::Result result = CycleForecast::forecast(
-        billingDay, context.now, context.quota, context.personFilter(), context.messageType,
-        context.periods, context.entries, context.plan);
+    // The billing cycle of the billing day; with a fixed start date there is
+    // no cycle, and the forecast is of the application's own range (the
+    // fixed date to now) and quota, as its main screen counts them.
+    const bool fixed = context.start.saveFromDate == BillingCycle::kFixedStartDate;
+    const CycleForecast::Result result =
+        fixed ? CycleForecast::forecastRange(context.start.from, context.now, context.now,
+                                             context.quota, context.personFilter(),
+                                             context.messageType, context.periods, context.entries,
+                                             context.plan)
+              : CycleForecast::forecast(context.start.cycleDay, context.now, context.quota,
+                                        context.personFilter(), context.messageType,
+                                        context.periods, context.entries, context.plan);
     if (result.status == CycleForecast::Status::CalendarFailed) {
         return fail(err, kExitFailure, "cannot make the local calendar");
     }
@@ -566,28 +777,32 @@ int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostre
         result.runOutDay ? std::optional(m_dates.isoDate(
                                cycle.dayStarts[static_cast<std::size_t>(*result.runOutDay)]))
                          : std::nullopt;
+    const bool quota = result.quotaSeconds.has_value();
     if (context.options.json) {
         Json json;
+        json["mode"] = fixed ? "fixed_start_date" : "billing_cycle";
         json["now"] = m_dates.isoTime(result.now);
-        json["billing_day"] = billingDay;
+        json["billing_day"] = fixed ? Json() : Json(context.start.cycleDay);
         json["cycle_start"] = m_dates.isoTime(cycle.start);
         json["cycle_end"] = m_dates.isoDate(cycle.lastDay());
-        json["next_cycle_start"] = m_dates.isoTime(cycle.nextStart);
+        json["next_cycle_start"] = fixed ? Json() : Json(m_dates.isoTime(cycle.nextStart));
         json["days_in_cycle"] = cycle.days();
         json["day_of_cycle"] = result.dayOfCycle;
         json["elapsed_days"] = result.elapsedDays;
         json["plan"] = context.plan;
+        json["label"] = planLabel(context.plan);
         json["type"] = typeName(context.messageType);
-        json["person"] = context.person ? Json(context.person->getFirstNumber()) : Json();
+        json["person"] = context.personJson();
         json["billed_s"] = result.billedSeconds;
         json["pace_s_per_day"] = result.paceSecondsPerDay;
         json["projected_s"] = std::llround(result.projectedSeconds);
-        json["quota_s"] = result.quotaSeconds ? Json(*result.quotaSeconds) : Json();
-        json["left_s"] = result.leftSeconds;
+        json["quota_s"] = quota ? Json(*result.quotaSeconds) : Json();
+        json["left_s"] = quota ? Json(result.leftSeconds) : Json();
         json["remaining_days"] = result.remainingDays;
-        json["left_per_day_s"] = result.leftPerRemainingDay;
+        json["left_per_day_s"] =
+            quota && result.remainingDays > 0 ? Json(result.leftPerRemainingDay) : Json();
         json["runs_out"] = runsOut ? Json(*runsOut) : Json();
-        json["used_up"] = result.usedUp;
+        json["used_up"] = quota ? Json(result.usedUp) : Json();
         Json days = Json::array();
         std::int64_t cumulative = 0;
         for (std::size_t i = 0; i < result.dailySeconds.size(); ++i) {
@@ -602,14 +817,23 @@ int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostre
         printJson(out, json);
         return kExitOk;
     }
-    out << "cycle      " << m_dates.isoDate(cycle.start) << " to "
-        << m_dates.isoDate(cycle.lastDay()) << " (day " << result.dayOfCycle << " of "
-        << cycle.days() << ")\n"
-        << "so far     " << lengthText(result.billedSeconds) << " (" << result.billedSeconds
+    if (fixed) {
+        out << "range      " << m_dates.isoDate(cycle.start) << " to "
+            << m_dates.isoDate(cycle.lastDay()) << " (day " << result.dayOfCycle << " of "
+            << cycle.days() << "): from the fixed start date to now\n";
+    } else {
+        out << "cycle      " << m_dates.isoDate(cycle.start) << " to "
+            << m_dates.isoDate(cycle.lastDay()) << " (day " << result.dayOfCycle << " of "
+            << cycle.days() << ")\n";
+    }
+    out << "so far     " << lengthText(result.billedSeconds) << " (" << result.billedSeconds
         << " s)\n"
-        << "pace       " << minutesText(result.paceSecondsPerDay, 1) << " min per day\n"
-        << "projected  " << minutesText(result.projectedSeconds, 0) << " min at the cycle's end\n";
-    if (!result.quotaSeconds) {
+        << "pace       " << minutesText(result.paceSecondsPerDay, 1) << " min per day\n";
+    if (!result.ended) {
+        out << "projected  " << minutesText(result.projectedSeconds, 0)
+            << " min at the cycle's end\n";
+    }
+    if (!quota) {
         out << "quota      none\n";
         return kExitOk;
     }
@@ -618,11 +842,16 @@ int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostre
         out << "used up on " << *runsOut << '\n';
         return kExitOk;
     }
-    out << minutesText(static_cast<double>(result.leftSeconds), 0) << " min left, "
-        << minutesText(result.leftPerRemainingDay, 1) << " min per day for " << result.remainingDays
-        << (result.remainingDays == 1 ? " day\n" : " days\n");
-    out << "runs out   " << (runsOut ? "on " + *runsOut + " at this pace" : "not at this pace")
-        << '\n';
+    out << lengthText(result.leftSeconds) << " left";
+    if (result.remainingDays > 0) {
+        out << ", " << minutesText(result.leftPerRemainingDay, 1) << " min per day for "
+            << result.remainingDays << (result.remainingDays == 1 ? " day" : " days");
+    }
+    out << '\n';
+    if (!result.ended) {
+        out << "runs out   " << (runsOut ? "on " + *runsOut + " at this pace" : "not at this pace")
+            << '\n';
+    }
     return kExitOk;
 }
 
@@ -634,10 +863,11 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
     SqliteFailure failure;
     std::string where;
     if (context.options.id) {
-        char* end = nullptr;
         const std::string& text = *context.options.id;
-        const long long id = std::strtoll(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
+        std::int64_t id = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (text.empty() || text[0] == '-' || error != std::errc() ||
+            end != text.data() + text.size()) {
             return fail(err, kExitUsage, "--id must be a row number, not '" + text + "'");
         }
         CallExplanation::StoredCall call;
@@ -647,13 +877,21 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
         }
         where = "with id " + text;
     } else {
-        const std::optional<LocalDates::Day> moment = m_dates.parseMoment(*context.options.at);
-        if (!moment) {
+        // A local time that occurs twice (the hour the clocks go back) is
+        // both of its moments.
+        const std::vector<LocalDates::Day> moments = m_dates.parseMoment(*context.options.at);
+        if (moments.empty()) {
             return fail(err, kExitUsage,
-                        "--at must be 'YYYY-MM-DD HH:MM' or 'YYYY-MM-DD HH:MM:SS', not '" +
+                        "--at must be a local time 'YYYY-MM-DD HH:MM[:SS]' or an ISO 8601 time "
+                        "with its offset, not '" +
                             *context.options.at + "'");
         }
-        status = CallExplanation::callsStartingIn(moment->first, moment->last, calls, &failure);
+        for (const LocalDates::Day& moment : moments) {
+            status = CallExplanation::callsStartingIn(moment.first, moment.last, calls, &failure);
+            if (status != CallExplanation::Status::OK) {
+                break;
+            }
+        }
         where = "at " + *context.options.at;
     }
     if (status == CallExplanation::Status::StoreUnavailable ||
@@ -681,11 +919,6 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
     if (calls.empty()) {
         return fail(err, kExitFailure, "no call " + where);
     }
-    auto direction = [](std::int32_t flags) {
-        return flags == CallRecord::kIncoming   ? std::string("incoming")
-               : flags == CallRecord::kOutgoing ? std::string("outgoing")
-                                                : "direction code " + std::to_string(flags);
-    };
     auto dropName = [](CallExplanation::Drop drop) -> Json {
         switch (drop) {
             case CallExplanation::Drop::None:
@@ -716,19 +949,12 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
             item["id"] = call.id;
             item["date"] = m_dates.isoTime(call.date);
             item["number"] = call.address ? Json(*call.address) : Json();
-            item["direction"] = direction(call.flags);
-            if (e.inAddressBook) {
-                Json contact;
-                contact["record"] = e.recordID;
-                contact["name"] = e.contactName ? Json(*e.contactName) : Json();
-                item["contact"] = std::move(contact);
-            } else {
-                item["contact"] = Json();
-            }
-            item["length_s"] = call.duration;
+            item["direction"] = directionName(call.flags);
+            item["contact"] = e.inAddressBook ? contactJson(e.recordID, e.contactName) : Json();
+            item["duration_s"] = call.duration;
             item["billed_s"] = e.billedSeconds;
             item["plan"] = context.plan;
-            item["label"] = BillingPlan::label(context.plan);
+            item["label"] = planLabel(context.plan);
             item["rule"] = rule;
             item["counts"] = e.counts;
             item["listed"] = e.listed;
@@ -745,7 +971,7 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
             out << '\n';
         }
         first = false;
-        out << "call       " << call.id << ": " << direction(call.flags) << ", "
+        out << "call       " << call.id << ": " << directionName(call.flags) << ", "
             << m_dates.isoTime(call.date) << '\n'
             << "number     " << (call.address ? *call.address : std::string("(none)")) << '\n'
             << "contact    "

@@ -16,15 +16,20 @@
 namespace tollmeter::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // the device's files cannot be read, no such call
-inline constexpr int kExitUsage = 2;    // a wrong command line
+// The device's files cannot be read (also when a read fails after part of
+// a streamed output was written), no such call.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;  // a wrong command line
 
 // tollmeter-cli: the figures of the application over the device's call
 // store and settings, for a terminal or a script. It reads the files and
 // never writes them (it does not sync: the daemon keeps the store current).
-// Commands: totals, report, calls, plans, forecast, explain; --json for
-// scripts; errors as one line "tollmeter-cli: ..." on `err` with a status
-// other than 0. One object per run; one thread.
+// Commands: totals, report, calls, plans, forecast, explain; --json (and
+// for calls --jsonl, --csv) for scripts, whose output does not depend on the
+// locale but for the display texts it names so. The calls and the report
+// are written as they are read, in constant memory. Errors as one line
+// "tollmeter-cli: ..." on `err` with a status other than 0. One object per
+// run; one thread.
 class TollmeterCli {
 public:
     TollmeterCli();
@@ -41,7 +46,8 @@ private:
     struct Context;
 
     int fail(std::ostream& err, int status, const std::string& message);
-    // "cannot read the call store PATH: SQLite's reason", status 1.
+    // "cannot read the call store PATH: SQLite's reason", status 1; a store
+    // that only a writer can recover says so.
     int storeFailure(std::ostream& err, const SqliteFailure& failure);
     bool load(const CliOptions& options, Context& context, std::ostream& err, int& status);
 

@@ -12,6 +12,7 @@
 #include "CountedCalls.h"
 #include "DeviceLocale.h"
 #include "DevicePaths.h"
+#include "LocalDay.h"
 #include "PlanComparison.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
@@ -25,9 +26,35 @@ constexpr double kMillisPerSecond = 1000.0;
 // A cycle is a month long; this bounds the walk over its days should the
 // calendar ever fail to reach the next start.
 constexpr int kMaxDays = 62;
+// A fixed range may be years long: a century of days at most.
+constexpr int kMaxRangeDays = 36'600;
 
 TimePoint seconds(UDate millis) {
     return static_cast<TimePoint>(std::floor(millis / kMillisPerSecond));
+}
+
+// The first instants of the local days after the one that holds
+// cycle.start, up to cycle.nextStart (exclusive), appended to dayStarts;
+// false when the calendar fails.
+bool addDays(CycleForecast::Cycle& cycle, int maxDays) {
+    LocalDay days;
+    const std::optional<LocalDay::Date> first = days.dateOf(cycle.start);
+    if (!first) {
+        return false;
+    }
+    cycle.dayStarts.push_back(cycle.start);
+    for (int i = 1; i < maxDays; ++i) {
+        const std::optional<TimePoint> start =
+            days.start(first->year, first->month, first->day + i);
+        if (!start) {
+            return false;
+        }
+        if (*start >= cycle.nextStart) {
+            break;
+        }
+        cycle.dayStarts.push_back(std::max(*start, cycle.dayStarts.back()));
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,35 +116,23 @@ std::optional<CycleForecast::Cycle> CycleForecast::cycleOf(std::int32_t day, Tim
     }
     cycle.start = seconds(startMs);
     cycle.nextStart = seconds(nextMs);
-    for (int i = 0; i < kMaxDays; ++i) {
-        calendar.setTime(startMs, status);
-        calendar.add(UCAL_DATE, i, status);
-        const UDate dayMs = calendar.getTime(status);
-        if (U_FAILURE(status) || dayMs >= nextMs) {
-            break;
-        }
-        cycle.dayStarts.push_back(seconds(dayMs));
-    }
-    if (U_FAILURE(status)) {
+    // Each day from its own first instant: where the clocks skipped the
+    // cycle's first midnight, its first day starts at 01:00 and the next at
+    // midnight again.
+    if (!addDays(cycle, kMaxDays)) {
         return std::nullopt;
-    }
-    if (cycle.dayStarts.empty()) {
-        cycle.dayStarts.push_back(cycle.start);
     }
     return cycle;
 }
 
-std::int32_t CycleForecast::billingDayOf(std::int32_t saveFromDate, std::int32_t cycleDay,
-                                         TimePoint from) {
-    constexpr std::int32_t kCycleMode = 2;
-    if (saveFromDate == kCycleMode) {
-        return cycleDay;
+std::optional<CycleForecast::Cycle> CycleForecast::rangeOf(TimePoint from, TimePoint to) {
+    Cycle range;
+    range.start = from;
+    range.nextStart = std::max(from, to) + 1;
+    if (!addDays(range, kMaxRangeDays)) {
+        return std::nullopt;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), DeviceLocale::dates(), status);
-    calendar.setTime(static_cast<UDate>(from) * kMillisPerSecond, status);
-    const int32_t day = calendar.get(UCAL_DATE, status);
-    return U_SUCCESS(status) ? day : 1;
+    return range;
 }
 
 void CycleForecast::project(Result& result, std::int32_t quotaMinutes) {
@@ -132,22 +147,30 @@ void CycleForecast::project(Result& result, std::int32_t quotaMinutes) {
     }
 
     const TimePoint todayStart = cycle.dayStarts[static_cast<std::size_t>(today)];
-    const TimePoint todayEnd =
+    TimePoint todayEnd =
         today + 1 < days ? cycle.dayStarts[static_cast<std::size_t>(today) + 1] : cycle.nextStart;
+    if (result.fixedRange && today + 1 == days) {
+        // A range may end within its last day: the day is still as long as
+        // the local day, of which the part up to the range's end is gone.
+        LocalDay localDays;
+        todayEnd = std::max(todayEnd, localDays.nextStart(todayStart).value_or(todayEnd));
+    }
+    const TimePoint reached = std::min(result.now, cycle.nextStart);
     const double gone =
         todayEnd > todayStart
-            ? static_cast<double>(std::clamp(result.now, todayStart, todayEnd) - todayStart) /
+            ? static_cast<double>(std::clamp(reached, todayStart, todayEnd) - todayStart) /
                   static_cast<double>(todayEnd - todayStart)
             : 1.0;
     result.elapsedDays = today + gone;
     const double counted = std::clamp(result.elapsedDays, 1.0, static_cast<double>(days));
     const double billed = static_cast<double>(result.billedSeconds);
     result.paceSecondsPerDay = billed / counted;
-    result.projectedSeconds = result.paceSecondsPerDay * days;
+    result.ended = result.fixedRange && result.now >= cycle.nextStart - 1;
+    result.projectedSeconds = result.ended ? billed : result.paceSecondsPerDay * days;
 
     result.quotaSeconds.reset();
     result.leftSeconds = 0;
-    result.remainingDays = days - today;
+    result.remainingDays = result.ended ? 0 : days - today;
     result.leftPerRemainingDay = 0;
     result.runOutDay.reset();
     result.usedUp = false;
@@ -157,8 +180,10 @@ void CycleForecast::project(Result& result, std::int32_t quotaMinutes) {
     const std::int64_t quota = std::int64_t{quotaMinutes} * 60;
     result.quotaSeconds = quota;
     result.leftSeconds = std::max<std::int64_t>(0, quota - result.billedSeconds);
-    result.leftPerRemainingDay =
-        static_cast<double>(result.leftSeconds) / static_cast<double>(result.remainingDays);
+    if (result.remainingDays > 0) {
+        result.leftPerRemainingDay =
+            static_cast<double>(result.leftSeconds) / static_cast<double>(result.remainingDays);
+    }
     if (result.billedSeconds >= quota) {
         result.usedUp = true;
         std::int64_t cumulative = 0;
@@ -171,7 +196,8 @@ void CycleForecast::project(Result& result, std::int32_t quotaMinutes) {
         }
         return;
     }
-    if (result.projectedSeconds > static_cast<double>(quota) && result.paceSecondsPerDay > 0) {
+    if (!result.ended && result.projectedSeconds > static_cast<double>(quota) &&
+        result.paceSecondsPerDay > 0) {
         // The quota is reached `reach` days after the cycle's start; the day
         // that holds that moment.
         const double reach =
@@ -180,6 +206,43 @@ void CycleForecast::project(Result& result, std::int32_t quotaMinutes) {
         result.runOutDay = std::clamp(day, today, days - 1);
     }
 }
+
+namespace {
+
+// The count of a forecast over result.cycle from its start to `end`.
+void countDays(CycleForecast::Result& result, TimePoint end, std::int32_t quotaMinutes,
+               const Person* forPerson, std::int32_t messageType,
+               std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+               std::int32_t billingPlan) {
+    result.dayOfCycle = result.cycle.dayIndex(result.now) + 1;
+    SqliteDatabase store;
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        result.status = CycleForecast::Status::StoreUnavailable;
+        result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
+        return;
+    }
+    SqliteStatement query = CountedCalls::prepare(
+        store.get(), PlanComparison::rowsQuery(messageType), result.cycle.start, end, forPerson);
+    std::vector<std::int64_t>& daily = result.dailySeconds;
+    daily.assign(static_cast<std::size_t>(result.dayOfCycle), 0);
+    CountedCalls counted(excludedPeriod, excludedPerson);
+    const bool read =
+        counted.forEach(query, [&](const CallerInfo&, TimePoint start, std::int64_t duration) {
+            auto& sum = daily[static_cast<std::size_t>(result.cycle.dayIndex(start))];
+            sum = CallCounter::saturatingAdd(
+                sum, CallHelper::calculateBillingSec(duration, billingPlan));
+        });
+    if (!read) {
+        // Not prepared, or a row could not be read: no forecast of a part.
+        result.status = CycleForecast::Status::QueryFailed;
+        result.failure = SqliteFailure::of(query);
+        daily.assign(daily.size(), 0);
+        return;
+    }
+    CycleForecast::project(result, quotaMinutes);
+}
+
+}  // namespace
 
 CycleForecast::Result CycleForecast::forecast(std::int32_t billingDay, TimePoint now,
                                               std::int32_t quotaMinutes, const Person* forPerson,
@@ -195,32 +258,26 @@ CycleForecast::Result CycleForecast::forecast(std::int32_t billingDay, TimePoint
         return result;
     }
     result.cycle = std::move(*cycle);
-    result.dayOfCycle = result.cycle.dayIndex(now) + 1;
-    SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
-        result.status = Status::StoreUnavailable;
-        result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
+    countDays(result, now, quotaMinutes, forPerson, messageType, excludedPeriod, excludedPerson,
+              billingPlan);
+    return result;
+}
+
+CycleForecast::Result CycleForecast::forecastRange(
+    TimePoint from, TimePoint to, TimePoint now, std::int32_t quotaMinutes, const Person* forPerson,
+    std::int32_t messageType, std::span<const Period> excludedPeriod,
+    std::span<const Person> excludedPerson, std::int32_t billingPlan) {
+    Result result;
+    result.now = now;
+    result.fixedRange = true;
+    std::optional<Cycle> range = rangeOf(from, to);
+    if (!range) {
+        result.status = Status::CalendarFailed;
         return result;
     }
-    SqliteStatement query = CountedCalls::prepare(
-        store.get(), PlanComparison::rowsQuery(messageType), result.cycle.start, now, forPerson);
-    std::vector<std::int64_t>& daily = result.dailySeconds;
-    daily.assign(static_cast<std::size_t>(result.dayOfCycle), 0);
-    CountedCalls counted(excludedPeriod, excludedPerson);
-    const bool read =
-        counted.forEach(query, [&](const CallerInfo&, TimePoint start, std::int64_t duration) {
-            auto& sum = daily[static_cast<std::size_t>(result.cycle.dayIndex(start))];
-            sum = CallCounter::saturatingAdd(
-                sum, CallHelper::calculateBillingSec(duration, billingPlan));
-        });
-    if (!read) {
-        // Not prepared, or a row could not be read: no forecast of a part.
-        result.status = Status::QueryFailed;
-        result.failure = SqliteFailure::of(query);
-        daily.assign(daily.size(), 0);
-        return result;
-    }
-    project(result, quotaMinutes);
+    result.cycle = std::move(*range);
+    countDays(result, std::min(now, result.cycle.nextStart - 1), quotaMinutes, forPerson,
+              messageType, excludedPeriod, excludedPerson, billingPlan);
     return result;
 }
 

@@ -18,9 +18,15 @@ namespace tollmeter {
 //
 // Days are local calendar days (ICU's Gregorian calendar in the process's
 // time zone, lenient as the billing cycle is): a day of 23 or 25 hours at a
-// change of daylight saving time is one day. Time is counted in billed
-// seconds under the owner's plan, after the exclusions, over the calls that
-// countIncomingFrom and countOutgoingFrom count (CountedCalls).
+// change of daylight saving time is one day, and a day ends where the next
+// one starts (LocalDay), also where the clocks skip or repeat midnight. Time
+// is counted in billed seconds under the owner's plan, after the
+// exclusions, over the calls that countIncomingFrom and countOutgoingFrom
+// count (CountedCalls).
+//
+// Where a fixed start date is in force there is no monthly cycle: the
+// forecast is then of the main screen's own range (forecastRange), so that
+// what it leaves of the quota is what the main screen leaves.
 class CycleForecast {
 public:
     enum class Status {
@@ -33,11 +39,14 @@ public:
         CalendarFailed,  // ICU could not make the local calendar
     };
 
-    // One billing cycle: [start, nextStart), its days' local midnights.
+    // One billing cycle, or the fixed range of forecastRange: [start,
+    // nextStart), the starts of its local days.
     struct Cycle {
         TimePoint start = 0;
-        TimePoint nextStart = 0;           // the first day of the next cycle
-        std::vector<TimePoint> dayStarts;  // start of each day, dayStarts[0] == start
+        TimePoint nextStart = 0;  // the first day of the next cycle
+        // Start of each day, dayStarts[0] == start; the others are the first
+        // instants of their local days.
+        std::vector<TimePoint> dayStarts;
         std::int32_t days() const { return static_cast<std::int32_t>(dayStarts.size()); }
         // Start of the cycle's last day: the day before the next cycle start.
         TimePoint lastDay() const { return dayStarts.empty() ? start : dayStarts.back(); }
@@ -58,10 +67,22 @@ public:
     // to ±1000.
     static std::optional<Cycle> cycleOf(std::int32_t day, TimePoint now);
 
+    // The local days of [from, to] (to at or after from): the first from
+    // `from`, then each day's first instant up to the day that holds `to`;
+    // nextStart is to + 1. nullopt when ICU cannot make the calendar.
+    static std::optional<Cycle> rangeOf(TimePoint from, TimePoint to);
+
     struct Result {
         Status status = Status::OK;
         SqliteFailure failure;  // why, for StoreUnavailable and QueryFailed
         TimePoint now = 0;
+        // True for the forecast of a fixed range (forecastRange): `cycle`
+        // is then that range.
+        bool fixedRange = false;
+        // A fixed range whose last second is not after now: nothing of it
+        // lies ahead, so the projection is the time so far, and no day
+        // remains.
+        bool ended = false;
         Cycle cycle;
         // Billed seconds of each day of the cycle up to today, today
         // included (dayOfCycle entries).
@@ -104,11 +125,18 @@ public:
                            std::span<const Period> excludedPeriod,
                            std::span<const Person> excludedPerson, std::int32_t billingPlan);
 
-    // The billing day of the owner's forecast: the billing day in billing
-    // cycle mode (saveFromDate 2), otherwise the local day of the month of
-    // the fixed start date `from`.
-    static std::int32_t billingDayOf(std::int32_t saveFromDate, std::int32_t cycleDay,
-                                     TimePoint from);
+    // The forecast at `now` over the fixed range [from, to] (to before from
+    // counts as from) instead of a billing cycle: where a fixed start date
+    // is in force, the main screen's range, from the fixed start date to the
+    // end it shows. The figures are those of the calls of [from, min(now,
+    // to)]; with a quota, what is left is quota × 60 less their billed time,
+    // as the main screen's "Duration Left" has it. A range that ends now
+    // (or before) has ended: its projection is the time so far and no day
+    // remains. Otherwise as forecast().
+    static Result forecastRange(TimePoint from, TimePoint to, TimePoint now,
+                                std::int32_t quotaMinutes, const Person* forPerson,
+                                std::int32_t messageType, std::span<const Period> excludedPeriod,
+                                std::span<const Person> excludedPerson, std::int32_t billingPlan);
 
     // The figures of a cycle from its daily billed seconds (the forecast
     // without the count).

@@ -63,14 +63,20 @@ const std::string& MonthlyReport::cachedMonthText(TimePoint date) {
     m_dayText = monthText(date);
     UErrorCode status = U_ZERO_ERROR;
     if (m_calendar) {
-        m_calendar->setTime(millis, status);
-        m_calendar->set(UCAL_HOUR_OF_DAY, 0);
-        m_calendar->set(UCAL_MINUTE, 0);
-        m_calendar->set(UCAL_SECOND, 0);
-        m_calendar->set(UCAL_MILLISECOND, 0);
-        const double start = m_calendar->getTime(status);
-        m_calendar->add(UCAL_DATE, 1, status);
-        const double end = m_calendar->getTime(status);
+        // The day ends where the next one starts: its midnight set afresh,
+        // not the start moved by a day, which keeps the start's time of day
+        // where the clocks skipped midnight (01:00 to 01:00).
+        auto midnight = [&](int days) {
+            m_calendar->setTime(millis, status);
+            m_calendar->add(UCAL_DATE, days, status);
+            m_calendar->set(UCAL_HOUR_OF_DAY, 0);
+            m_calendar->set(UCAL_MINUTE, 0);
+            m_calendar->set(UCAL_SECOND, 0);
+            m_calendar->set(UCAL_MILLISECOND, 0);
+            return m_calendar->getTime(status);
+        };
+        const double start = midnight(0);
+        const double end = midnight(1);
         // A day whose bounds the calendar cannot give (or that would not
         // hold the date) is not cached: the next record is formatted anew.
         if (U_SUCCESS(status) && start <= millis && millis < end) {
@@ -86,21 +92,27 @@ const std::string& MonthlyReport::cachedMonthText(TimePoint date) {
 
 MonthlyReport::Result MonthlyReport::build(std::span<const CallRecord> records,
                                            std::int32_t billingPlan) {
-    Result result;
+    clear();
+    for (const CallRecord& record : records) {
+        add(record, billingPlan);
+    }
+    return m_result;
+}
+
+void MonthlyReport::clear() {
+    m_result = {};
     m_dayStart = 0;
     m_dayEnd = 0;
-    bool first = true;
-    for (const CallRecord& record : records) {
-        const std::string& text = cachedMonthText(record.date());
-        if (first || text != result.months.back().text) {
-            result.months.push_back({text, {}});
-            first = false;
-        }
-        const std::int64_t billed = CallHelper::calculateBillingSec(record.duration(), billingPlan);
-        result.months.back().figures.add(record.flags(), billed);
-        result.total.add(record.flags(), billed);
+}
+
+void MonthlyReport::add(const CallRecord& record, std::int32_t billingPlan) {
+    const std::string& text = cachedMonthText(record.date());
+    if (m_result.months.empty() || text != m_result.months.back().text) {
+        m_result.months.push_back({text, {}});
     }
-    return result;
+    const std::int64_t billed = CallHelper::calculateBillingSec(record.duration(), billingPlan);
+    m_result.months.back().figures.add(record.flags(), billed);
+    m_result.total.add(record.flags(), billed);
 }
 
 }  // namespace tollmeter

@@ -65,6 +65,13 @@ public:
     // formatted only once per local day that has calls.
     Result build(std::span<const CallRecord> records, std::int32_t billingPlan);
 
+    // The same one record at a time, for records that are read as a
+    // stream: clear(), then add() for each record in list order; result()
+    // holds the rows of the records added so far.
+    void clear();
+    void add(const CallRecord& record, std::int32_t billingPlan);
+    const Result& result() const { return m_result; }
+
     // The month text of one point in time.
     std::string monthText(TimePoint date);
 
@@ -80,6 +87,7 @@ private:
     double m_dayStart = 0;
     double m_dayEnd = 0;
     std::string m_dayText;
+    Result m_result;
 };
 
 }  // namespace tollmeter

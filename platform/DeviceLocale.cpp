@@ -58,6 +58,9 @@ std::optional<std::string> scriptOfModifier(std::string_view modifier) {
     return std::nullopt;
 }
 
+// The region chosen for the process, if any (setPhoneRegion).
+std::optional<std::string> g_phoneRegion;
+
 }  // namespace
 
 const char* DeviceLocale::variableName(Category category) {
@@ -158,13 +161,24 @@ icu::Locale DeviceLocale::collation() {
 }
 
 std::string DeviceLocale::phoneRegion() {
+    if (g_phoneRegion) {
+        return *g_phoneRegion;
+    }
     const std::optional<PosixName> parts = parse(environmentName(Category::Telephone));
     if (!parts || parts->territory.empty()) {
         return kDefaultRegion;
     }
+    return isPhoneRegion(parts->territory) ? parts->territory : kDefaultRegion;
+}
+
+void DeviceLocale::setPhoneRegion(std::optional<std::string> region) {
+    g_phoneRegion = std::move(region);
+}
+
+bool DeviceLocale::isPhoneRegion(std::string_view region) {
     std::set<std::string> regions;
     i18n::phonenumbers::PhoneNumberUtil::GetInstance()->GetSupportedRegions(&regions);
-    return regions.contains(parts->territory) ? parts->territory : kDefaultRegion;
+    return regions.contains(std::string(region));
 }
 
 void DeviceLocale::applyToProcess() {

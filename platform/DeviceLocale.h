@@ -51,11 +51,20 @@ public:
     // order, when the choice names no language.
     static icu::Locale collation();
 
-    // The region of phone numbers without a country code: the territory of
-    // the LC_TELEPHONE choice when libphonenumber knows it, otherwise
+    // The region of phone numbers without a country code: the one chosen
+    // for the process (setPhoneRegion), else the territory of the
+    // LC_TELEPHONE choice when libphonenumber knows it, otherwise
     // kDefaultRegion (also for a choice that names no territory).
     static std::string phoneRegion();
     static constexpr const char* kDefaultRegion = "US";
+
+    // Chooses the phone region of this process over the locale's, for a
+    // program whose command line names it (tollmeter-cli --region);
+    // nullopt gives the locale's back. `region` is one isPhoneRegion knows.
+    static void setPhoneRegion(std::optional<std::string> region);
+    // True for a region code that libphonenumber knows, in upper case ("DE",
+    // "SG").
+    static bool isPhoneRegion(std::string_view region);
 
     // Makes dates() ICU's default locale, so that whatever ICU formats with
     // its defaults agrees with the device. Each program calls it at start.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BillingCycle.h"
 #include "BillingPlan.h"
 #include "DateViewController.h"
 #include "DeviceLocale.h"
@@ -117,12 +118,19 @@ bool PlanComparisonViewController::reload() {
     PlanComparison::Result comparison =
         PlanComparison::compare(m_from, m_to, nullptr, PlanComparison::kBoth, m_rv->periodArray(),
                                 m_rv->excludedPersonArray());
+    // The billing cycle of the billing day; with a fixed start date there
+    // is no cycle, and the forecast is of the main screen's own range and
+    // quota, so that it leaves what "Duration Left" shows.
     const TimePoint now = Clock::now();
-    const std::int32_t day = CycleForecast::billingDayOf(m_rv->saveFromDate(), m_rv->cycleDay(),
-                                                         m_rv->from().value_or(now));
-    CycleForecast::Result forecast = CycleForecast::forecast(
-        day, now, m_rv->callquota(), nullptr, PlanComparison::kBoth, m_rv->periodArray(),
-        m_rv->excludedPersonArray(), m_rv->billingPlan());
+    CycleForecast::Result forecast =
+        m_rv->saveFromDate() == BillingCycle::kFixedStartDate
+            ? CycleForecast::forecastRange(m_rv->from().value_or(now), m_rv->to().value_or(now),
+                                           now, m_rv->callquota(), nullptr, PlanComparison::kBoth,
+                                           m_rv->periodArray(), m_rv->excludedPersonArray(),
+                                           m_rv->billingPlan())
+            : CycleForecast::forecast(m_rv->cycleDay(), now, m_rv->callquota(), nullptr,
+                                      PlanComparison::kBoth, m_rv->periodArray(),
+                                      m_rv->excludedPersonArray(), m_rv->billingPlan());
     // A store that cannot be read gives no figures of a part: what the
     // screen showed stays, and the notice says why.
     const SqliteFailure* failure = nullptr;
@@ -146,7 +154,8 @@ void PlanComparisonViewController::showForecast() {
     const CycleForecast::Result& f = m_forecast;
     const CycleForecast::Cycle& cycle = f.cycle;
     m_cycleLabel->setText(ui::NSString::stringWithFormat(
-        tr_("Cycle %@ – %@, day %@ of %@"),
+        f.fixedRange ? tr_("Fixed start %@ – %@, day %@ of %@")
+                     : tr_("Cycle %@ – %@, day %@ of %@"),
         {shortDate(cycle.start), shortDate(cycle.lastDay()), QString::number(f.dayOfCycle),
          QString::number(cycle.days())}));
     m_projectedLabel->setText(ui::NSString::stringWithFormat(
@@ -164,6 +173,13 @@ void PlanComparisonViewController::showForecast() {
         m_quotaLabel->setText(ui::NSString::stringWithFormat(
             tr_("Quota: %@ min, used up on %@"),
             {minutes(static_cast<double>(*f.quotaSeconds)), dayText(f.runOutDay.value_or(0))}));
+        m_perDayLabel->setText(QString());
+        m_runOutLabel->setText(QString());
+    } else if (f.ended) {
+        // A range that ends now has no days ahead to share out.
+        m_quotaLabel->setText(ui::NSString::stringWithFormat(
+            tr_("Quota: %@ min, %@ left"), {minutes(static_cast<double>(*f.quotaSeconds)),
+                                            RecordViewController::durationText(f.leftSeconds)}));
         m_perDayLabel->setText(QString());
         m_runOutLabel->setText(QString());
     } else {

@@ -252,7 +252,7 @@ struct DayCase {
     int month;
     int day;
     TimePoint start;  // UTC seconds of the day's first moment
-    TimePoint end;    // UTC seconds of 23:59:59 that day
+    TimePoint end;    // UTC seconds of the day's last second
 };
 
 class DayBoundaryTest : public ::testing::TestWithParam<DayCase> {
@@ -288,6 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DayCase{"Europe/Berlin", 2024, 3, 31, 1711839600, 1711922399},
                       DayCase{"Europe/Berlin", 2024, 10, 27, 1729980000, 1730069999},
                       DayCase{"America/Sao_Paulo", 2018, 11, 4, 1541300400, 1541383199},
+                      // Midnight occurred twice on 1 November 2026 in Havana:
+                      // the day starts at the first.
+                      DayCase{"America/Havana", 2026, 11, 1, 1793505600, 1793595599},
+                      DayCase{"America/Santiago", 2026, 9, 6, 1788667200, 1788749999},
                       DayCase{"Asia/Kolkata", 2024, 1, 1, 1704047400, 1704133799}),
     [](const ::testing::TestParamInfo<DayCase>& param) {
         const DayCase& c = param.param;

@@ -205,18 +205,33 @@ TEST_F(PlanScreenTest, EachOpeningCountsTheMainScreensFieldsAnew) {
     EXPECT_EQ(again->forecast().billedSeconds, 23 * 60 + 6 + 100);
 }
 
-TEST_F(PlanScreenTest, WithAFixedStartDateTheCycleRunsFromItsDayOfTheMonth) {
+// With a fixed start date no monthly cycle is in force: the forecast is of
+// the main screen's own range and quota, and says so, and what it leaves of
+// the quota is the main screen's "Duration Left".
+TEST_F(PlanScreenTest, WithAFixedStartDateTheForecastIsOfTheMainScreensRange) {
+    device.addStoredCall("5550002", localTime(2026, 2, 12, 10), 300, kOut);
     launch();
     rv->setSaveFromDate(1);
     rv->setCycleDay(0);
     rv->setFromDate(localTime(2026, 2, 10));
+    rv->updateMessageCount();
+    rv->refreshFilterTable();
+    EXPECT_EQ(rv->msgCount(), 29 * 60);
+    EXPECT_EQ(rowText(rv->filterTableView(), 2, 1), QStringLiteral("Duration Left | 71 mins"));
     PlanComparisonViewController* plans = openPlans();
     ASSERT_NE(plans, nullptr);
-    EXPECT_EQ(plans->forecast().cycle.start, localTime(2026, 3, 10));
-    EXPECT_EQ(plans->cycleLabel()->text(), QStringLiteral("Cycle Mar 10 – Apr 9, day 11 of 31"));
-    EXPECT_EQ(plans->forecast().billedSeconds, 20 * 60);
+    EXPECT_EQ(plans->forecast().cycle.start, localTime(2026, 2, 10));
+    EXPECT_EQ(plans->forecast().billedSeconds, rv->msgCount());
+    EXPECT_EQ(plans->cycleLabel()->text(),
+              QStringLiteral("Fixed start Feb 10 – Mar 20, day 39 of 39"));
+    EXPECT_EQ(plans->quotaLabel()->text(), QStringLiteral("Quota: 100 min, 71m left"));
+    // The range ends now: nothing is projected beyond it.
+    EXPECT_EQ(plans->projectedLabel()->text(), QStringLiteral("Projected: 29 min by Mar 20"));
+    EXPECT_EQ(plans->perDayLabel()->text(), QString());
+    EXPECT_EQ(plans->runOutLabel()->text(), QString());
+    EXPECT_EQ(plans->chartView()->daysInCycle(), 39);
     // The table is the report's, whose range starts at the fixed date.
-    EXPECT_EQ(plans->comparison().plans[4].total(), 24 * 60);
+    EXPECT_EQ(plans->comparison().plans[4].total(), 29 * 60);
 }
 
 TEST_F(PlanScreenTest, RendersTheScreen) {

@@ -7,94 +7,20 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CallCsv.h"
 #include "CallHelper.h"
-#include "ChildProcess.h"
-#include "Clock.h"
+#include "CliTest.h"
 #include "ExclusionSettings.h"
-#include "ScopedEnvironment.h"
 #include "SettingsFile.h"
-#include "TestDevice.h"
-#include "TollmeterCli.h"
 
 namespace tollmeter::test {
 
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr std::int32_t kIn = CallRecord::kIncoming;
-constexpr std::int32_t kOut = CallRecord::kOutgoing;
-
-// The status and the texts of one run, in this process or as a process.
-using Outcome = ChildProcess::Finished;
-
-Outcome runInProcess(const std::vector<std::string>& args) {
-    cli::TollmeterCli cli;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = cli.run(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-// Runs the built executable (TOLLMETER_TEST_BIN_DIR, set by CTest, or beside
-// this test program) in this process's environment (the device root, the
-// locale and TZ of the test).
-Outcome runProcess(const std::vector<std::string>& args) {
-    return ChildProcess::run(ChildProcess::binary("tollmeter-cli"), args);
-}
-
-// The device: two named contacts and one without a name, plan 60 / 30, a
-// quota of 100 minutes, the billing cycle from the 1st, weekends excluded
-// and one excluded number; the clock at Friday 20 March 2026, 10:00 in
-// Berlin. In the cycle so far (1 March on):
-//   1  Jürgen out Mon 2 Mar 09:00, 61 s      counts: 90 s
-//   2  5550002 in Tue 3 Mar 10:00, 125 s     counts: 150 s
-//   3  5550009 in Wed 4 Mar 11:00, 300 s     the excluded number
-//   4  Jürgen in Sat 7 Mar 12:00, 100 s      the weekend
-//   5  5550002 out Tue 10 Mar 08:30:15, 0 s  counts, not listed
-//   6  the nameless contact out 11 Mar, 60 s dropped
-//   7  5550002 out Fri 27 Feb 10:00, 30 s    before the cycle
-//   8  Jürgen out Mon 16 Mar 18:00, 1200 s   counts: 1200 s
-class CliTest : public ::testing::Test {
-protected:
-    CliTest()
-        : zone("Europe/Berlin"),
-          environment(ScopedEnvironment::locale(
-              {{"LC_ALL", "en_US.UTF-8"}, {"TZ", std::string("Europe/Berlin")}})) {
-        device.addContact("J\u00fcrgen", "Wei\u00df", std::nullopt, {"+49301234567"});
-        device.addContact(std::nullopt, std::nullopt, std::nullopt, {"+4930555"});
-        device.seed();
-        device.writeSettings({{"billingplan", "<integer>4</integer>"},
-                              {"callquota", "<integer>100</integer>"},
-                              {"cyclemode", "<string>Y</string>"},
-                              {"cycleday", "<string>1</string>"},
-                              {"eperiodcount", "<integer>1</integer>"},
-                              {"eperiod0", "<string>5 0 0 6 23 59</string>"},
-                              {"epersoncountNA", "<integer>1</integer>"},
-                              {"epersonNA0", "<string>5550009</string>"}});
-        device.addStoredCall("+49301234567", localTime(2026, 3, 2, 9), 61, kOut);
-        device.addStoredCall("5550002", localTime(2026, 3, 3, 10), 125, kIn);
-        device.addStoredCall("5550009", localTime(2026, 3, 4, 11), 300, kIn);
-        device.addStoredCall("+49301234567", localTime(2026, 3, 7, 12), 100, kIn);
-        device.addStoredCall("5550002", localTime(2026, 3, 10, 8, 30, 15), 0, kOut);
-        device.addStoredCall("+4930555", localTime(2026, 3, 11, 10), 60, kOut);
-        device.addStoredCall("5550002", localTime(2026, 2, 27, 10), 30, kOut);
-        device.addStoredCall("+49301234567", localTime(2026, 3, 16, 18), 1200, kOut);
-        Clock::setNow(localTime(2026, 3, 20, 10));
-    }
-    ~CliTest() override { Clock::reset(); }
-
-    // The zone first: its end puts back the host's zone once TZ is the
-    // host's again.
-    ScopedTimeZone zone;
-    ScopedEnvironment environment;
-    TestDevice device;
-};
 
 }  // namespace
 
@@ -165,7 +91,7 @@ TEST_F(CliTest, ReportCallsPlansForecastAndExplanationAsText) {
               "so far     24m (1440 s)\n"
               "pace       1.2 min per day\n"
               "projected  38 min at the cycle's end\n"
-              "quota      100 min: 76 min left, 6.3 min per day for 12 days\n"
+              "quota      100 min: 76m left, 6.3 min per day for 12 days\n"
               "runs out   not at this pace\n");
     EXPECT_EQ(runInProcess({"explain", "--at", "2026-03-04 11:00"}).out,
               "call       3: incoming, 2026-03-04T11:00:00+01:00\n"
@@ -232,7 +158,7 @@ TEST_F(CliTest, JsonHasTheDocumentedKeys) {
         "to": "2026-03-20T10:00:00+01:00", "plan": 4, "label": "60 / 30", "type": "both",
         "person": null, "incoming_s": 150, "outgoing_s": 1290, "total_s": 1440})"));
 
-    const Json plans = Json::parse(runInProcess({"plans", "--json"}).out);
+    const Json plans = Json::parse(runInProcess({"plans", "--json"}).out)["plans"];
     ASSERT_TRUE(plans.is_array());
     ASSERT_EQ(plans.size(), 13u);
     for (std::size_t plan = 0; plan < plans.size(); ++plan) {
@@ -254,17 +180,21 @@ TEST_F(CliTest, JsonHasTheDocumentedKeys) {
 
     const Json report = Json::parse(runInProcess({"report", "--json", "--from", "2026-02-01"}).out);
     EXPECT_EQ(report["months"], Json::parse(R"([
-        {"month": "Feb 2026", "incoming_s": 0, "incoming_calls": 0, "outgoing_s": 60,
-         "outgoing_calls": 1},
-        {"month": "Mar 2026", "incoming_s": 150, "incoming_calls": 1, "outgoing_s": 1290,
-         "outgoing_calls": 2}])"));
+        {"month": "2026-02", "month_text": "Feb 2026", "incoming_s": 0, "incoming_calls": 0,
+         "outgoing_s": 60, "outgoing_calls": 1},
+        {"month": "2026-03", "month_text": "Mar 2026", "incoming_s": 150, "incoming_calls": 1,
+         "outgoing_s": 1290, "outgoing_calls": 2}])"));
     EXPECT_EQ(report["total"]["outgoing_calls"], 3);
 
     const Json calls = Json::parse(runInProcess({"calls", "--json", "--type", "out"}).out);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], Json::parse(R"({"date": "2026-03-02T09:00:00+01:00",
-        "direction": "outgoing", "duration_s": 61, "billed_s": 90,
-        "name": "J\u00fcrgen Wei\u00df", "number": "+49301234567", "contact": true})"));
+    EXPECT_EQ(calls[0]["date"], "2026-03-02T09:00:00+01:00");
+    EXPECT_EQ(calls[0]["direction"], "outgoing");
+    EXPECT_EQ(calls[0]["duration_s"], 61);
+    EXPECT_EQ(calls[0]["billed_s"], 90);
+    EXPECT_EQ(calls[0]["name"], "J\u00fcrgen Wei\u00df");
+    EXPECT_EQ(calls[0]["number"], "+49301234567");
+    EXPECT_EQ(calls[0]["contact"]["name"], "J\u00fcrgen Wei\u00df");
 
     const Json forecast = Json::parse(runInProcess({"forecast", "--json"}).out);
     EXPECT_EQ(forecast["cycle_start"], "2026-03-01T00:00:00+01:00");
@@ -306,7 +236,7 @@ TEST_F(CliTest, TheOwnersPlanIsTheTotals) {
         std::vector<std::string> totals{"totals", "--json"};
         plans.insert(plans.end(), filter.begin(), filter.end());
         totals.insert(totals.end(), filter.begin(), filter.end());
-        const Json owner = Json::parse(runInProcess(plans).out)[4];
+        const Json owner = Json::parse(runInProcess(plans).out)["plans"][4];
         const Json counted = Json::parse(runInProcess(totals).out);
         for (const char* key : {"incoming_s", "outgoing_s", "total_s"}) {
             EXPECT_EQ(owner[key], counted[key]) << key;
@@ -420,8 +350,16 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "--type must be in, out or both, not 'incoming'"},
         ErrorCase{"CsvElsewhere", {"plans", "--csv"}, 2, "--csv is an option of 'calls' only"},
+        ErrorCase{"CsvAndJson",
+                  {"calls", "--csv", "--json"},
+                  2,
+                  "--csv, --json and --jsonl cannot go together"},
+        ErrorCase{"JsonAndJsonLines",
+                  {"calls", "--jsonl", "--json"},
+                  2,
+                  "--csv, --json and --jsonl cannot go together"},
         ErrorCase{
-            "CsvAndJson", {"calls", "--csv", "--json"}, 2, "--csv and --json cannot go together"},
+            "JsonLinesElsewhere", {"report", "--jsonl"}, 2, "--jsonl is an option of 'calls' only"},
         ErrorCase{"RangeOfTheForecast",
                   {"forecast", "--from", "2026-03-01"},
                   2,
@@ -433,11 +371,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ExplainAtADay",
                   {"explain", "--at", "2026-03-04"},
                   2,
-                  "--at must be 'YYYY-MM-DD HH:MM' or 'YYYY-MM-DD HH:MM:SS', not '2026-03-04'"},
+                  "--at must be a local time 'YYYY-MM-DD HH:MM[:SS]' or an ISO 8601 time with "
+                  "its offset, not '2026-03-04'"},
         ErrorCase{"ExplainANegativeId",
                   {"explain", "--id", "-3"},
                   2,
                   "--id must be a row number, not '-3'"},
+        ErrorCase{"ExplainAnIdBeyondAnyRow",
+                  {"explain", "--id", "99999999999999999999"},
+                  2,
+                  "--id must be a row number, not '99999999999999999999'"},
         ErrorCase{"NoCallAtTheMoment",
                   {"explain", "--at", "2026-03-04 11:01"},
                   1,
@@ -475,8 +418,8 @@ TEST(CliHelp, NamesEveryCommandAndOption) {
     EXPECT_EQ(help.status, 0);
     for (const char* word :
          {"totals", "report", "calls", "plans", "forecast", "explain", "--from DATE", "--to DATE",
-          "--person NUMBER", "--type in|out|both", "--json", "--csv", "--at", "--id N", "--version",
-          "TOLLMETER_DEVICE_ROOT"}) {
+          "--person NUMBER", "--type in|out|both", "--region CC", "--json", "--jsonl", "--csv",
+          "--at", "--id N", "--version", "LC_TELEPHONE", "TOLLMETER_DEVICE_ROOT"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(runInProcess({"plans", "-h"}).out, help.out);

@@ -192,6 +192,24 @@ TEST(CycleForecastCalendar, DaysOfDaylightSavingChangesAreOneDayEach) {
     }
 }
 
+// Where the clocks skip midnight the cycle's first day starts at 01:00, the
+// moment the day begins, and every later day at its own midnight: a day ends
+// where the next one starts.
+TEST(CycleForecastCalendar, DaysStartAtTheirOwnMidnightAfterAMidnightThatWasSkipped) {
+    ScopedTimeZone zone("America/Santiago");
+    // 6 September 2026 has no 00:00: the clocks go from 23:59:59 to 01:00.
+    const auto cycle = CycleForecast::cycleOf(6, localTime(2026, 9, 20, 12));
+    ASSERT_TRUE(cycle.has_value());
+    EXPECT_EQ(cycle->start, localTime(2026, 9, 6, 1));
+    EXPECT_EQ(cycle->days(), 30);
+    for (int i = 1; i < cycle->days(); ++i) {
+        EXPECT_EQ(cycle->dayStarts[static_cast<std::size_t>(i)], localTime(2026, 9, 6 + i)) << i;
+    }
+    EXPECT_EQ(cycle->dayStarts[1] - cycle->dayStarts[0], 23 * kHour);
+    // A call at 00:30 on 7 September is on the cycle's second day.
+    EXPECT_EQ(cycle->dayIndex(localTime(2026, 9, 7, 0, 30)), 1);
+}
+
 // The forecast's cycle starts where the billing cycle of the main screen and
 // the badge starts, whenever that start lies before now.
 TEST(CycleForecastCalendar, StartsWhereTheBillingCycleStarts) {
@@ -272,6 +290,58 @@ TEST_F(ForecastTest, MidCycleProjectsThePaceOverTheWholeCycle) {
     EXPECT_EQ(result.cycle.dayStarts[static_cast<std::size_t>(*result.runOutDay)],
               localTime(2026, 3, 20));
     EXPECT_FALSE(result.usedUp);
+}
+
+// A fixed range instead of a cycle: one that reaches past now projects
+// the pace to its end as a cycle does; one that ends now, or ended, has
+// nothing ahead: its projection is its time, no day remains, and what is
+// left of the quota is the quota less that time.
+TEST_F(ForecastTest, AFixedRangeProjectsToItsEndOnlyWhenItReachesPastNow) {
+    ScopedTimeZone zone("Asia/Singapore");
+    for (int d = 1; d <= 10; ++d) {
+        call(localTime(2026, 3, d, 9), 10 * 60);
+    }
+    call(localTime(2026, 3, 11, 9), 5 * 60, kIn);
+    call(localTime(2026, 2, 27, 9), 30 * 60);  // before the ranges
+    const TimePoint now = localTime(2026, 3, 11, 12);
+    auto range = [&](TimePoint from, TimePoint to) {
+        return CycleForecast::forecastRange(from, to, now, 200, nullptr, PlanComparison::kBoth, {},
+                                            {}, 0);
+    };
+
+    // To the end of March: as the cycle of the 1st.
+    const CycleForecast::Result ahead = range(localTime(2026, 3, 1), localTime(2026, 4, 1) - 1);
+    ASSERT_EQ(ahead.status, CycleForecast::Status::OK);
+    const CycleForecast::Result cycle = forecast(1, now, 200);
+    EXPECT_TRUE(ahead.fixedRange);
+    EXPECT_FALSE(ahead.ended);
+    EXPECT_EQ(ahead.cycle.dayStarts, cycle.cycle.dayStarts);
+    EXPECT_EQ(ahead.dailySeconds, cycle.dailySeconds);
+    EXPECT_DOUBLE_EQ(ahead.elapsedDays, 10.5);
+    EXPECT_DOUBLE_EQ(ahead.projectedSeconds, cycle.projectedSeconds);
+    EXPECT_EQ(ahead.remainingDays, 21);
+    EXPECT_EQ(ahead.runOutDay, cycle.runOutDay);
+
+    // From the 1st to now, as the main screen's range of a fixed start.
+    const CycleForecast::Result toNow = range(localTime(2026, 3, 1), now);
+    EXPECT_TRUE(toNow.ended);
+    EXPECT_EQ(toNow.cycle.days(), 11);
+    EXPECT_EQ(toNow.dayOfCycle, 11);
+    EXPECT_DOUBLE_EQ(toNow.elapsedDays, 10.5);
+    EXPECT_EQ(toNow.billedSeconds, 105 * 60);
+    EXPECT_DOUBLE_EQ(toNow.projectedSeconds, 105 * 60);
+    EXPECT_EQ(toNow.leftSeconds, 95 * 60);
+    EXPECT_EQ(toNow.remainingDays, 0);
+    EXPECT_DOUBLE_EQ(toNow.leftPerRemainingDay, 0);
+    EXPECT_FALSE(toNow.runOutDay.has_value());
+
+    // February, long gone: every day of it elapsed.
+    const CycleForecast::Result past = range(localTime(2026, 2, 1), localTime(2026, 3, 1) - 1);
+    EXPECT_TRUE(past.ended);
+    EXPECT_EQ(past.cycle.days(), 28);
+    EXPECT_DOUBLE_EQ(past.elapsedDays, 28);
+    EXPECT_EQ(past.billedSeconds, 30 * 60);
+    EXPECT_EQ(past.leftSeconds, 170 * 60);
 }
 
 TEST_F(ForecastTest, TheCyclesFirstMinuteCountsItsTimeAsOneDays) {

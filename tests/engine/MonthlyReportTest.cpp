@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupingCase{"TokyoEraChange", "Asia/Tokyo", "ja_JP@calendar=japanese",
                                    599'400'000, 40 * 86'400},
                       GroupingCase{"LordHoweHalfHourShift", "Australia/Lord_Howe", "en_AU",
-                                   1'680'000'000, 200 * 86'400}),
+                                   1'680'000'000, 200 * 86'400},
+                      // Midnight of 31 March 2024 was skipped: the day of 23
+                      // hours is the last of its month.
+                      GroupingCase{"BeirutMidnightSkippedAtTheMonthsEnd", "Asia/Beirut", "en_US",
+                                   1'711'400'000, 10 * 86'400}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(MonthlyReportTest, UnsortedRecordsStillFollowTheTextChanges) {

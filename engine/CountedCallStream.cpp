@@ -1,0 +1,91 @@
+#include "CountedCallStream.h"
+
+#include <string>
+#include <vector>
+
+#include "CallHelper.h"
+#include "CountedCalls.h"
+#include "DevicePaths.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+namespace tollmeter {
+
+namespace {
+
+// The directions of a call type, as the totals count them.
+const char* directions(std::int32_t messageType) {
+    switch (messageType) {
+        case 1:
+            return "flags = 4";
+        case 2:
+            return "flags = 5";
+        default:
+            return "(flags = 4 or flags = 5)";
+    }
+}
+
+}  // namespace
+
+bool CountedCallStream::forEach(std::int32_t messageType, TimePoint from, TimePoint to,
+                                const Person* forPerson, std::span<const Period> excludedPeriod,
+                                std::span<const Person> excludedPerson, const Visit& visit,
+                                SqliteFailure* failure) {
+    SqliteDatabase store;
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+        SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
+        return false;
+    }
+    // The columns CountedCalls reads first, then the direction and the row.
+    // The order is the date index's own, so SQLite walks the index and sorts
+    // nothing.
+    std::string sql = "select duration, date, address, flags, rowid from call where ";
+    sql += directions(messageType);
+    sql += " and date >= ? and date <= ?";
+    const std::vector<std::string>* numbers =
+        forPerson != nullptr && !forPerson->numSet().empty() ? &forPerson->numSet() : nullptr;
+    if (numbers != nullptr) {
+        sql += " and ";
+        sql += CallHelper::generateAddressOrSQL(static_cast<std::int32_t>(numbers->size()));
+    }
+    sql += " order by date, flags, duration, address, rowid";
+    SqliteStatement query(store.get(), sql);
+    if (!query.prepared()) {
+        if (SqliteFailure::isSchemaMissing(query)) {
+            return true;
+        }
+        SqliteFailure::report(failure, SqliteFailure::of(query));
+        return false;
+    }
+    query.bindInt64(1, from);
+    query.bindInt64(2, to);
+    if (numbers != nullptr) {
+        int index = 3;
+        for (const std::string& number : *numbers) {
+            query.bindText(index++, number);
+        }
+    }
+    CountedCalls counted(excludedPeriod, excludedPerson);
+    bool going = true;
+    const bool read = query.forEachRow([&] {
+        bool isNull = false;
+        const std::string_view number = query.columnText(2, &isNull);
+        const TimePoint start = query.columnInt64(1);
+        const std::int64_t duration = query.columnInt64(0);
+        if (duration > 0) {
+            if (CallerInfo* info = counted.admit(number, isNull, start)) {
+                const auto flags = static_cast<std::int32_t>(query.columnInt64(3));
+                going =
+                    visit(CallRecord(info->party, start, duration, flags), query.columnInt64(4));
+            }
+        }
+        return going;
+    });
+    if (!read) {
+        SqliteFailure::report(failure, SqliteFailure::of(query));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tollmeter
