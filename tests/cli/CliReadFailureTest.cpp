@@ -26,6 +26,8 @@ namespace {
 struct CommandCase {
     const char* name;
     std::vector<std::string> arguments;
+    // Written as it is read: what came before the failure may be out.
+    bool streamed = false;
 };
 
 void PrintTo(const CommandCase& command, std::ostream* out) {
@@ -106,19 +108,27 @@ TEST_P(CliCommandReadFailureTest, ADamagedPageIsAFailureNotAShorterResult) {
     const ChildProcess::Finished damaged = run(arguments);
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.err, failureLine("database disk image is malformed"));
-    EXPECT_EQ(damaged.out, "") << "nothing of a part of the calls is printed";
+    if (GetParam().streamed) {
+        EXPECT_LT(damaged.out.size(), sound.out.size());
+        EXPECT_TRUE(sound.out.starts_with(damaged.out)) << "only what came before the failure";
+    } else {
+        EXPECT_EQ(damaged.out, "") << "nothing of a part of the calls is printed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliCommandReadFailureTest,
-    ::testing::Values(
-        CommandCase{"TotalsAsJson", {"totals", "--json"}},
-        CommandCase{"TotalsOfOneDirection", {"totals", "--type", "out"}},
-        CommandCase{"Report", {"report"}}, CommandCase{"ReportAsJson", {"report", "--json"}},
-        CommandCase{"Calls", {"calls"}}, CommandCase{"CallsAsCsv", {"calls", "--csv"}},
-        CommandCase{"CallsAsJson", {"calls", "--json"}}, CommandCase{"Plans", {"plans"}},
-        CommandCase{"Person", {"totals", "--person", "+6591100007"}},
-        CommandCase{"Forecast", {"forecast"}}),
+    ::testing::Values(CommandCase{"TotalsAsJson", {"totals", "--json"}},
+                      CommandCase{"TotalsOfOneDirection", {"totals", "--type", "out"}},
+                      CommandCase{"Report", {"report"}},
+                      CommandCase{"ReportAsJson", {"report", "--json"}},
+                      CommandCase{"Calls", {"calls"}, true},
+                      CommandCase{"CallsAsCsv", {"calls", "--csv"}, true},
+                      CommandCase{"CallsAsJson", {"calls", "--json"}, true},
+                      CommandCase{"CallsAsJsonLines", {"calls", "--jsonl"}, true},
+                      CommandCase{"Plans", {"plans"}},
+                      CommandCase{"Person", {"totals", "--person", "+6591100007"}},
+                      CommandCase{"Forecast", {"forecast"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // Another program's lock held past the busy timeout: "locked", status 1, not
