@@ -1,5 +1,7 @@
 #include "CallerCache.h"
 
+#include <functional>
+
 #include "AddressBook.h"
 #include "CallHelper.h"
 
@@ -54,21 +56,19 @@ CallerInfo& CallerCache::lookup(std::string_view number) {
     return entry.info;
 }
 
-const CallParty& CallerCache::party(std::string_view number, CallerInfo& info,
-                                    std::int32_t unknownRecordID) {
-    if (!info.party) {
-        auto party = std::make_shared<CallParty>();
-        party->number = std::string(number);
-        if (info.record != nullptr) {
-            party->person.setName(info.name.value_or(std::string()));
-            party->person.setRecordID(info.record->recordID);
-        } else {
-            party->person.setName(std::string(number));
-            party->person.setRecordID(unknownRecordID);
-        }
-        party->person.addNumber(number);
-        info.party = std::move(party);
+const CallParty& CallerCache::makeParty(std::string_view number, CallerInfo& info,
+                                        std::int32_t unknownRecordID) {
+    auto party = std::make_shared<CallParty>();
+    party->number = std::string(number);
+    if (info.record != nullptr) {
+        party->person.setName(info.name.value_or(std::string()));
+        party->person.setRecordID(info.record->recordID);
+    } else {
+        party->person.setName(std::string(number));
+        party->person.setRecordID(unknownRecordID);
     }
+    party->person.addNumber(number);
+    info.party = std::move(party);
     return *info.party;
 }
 

@@ -43,7 +43,10 @@ public:
     // The caller's Person for the totals and the badge: the contact name with
     // the contact's record identifier, or the number as name with identifier
     // `unknownRecordID`.
-    const CallParty& party(std::string_view number, CallerInfo& info, std::int32_t unknownRecordID);
+    const CallParty& party(std::string_view number, CallerInfo& info,
+                           std::int32_t unknownRecordID) {
+        return info.party ? *info.party : makeParty(number, info, unknownRecordID);
+    }
 
 private:
     struct Entry {
@@ -63,6 +66,8 @@ private:
     // divides and follows pointers. The entries live in a deque, so that the
     // references handed out stay valid while the index grows.
     Slot* findSlot(std::string_view number, std::size_t hash);
+    const CallParty& makeParty(std::string_view number, CallerInfo& info,
+                               std::int32_t unknownRecordID);
     void grow();
 
     AddressBook* m_book = nullptr;
