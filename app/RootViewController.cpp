@@ -626,8 +626,7 @@ void RootViewController::killHUD() {
 // --- Report and call list ---------------------------------------------------------
 
 void RootViewController::sortRecords(std::vector<CallRecord>& records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
+    CallRecord::sortByDate(records.begin(), records.end());
 }
 
 void RootViewController::showReport() {
@@ -691,6 +690,7 @@ void RootViewController::generateChart() {
     std::vector<Person> persons;
     std::vector<std::int64_t> counts;
     std::vector<CallRecord> records;
+    records.reserve(m_tmpData.size());
     SqliteFailure failure;
     std::optional<CallCounter::Totals> totals;
     QString kind;

@@ -163,24 +163,42 @@ std::optional<CallCounter::Totals> CallCounter::totals(
     if (!openStore(store, failure)) {
         return std::nullopt;
     }
-    // One read transaction over both queries: the store's lock (or, in WAL
-    // mode, its snapshot) is taken by the first read and held to the end.
-    if (!store.exec("BEGIN")) {
-        SqliteFailure::report(failure, SqliteFailure::of(store.get()));
-        return std::nullopt;
-    }
-    const std::size_t kept = records != nullptr ? records->size() : 0;
-    auto count = [&](std::int32_t direction, std::int64_t& sum) {
-        const std::optional<std::int64_t> read =
+    if (!incoming || !outgoing) {
+        const std::int32_t direction = incoming ? CallRecord::kIncoming : CallRecord::kOutgoing;
+        const std::optional<std::int64_t> sum =
             totalOver(store.get(), direction, *from, *to, forPerson, excludedPeriod, excludedPerson,
                       billingPlan, records, failure);
-        sum = read.value_or(0);
-        return read.has_value();
-    };
-    const bool read = (!incoming || count(CallRecord::kIncoming, totals.incoming)) &&
-                      (!outgoing || count(CallRecord::kOutgoing, totals.outgoing));
-    store.exec("COMMIT");
+        if (!sum) {
+            return std::nullopt;
+        }
+        (incoming ? totals.incoming : totals.outgoing) = *sum;
+        return totals;
+    }
+    // Both directions in one query, in the call list's order: the calls are
+    // read once, the records need no sort, and one statement is one read
+    // of the store at one moment, so a sync cannot fall between the two
+    // directions.
+    SqliteStatement query = CountedCalls::prepare(
+        store.get(),
+        "select duration, date, address, flags from call where (flags = 4 or flags = 5) and "
+        "date >= ? and date <= ?",
+        *from, *to, forPerson, CountedCalls::kCallListOrder);
+    if (!query.prepared()) {
+        return schemaMissing(query, failure) ? std::optional<Totals>(totals) : std::nullopt;
+    }
+    const std::size_t kept = records != nullptr ? records->size() : 0;
+    CountedCalls counted(excludedPeriod, excludedPerson);
+    const bool read =
+        counted.forEach(query, [&](const CallerInfo& info, TimePoint start, std::int64_t duration) {
+            const auto flags = static_cast<std::int32_t>(query.columnInt64(3));
+            std::int64_t& sum = flags == CallRecord::kIncoming ? totals.incoming : totals.outgoing;
+            sum = saturatingAdd(sum, CallHelper::calculateBillingSec(duration, billingPlan));
+            if (records != nullptr && duration > 0) {
+                records->emplace_back(info.party, start, duration, flags);
+            }
+        });
     if (!read) {
+        SqliteFailure::report(failure, SqliteFailure::of(query));
         if (records != nullptr) {
             records->erase(records->begin() + static_cast<std::ptrdiff_t>(kept), records->end());
         }

@@ -37,11 +37,14 @@ public:
         std::vector<CallRecord>* records, SqliteFailure* failure = nullptr);
 
     // The totals of the directions of `messageType` (1 incoming, 2 outgoing,
-    // any other value both), read in one read transaction, so that a sync between the two
-    // directions cannot give figures of two moments. A direction not counted
-    // is 0; without a start or end the directions counted are 0 (incoming)
-    // and −1 (outgoing), as the single counts give them. Records are appended
-    // incoming first, then outgoing; on failure `records` is left as it was.
+    // any other value both), both read by one statement, so that a sync
+    // between the two directions cannot give figures of two moments. A
+    // direction not counted is 0; without a start or end the directions
+    // counted are 0 (incoming) and −1 (outgoing), as the single counts give
+    // them. Records are appended in the call list's order (by date, the
+    // incoming call first within a second: what a stable sort by date makes
+    // of the incoming records followed by the outgoing ones); on failure
+    // `records` is left as it was.
     [[nodiscard]] static std::optional<Totals> totals(
         std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
         const Person* forPerson, std::span<const Period> excludedPeriod,

@@ -118,8 +118,9 @@ public:
         std::int32_t billingPlan, std::vector<CallRecord>* records,
         SqliteFailure* failure = nullptr);
     // Both counts of a recount for the call type `messageType` (1 incoming,
-    // 2 outgoing, any other value both) in one read transaction, so that a sync between
-    // them cannot give figures of two moments; records incoming first.
+    // 2 outgoing, any other value both) in one read of the store, so that a
+    // sync between them cannot give figures of two moments; the records in
+    // the call list's order (CallCounter::totals).
     [[nodiscard]] static std::optional<CallCounter::Totals> countCallsFrom(
         std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
         const Person* forPerson, std::span<const Period> excludedPeriod,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "Person.h"
@@ -42,6 +43,13 @@ public:
     int compare(const CallRecord& other) const {
         return m_date < other.m_date ? -1 : (m_date > other.m_date ? 1 : 0);
     }
+
+    // Sorts [first, last) by date, oldest first; calls of the same second
+    // keep their order (a stable sort by compare). A list in order already,
+    // or made of two runs in order, as the counts append their two
+    // directions, is put in order in one pass instead of a sort.
+    static void sortByDate(std::vector<CallRecord>::iterator first,
+                           std::vector<CallRecord>::iterator last);
 
 private:
     std::shared_ptr<const CallParty> m_party;

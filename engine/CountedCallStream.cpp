@@ -48,7 +48,7 @@ bool CountedCallStream::forEach(std::int32_t messageType, TimePoint from, TimePo
         sql += " and ";
         sql += CallHelper::generateAddressOrSQL(static_cast<std::int32_t>(numbers->size()));
     }
-    sql += " order by date, flags, duration, address, rowid";
+    sql += CountedCalls::kCallListOrder;
     SqliteStatement query(store.get(), sql);
     if (!query.prepared()) {
         if (SqliteFailure::isSchemaMissing(query)) {

@@ -34,13 +34,14 @@ CallerInfo* CountedCalls::admit(std::string_view number, bool isNull, TimePoint 
 }
 
 SqliteStatement CountedCalls::prepare(sqlite3* store, std::string sql, TimePoint from, TimePoint to,
-                                      const Person* forPerson) {
+                                      const Person* forPerson, std::string_view orderBy) {
     const std::vector<std::string>* filter =
         forPerson != nullptr && !forPerson->numSet().empty() ? &forPerson->numSet() : nullptr;
     if (filter != nullptr) {
         sql += " and ";
         sql += CallHelper::generateAddressOrSQL(static_cast<std::int32_t>(filter->size()));
     }
+    sql += orderBy;
     SqliteStatement query(store, sql);
     if (!query.prepared()) {
         return query;

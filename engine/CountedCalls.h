@@ -50,10 +50,18 @@ public:
     // The query of a count over [from, to]: `sql` selects (duration, date,
     // address, ...) with parameters 1 and 2 for the two ends; a person
     // filter with numbers appends " and " and the address clause and binds
-    // its numbers to parameters 3, 4, ... The statement is not prepared when
-    // SQLite refuses it.
+    // its numbers to parameters 3, 4, ...; `orderBy` (" order by ...", or
+    // empty) goes last. The statement is not prepared when SQLite refuses it.
     static SqliteStatement prepare(sqlite3* store, std::string sql, TimePoint from, TimePoint to,
-                                   const Person* forPerson);
+                                   const Person* forPerson, std::string_view orderBy = {});
+
+    // The order of the call list: by date, the incoming call first where two
+    // start in the same second, and calls of one direction and second in the
+    // order of the date index, which a count of one direction walks (date,
+    // flags, duration, address, then ROWID). SQLite reads it off the index
+    // and sorts nothing.
+    static constexpr std::string_view kCallListOrder =
+        " order by date, flags, duration, address, rowid";
 
     CallerCache& callers() { return m_callers; }
 

@@ -1,7 +1,7 @@
-// The stream of a recount's calls against the records of the counts: over
-// random address books, stores and exclusions, with many calls that start in
-// the same second, the stream gives exactly the records that countCallsFrom
-// appends once they are sorted as the call list sorts them; and a read that
+// The stream of a recount's calls and the recount's own records against the
+// records of the counts of one direction each: over random address books,
+// stores and exclusions, with many calls that start in the same second, both
+// give exactly those records as the call list sorts them; and a read that
 // fails fails the stream.
 
 #include <gtest/gtest.h>
@@ -48,18 +48,39 @@ std::vector<std::string> streamed(std::int32_t messageType, const Person* person
     return lines;
 }
 
+std::vector<std::string> lines(const std::vector<CallRecord>& records) {
+    std::vector<std::string> out;
+    for (const CallRecord& record : records) {
+        out.push_back(line(record));
+    }
+    return out;
+}
+
+// The call list as the two counts of one direction each make it: the
+// incoming records, then the outgoing ones, sorted by a stable sort by date.
 std::vector<std::string> sortedRecords(std::int32_t messageType, const Person* person,
                                        const World& world) {
     std::vector<CallRecord> records;
-    EXPECT_TRUE(CallHelper::countCallsFrom(messageType, kFrom, kTo, person, world.periods(),
-                                           world.entries(), world.plan(), &records));
+    if (messageType != PlanComparison::kOutgoingOnly) {
+        EXPECT_TRUE(CallHelper::countIncomingFrom(kFrom, kTo, person, world.periods(),
+                                                  world.entries(), world.plan(), &records));
+    }
+    if (messageType != PlanComparison::kIncomingOnly) {
+        EXPECT_TRUE(CallHelper::countOutgoingFrom(kFrom, kTo, person, world.periods(),
+                                                  world.entries(), world.plan(), &records));
+    }
     std::stable_sort(records.begin(), records.end(),
                      [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
-    std::vector<std::string> lines;
-    for (const CallRecord& record : records) {
-        lines.push_back(line(record));
-    }
-    return lines;
+    return lines(records);
+}
+
+// The records of the recount, in the order it gives them.
+std::vector<std::string> recountRecords(std::int32_t messageType, const Person* person,
+                                        const World& world) {
+    std::vector<CallRecord> records;
+    EXPECT_TRUE(CallHelper::countCallsFrom(messageType, kFrom, kTo, person, world.periods(),
+                                           world.entries(), world.plan(), &records));
+    return lines(records);
 }
 
 // Calls that start in the same seconds as others, of both directions, with
@@ -83,6 +104,7 @@ void addTies(TestDevice& device, std::uint32_t seed) {
 
 }  // namespace
 
+// The recount and the stream both give the call list of the two counts.
 TEST(CountedCallStream, GivesExactlyTheRecordsOfTheCountsInTheCallListsOrder) {
     ScopedTimeZone zone("Asia/Singapore");
     TestDevice device;
@@ -95,15 +117,19 @@ TEST(CountedCallStream, GivesExactlyTheRecordsOfTheCountsInTheCallListsOrder) {
         for (const std::int32_t type : {PlanComparison::kBoth, PlanComparison::kIncomingOnly,
                                         PlanComparison::kOutgoingOnly}) {
             SCOPED_TRACE("call type " + std::to_string(type));
-            EXPECT_EQ(streamed(type, nullptr, world), sortedRecords(type, nullptr, world));
+            const std::vector<std::string> expected = sortedRecords(type, nullptr, world);
+            EXPECT_EQ(streamed(type, nullptr, world), expected);
+            EXPECT_EQ(recountRecords(type, nullptr, world), expected);
         }
         // A person of the store as the filter.
         std::vector<Person> persons;
         EXPECT_TRUE(CallHelper::getUniquePerson(persons));
         if (!persons.empty()) {
             const Person& person = persons[seed % persons.size()];
-            EXPECT_EQ(streamed(PlanComparison::kBoth, &person, world),
-                      sortedRecords(PlanComparison::kBoth, &person, world));
+            const std::vector<std::string> expected =
+                sortedRecords(PlanComparison::kBoth, &person, world);
+            EXPECT_EQ(streamed(PlanComparison::kBoth, &person, world), expected);
+            EXPECT_EQ(recountRecords(PlanComparison::kBoth, &person, world), expected);
         }
     }
 }
