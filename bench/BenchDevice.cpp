@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
 
 #include <fstream>
 #include <memory>
@@ -433,6 +435,17 @@ void BenchDevice::installStore(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::remove(store.string() + "-journal", ec);
     std::filesystem::copy_file(file, store, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string localDate(TimePoint t) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd"), icu::Locale("en_US_POSIX"),
+                                 status);
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(t) * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
 
 }  // namespace tollmeter::bench

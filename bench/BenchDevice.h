@@ -113,6 +113,10 @@ private:
     std::filesystem::path m_recentHistory;
 };
 
+// The local date of `t` as tollmeter-cli takes it (YYYY-MM-DD), in ICU's
+// default zone.
+std::string localDate(TimePoint t);
+
 // The figure of a count that read the whole store; a count that could not
 // stops the run, since its figure would be of a part of the calls.
 template <typename T>

@@ -197,17 +197,6 @@ private:
     int m_answers = -1;
 };
 
-std::string localDate(TimePoint t) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd"), icu::Locale("en_US_POSIX"),
-                                 status);
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(t) * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 // The settings the tool reads: the plan and the benchmarks' exclusions.
 void writeSettings() {
     BenchDevice& device = BenchDevice::get();

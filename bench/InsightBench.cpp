@@ -156,17 +156,6 @@ void forecastAnchor(benchmark::State& state) {
 
 // --- tollmeter-cli totals ----------------------------------------------------------------
 
-std::string localDate(TimePoint t) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd"), icu::Locale("en_US_POSIX"),
-                                 status);
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(t) * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 // Local midnight of the day of `t`, and the last second of that day.
 TimePoint dayEdge(TimePoint t, bool end) {
     UErrorCode status = U_ZERO_ERROR;

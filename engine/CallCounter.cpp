@@ -75,7 +75,15 @@ bool schemaMissing(const SqliteStatement& query, SqliteFailure* failure) {
     return false;
 }
 
-// The total of one direction over an open store.
+// Drops what a failed count appended to `records` after its first `kept`.
+void dropAppended(std::vector<CallRecord>* records, std::size_t kept) {
+    if (records != nullptr) {
+        records->erase(records->begin() + static_cast<std::ptrdiff_t>(kept), records->end());
+    }
+}
+
+// The total of one direction over an open store; on failure `records` is
+// left as it was.
 std::optional<std::int64_t> totalOver(sqlite3* store, std::int32_t direction, TimePoint from,
                                       TimePoint to, const Person* forPerson,
                                       std::span<const Period> excludedPeriod,
@@ -87,6 +95,7 @@ std::optional<std::int64_t> totalOver(sqlite3* store, std::int32_t direction, Ti
     if (!query.prepared()) {
         return schemaMissing(query, failure) ? std::optional<std::int64_t>(0) : std::nullopt;
     }
+    const std::size_t kept = records != nullptr ? records->size() : 0;
     CountedCalls counted(excludedPeriod, excludedPerson);
     std::int64_t sum = 0;
     const bool read =
@@ -99,6 +108,7 @@ std::optional<std::int64_t> totalOver(sqlite3* store, std::int32_t direction, Ti
         });
     if (!read) {
         SqliteFailure::report(failure, SqliteFailure::of(query));
+        dropAppended(records, kept);
         return std::nullopt;
     }
     return sum;
@@ -137,14 +147,8 @@ std::optional<std::int64_t> CallCounter::total(
     if (!openStore(store, failure)) {
         return std::nullopt;
     }
-    const std::size_t kept = records != nullptr ? records->size() : 0;
-    std::optional<std::int64_t> sum =
-        totalOver(store.get(), direction, *from, *to, forPerson, excludedPeriod, excludedPerson,
-                  billingPlan, records, failure);
-    if (!sum && records != nullptr) {
-        records->erase(records->begin() + static_cast<std::ptrdiff_t>(kept), records->end());
-    }
-    return sum;
+    return totalOver(store.get(), direction, *from, *to, forPerson, excludedPeriod, excludedPerson,
+                     billingPlan, records, failure);
 }
 
 std::optional<CallCounter::Totals> CallCounter::totals(
@@ -199,9 +203,7 @@ std::optional<CallCounter::Totals> CallCounter::totals(
         });
     if (!read) {
         SqliteFailure::report(failure, SqliteFailure::of(query));
-        if (records != nullptr) {
-            records->erase(records->begin() + static_cast<std::ptrdiff_t>(kept), records->end());
-        }
+        dropAppended(records, kept);
         return std::nullopt;
     }
     return totals;

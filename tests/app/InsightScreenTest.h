@@ -27,14 +27,7 @@ protected:
         LaunchedAppTest::SetUp();
         meiID = device.addContact("Mei", "Tan", std::nullopt, {"+65 9123 4567"});
         device.seed();
-        device.writeSettings({{"billingplan", "<integer>4</integer>"},
-                              {"callquota", "<integer>100</integer>"},
-                              {"cyclemode", "<string>Y</string>"},
-                              {"cycleday", "<string>1</string>"},
-                              {"eperiodcount", "<integer>1</integer>"},
-                              {"eperiod0", "<string>5 0 0 6 23 59</string>"},
-                              {"epersoncountNA", "<integer>1</integer>"},
-                              {"epersonNA0", "<string>5550009</string>"}});
+        device.writeOwnersChoices();
         device.addStoredCall("+6591234567", localTime(2026, 3, 2, 9), 61, kOut);
         device.addStoredCall("5550002", localTime(2026, 3, 3, 10), 125, kIn);
         device.addStoredCall("5550009", localTime(2026, 3, 4, 11), 300, kIn);

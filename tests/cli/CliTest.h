@@ -61,14 +61,7 @@ protected:
         device.addContact("J\u00fcrgen", "Wei\u00df", std::nullopt, {"+49301234567"});
         device.addContact(std::nullopt, std::nullopt, std::nullopt, {"+4930555"});
         device.seed();
-        device.writeSettings({{"billingplan", "<integer>4</integer>"},
-                              {"callquota", "<integer>100</integer>"},
-                              {"cyclemode", "<string>Y</string>"},
-                              {"cycleday", "<string>1</string>"},
-                              {"eperiodcount", "<integer>1</integer>"},
-                              {"eperiod0", "<string>5 0 0 6 23 59</string>"},
-                              {"epersoncountNA", "<integer>1</integer>"},
-                              {"epersonNA0", "<string>5550009</string>"}});
+        device.writeOwnersChoices();
         device.addStoredCall("+49301234567", localTime(2026, 3, 2, 9), 61, kOut);
         device.addStoredCall("5550002", localTime(2026, 3, 3, 10), 125, kIn);
         device.addStoredCall("5550009", localTime(2026, 3, 4, 11), 300, kIn);

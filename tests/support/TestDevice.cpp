@@ -150,6 +150,17 @@ void TestDevice::writeSettings(const std::vector<std::pair<std::string, std::str
     writeFile(settingsPath(), xml);
 }
 
+void TestDevice::writeOwnersChoices() {
+    writeSettings({{"billingplan", "<integer>4</integer>"},
+                   {"callquota", "<integer>100</integer>"},
+                   {"cyclemode", "<string>Y</string>"},
+                   {"cycleday", "<string>1</string>"},
+                   {"eperiodcount", "<integer>1</integer>"},
+                   {"eperiod0", "<string>5 0 0 6 23 59</string>"},
+                   {"epersoncountNA", "<integer>1</integer>"},
+                   {"epersonNA0", "<string>5550009</string>"}});
+}
+
 void TestDevice::writeFile(const std::filesystem::path& path, const std::string& contents) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

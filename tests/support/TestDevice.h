@@ -50,6 +50,11 @@ public:
     // Writes the settings file as an XML property list with these entries
     // (already formatted plist elements, e.g. {"badgetype", "<integer>4</integer>"}).
     void writeSettings(const std::vector<std::pair<std::string, std::string>>& entries);
+    // The settings of an owner who made a choice of every kind: plan 4
+    // (60 / 30), a quota of 100 minutes, the billing cycle from the 1st, the
+    // weekend (Saturday 00:00 to Sunday 23:59) and the number 5550009
+    // excluded.
+    void writeOwnersChoices();
     void writeFile(const std::filesystem::path& path, const std::string& contents);
 
     // Rows of the call store as "address|date|duration|flags" lines in ROWID order.
