@@ -14,6 +14,9 @@
 #include "CallHistoryStore.h"
 #include "CallStoreSchema.h"
 #include "DevicePaths.h"
+#include "ExclusionSettings.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
 
 namespace tollmeter::bench {
 
@@ -435,6 +438,17 @@ void BenchDevice::installStore(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::remove(store.string() + "-journal", ec);
     std::filesystem::copy_file(file, store, std::filesystem::copy_options::overwrite_existing);
+}
+
+void BenchDevice::writeCliSettings(std::int32_t plan) {
+    std::ofstream(DevicePaths::settingsFile(), std::ios::trunc)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "</dict>\n</plist>\n";
+    SettingsFile settings = SettingsFile::load();
+    settings.setInteger(SettingsKeys::kBillingPlan, plan);
+    ExclusionSettings::storeEntries(settings, excludedEntries());
+    ExclusionSettings::storePeriods(settings, excludedPeriods());
+    require(settings.save(), "cannot write the settings file");
 }
 
 std::string localDate(TimePoint t) {

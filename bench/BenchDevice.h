@@ -82,6 +82,9 @@ public:
     // and without wildcards, some with windows) and 10 weekly periods.
     const std::vector<Person>& excludedEntries() const { return m_entries; }
     const std::vector<Period>& excludedPeriods() const { return m_periods; }
+    // A settings file of the plan and these exclusions alone, as
+    // tollmeter-cli reads it.
+    void writeCliSettings(std::int32_t plan);
 
 private:
     BenchDevice();

@@ -197,19 +197,6 @@ private:
     int m_answers = -1;
 };
 
-// The settings the tool reads: the plan and the benchmarks' exclusions.
-void writeSettings() {
-    BenchDevice& device = BenchDevice::get();
-    std::ofstream(DevicePaths::settingsFile(), std::ios::trunc)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "</dict>\n</plist>\n";
-    SettingsFile settings = SettingsFile::load();
-    settings.setInteger(SettingsKeys::kBillingPlan, kPlan);
-    ExclusionSettings::storeEntries(settings, device.excludedEntries());
-    ExclusionSettings::storePeriods(settings, device.excludedPeriods());
-    require(settings.save(), "cannot write the settings file");
-}
-
 std::string cliPath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tollmeter-cli")
         .string();
@@ -220,7 +207,7 @@ std::string cliPath() {
 void cliForm(benchmark::State& state, const std::vector<std::string>& form, bool empty) {
     BenchDevice& device = BenchDevice::get();
     device.installStore(empty ? device.emptyStore() : device.yearStore());
-    writeSettings();
+    BenchDevice::get().writeCliSettings(kPlan);
     // The tool reads the zone from TZ and the region from the locale, as
     // every program of the device.
     setenv("TZ", "Europe/Berlin", 1);

@@ -172,21 +172,6 @@ TimePoint dayEdge(TimePoint t, bool end) {
     return end ? edge - 1 : edge;
 }
 
-// The settings the tool reads: the plan and the bench's exclusions.
-void writeCliSettings() {
-    BenchDevice& device = BenchDevice::get();
-    std::ofstream(DevicePaths::settingsFile(), std::ios::trunc)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "</dict>\n</plist>\n";
-    SettingsFile settings = SettingsFile::load();
-    settings.setInteger(SettingsKeys::kBillingPlan, kPlan);
-    ExclusionSettings::storeEntries(settings, device.excludedEntries());
-    ExclusionSettings::storePeriods(settings, device.excludedPeriods());
-    if (!settings.save()) {
-        throw std::runtime_error("cannot write the settings file");
-    }
-}
-
 std::string cliPath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tollmeter-cli")
         .string();
@@ -195,7 +180,7 @@ std::string cliPath() {
 void cliTotals(benchmark::State& state) {
     BenchDevice& device = BenchDevice::get();
     device.installStore(device.yearStore());
-    writeCliSettings();
+    BenchDevice::get().writeCliSettings(kPlan);
     const Range calls{device.yearCalls().front().date, device.yearCalls().back().date};
     std::string from = localDate(calls.from);
     std::string to = localDate(calls.to);
