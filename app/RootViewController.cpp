@@ -282,7 +282,10 @@ void RootViewController::saveLastDate() {
 
 void RootViewController::updateMessageCount() {
     const Person* person = m_selectedPerson ? &*m_selectedPerson : nullptr;
+    // Counted into a list of its own, the size of the last one: a failed
+    // read leaves the shown list as it was.
     std::vector<CallRecord> records;
+    records.reserve(m_tmpData.size());
     SqliteFailure failure;
     const std::optional<CallCounter::Totals> totals =
         CallHelper::countCallsFrom(m_messageType, m_from, m_to, person, m_periodArray,

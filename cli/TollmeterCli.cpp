@@ -372,10 +372,10 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
             return false;
         }
     }
-    // The numbers of the address book are read in the region of this run.
-    if (CallHelper::initAddressBook().region() != DeviceLocale::phoneRegion()) {
-        AddressBook::resetShared();
-    }
+    // The numbers of the address book are read in the region of this run,
+    // when the first count looks one up (a book read by an earlier run in
+    // this process may be of another region).
+    AddressBook::resetShared();
     const SettingsFile settings = SettingsFile::load();
     if (!settings.readable() && std::filesystem::exists(DevicePaths::settingsFile())) {
         err << kName << ": warning: cannot read the settings file "
@@ -536,29 +536,32 @@ int TollmeterCli::report(const Context& context, std::ostream& out, std::ostream
         json["outgoing_calls"] = f.outgoingCount;
         return json;
     };
+    // The months as the application's report names and groups them; for
+    // JSON those of the Gregorian calendar, named in the locale's language,
+    // so that "month" is the same in every locale. The first call of each
+    // month gives its ISO month.
+    icu::Locale locale = DeviceLocale::dates();
     if (context.options.json) {
-        // Months of the Gregorian calendar, named in the locale's language:
-        // "month" is the same in every locale.
-        icu::Locale locale = DeviceLocale::dates();
         UErrorCode status = U_ZERO_ERROR;
         locale.setKeywordValue("calendar", "gregorian", status);
-        MonthlyReport monthly(locale);
-        monthly.clear();
-        std::vector<TimePoint> firstDates;
-        SqliteFailure failure;
-        const bool read = context.forEachCall(
-            [&](const CallRecord& record, std::int64_t) {
-                monthly.add(record, context.plan);
-                if (monthly.result().months.size() > firstDates.size()) {
-                    firstDates.push_back(record.date());
-                }
-                return true;
-            },
-            failure);
-        if (!read) {
-            return storeFailure(err, failure);
-        }
-        const MonthlyReport::Result& result = monthly.result();
+    }
+    MonthlyReport monthly(locale);
+    std::vector<TimePoint> firstDates;
+    SqliteFailure failure;
+    const bool read = context.forEachCall(
+        [&](const CallRecord& record, std::int64_t) {
+            monthly.add(record, context.plan);
+            if (monthly.result().months.size() > firstDates.size()) {
+                firstDates.push_back(record.date());
+            }
+            return true;
+        },
+        failure);
+    if (!read) {
+        return storeFailure(err, failure);
+    }
+    const MonthlyReport::Result& result = monthly.result();
+    if (context.options.json) {
         Json json = context.queryJson(m_dates);
         Json months = Json::array();
         for (std::size_t i = 0; i < result.months.size(); ++i) {
@@ -573,20 +576,6 @@ int TollmeterCli::report(const Context& context, std::ostream& out, std::ostream
         printJson(out, json);
         return kExitOk;
     }
-    // The months as the application's report names and groups them.
-    MonthlyReport monthly;
-    monthly.clear();
-    SqliteFailure failure;
-    const bool read = context.forEachCall(
-        [&](const CallRecord& record, std::int64_t) {
-            monthly.add(record, context.plan);
-            return true;
-        },
-        failure);
-    if (!read) {
-        return storeFailure(err, failure);
-    }
-    const MonthlyReport::Result& result = monthly.result();
     std::size_t monthWidth = 12;
     for (const MonthlyReport::Month& month : result.months) {
         monthWidth = std::max(monthWidth, displayWidth(month.text) + 2);

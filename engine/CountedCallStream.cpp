@@ -1,9 +1,8 @@
 #include "CountedCallStream.h"
 
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "CallHelper.h"
 #include "CountedCalls.h"
 #include "DevicePaths.h"
 #include "SqliteDatabase.h"
@@ -42,28 +41,14 @@ bool CountedCallStream::forEach(std::int32_t messageType, TimePoint from, TimePo
     std::string sql = "select duration, date, address, flags, rowid from call where ";
     sql += directions(messageType);
     sql += " and date >= ? and date <= ?";
-    const std::vector<std::string>* numbers =
-        forPerson != nullptr && !forPerson->numSet().empty() ? &forPerson->numSet() : nullptr;
-    if (numbers != nullptr) {
-        sql += " and ";
-        sql += CallHelper::generateAddressOrSQL(static_cast<std::int32_t>(numbers->size()));
-    }
-    sql += CountedCalls::kCallListOrder;
-    SqliteStatement query(store.get(), sql);
+    SqliteStatement query = CountedCalls::prepare(store.get(), std::move(sql), from, to, forPerson,
+                                                  CountedCalls::kCallListOrder);
     if (!query.prepared()) {
         if (SqliteFailure::isSchemaMissing(query)) {
             return true;
         }
         SqliteFailure::report(failure, SqliteFailure::of(query));
         return false;
-    }
-    query.bindInt64(1, from);
-    query.bindInt64(2, to);
-    if (numbers != nullptr) {
-        int index = 3;
-        for (const std::string& number : *numbers) {
-            query.bindText(index++, number);
-        }
     }
     CountedCalls counted(excludedPeriod, excludedPerson);
     bool going = true;

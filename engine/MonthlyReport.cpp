@@ -1,9 +1,10 @@
 #include "MonthlyReport.h"
 
 #include <unicode/bytestream.h>
-#include <unicode/calendar.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
+
+#include <optional>
 
 #include "CallCounter.h"
 #include "CallHelper.h"
@@ -36,9 +37,6 @@ MonthlyReport::MonthlyReport(const icu::Locale& locale) {
     if (U_FAILURE(status)) {
         return;
     }
-    // The formatter's own calendar and zone, so that a day never straddles
-    // two month texts.
-    m_calendar.reset(format->getCalendar()->clone());
     m_format = std::move(format);
 }
 
@@ -56,37 +54,22 @@ std::string MonthlyReport::monthText(TimePoint date) {
 }
 
 const std::string& MonthlyReport::cachedMonthText(TimePoint date) {
-    const double millis = static_cast<double>(date) * kMillisPerSecond;
-    if (millis >= m_dayStart && millis < m_dayEnd) {
+    if (date >= m_dayStart && date < m_dayEnd) {
         return m_dayText;
     }
     m_dayText = monthText(date);
-    UErrorCode status = U_ZERO_ERROR;
-    if (m_calendar) {
-        // The day ends where the next one starts: its midnight set afresh,
-        // not the start moved by a day, which keeps the start's time of day
-        // where the clocks skipped midnight (01:00 to 01:00).
-        auto midnight = [&](int days) {
-            m_calendar->setTime(millis, status);
-            m_calendar->add(UCAL_DATE, days, status);
-            m_calendar->set(UCAL_HOUR_OF_DAY, 0);
-            m_calendar->set(UCAL_MINUTE, 0);
-            m_calendar->set(UCAL_SECOND, 0);
-            m_calendar->set(UCAL_MILLISECOND, 0);
-            return m_calendar->getTime(status);
-        };
-        const double start = midnight(0);
-        const double end = midnight(1);
-        // A day whose bounds the calendar cannot give (or that would not
-        // hold the date) is not cached: the next record is formatted anew.
-        if (U_SUCCESS(status) && start <= millis && millis < end) {
-            m_dayStart = start;
-            m_dayEnd = end;
-            return m_dayText;
-        }
+    // The local day of the date, which ends where the next one starts. A day
+    // whose bounds the calendar cannot give (or that would not hold the
+    // date) is not cached: the next record is formatted anew.
+    const std::optional<TimePoint> start = m_days.startOf(date);
+    const std::optional<TimePoint> end = m_days.nextStart(date);
+    if (start && end && *start <= date && date < *end) {
+        m_dayStart = *start;
+        m_dayEnd = *end;
+    } else {
+        m_dayStart = 0;
+        m_dayEnd = 0;
     }
-    m_dayStart = 0;
-    m_dayEnd = 0;
     return m_dayText;
 }
 

@@ -11,9 +11,9 @@
 
 #include "CallRecord.h"
 #include "Clock.h"
+#include "LocalDay.h"
 
 U_NAMESPACE_BEGIN
-class Calendar;
 class DateFormat;
 U_NAMESPACE_END
 
@@ -81,11 +81,11 @@ private:
     const std::string& cachedMonthText(TimePoint date);
 
     std::unique_ptr<icu::DateFormat> m_format;
-    std::unique_ptr<icu::Calendar> m_calendar;
-    // The local day [m_dayStart, m_dayEnd) in milliseconds whose month text
-    // is m_dayText; empty before the first record.
-    double m_dayStart = 0;
-    double m_dayEnd = 0;
+    LocalDay m_days;
+    // The local day [m_dayStart, m_dayEnd) whose month text is m_dayText;
+    // empty before the first record.
+    TimePoint m_dayStart = 0;
+    TimePoint m_dayEnd = 0;
     std::string m_dayText;
     Result m_result;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -113,13 +114,8 @@ pid_t creatorOf(const std::string& name) {
         return 0;
     }
     pid_t pid = 0;
-    for (const char c : rest.substr(0, dash)) {
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        pid = pid * 10 + (c - '0');
-    }
-    return pid;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    return error == std::errc() && end == rest.data() + dash ? pid : 0;
 }
 
 // True while a process of that id runs (one of another owner counts too).

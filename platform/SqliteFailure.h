@@ -18,10 +18,6 @@ struct SqliteFailure {
     static SqliteFailure of(const SqliteStatement& statement) {
         return {statement.errorCode(), statement.errorMessage()};
     }
-    static SqliteFailure of(sqlite3* db) {
-        return {db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN,
-                db != nullptr ? sqlite3_errmsg(db) : "unable to open database file"};
-    }
 
     // Stores the failure where the caller asked for it (`out` may be null).
     static void report(SqliteFailure* out, SqliteFailure failure) {

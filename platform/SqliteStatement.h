@@ -66,12 +66,6 @@ public:
     // completed. Resets the statement and clears its bindings afterwards.
     [[nodiscard]] bool run();
 
-    // Resets the statement and clears its bindings.
-    void reset() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-
     std::int64_t columnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
     double columnDouble(int column) const { return sqlite3_column_double(m_stmt, column); }
     int columnType(int column) const { return sqlite3_column_type(m_stmt, column); }
