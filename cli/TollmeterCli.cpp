@@ -13,6 +13,7 @@
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 
 #include "AddressBook.h"
@@ -28,6 +29,7 @@
 #include "DevicePaths.h"
 #include "ExclusionSettings.h"
 #include "MonthlyReport.h"
+#include "OwnFile.h"
 #include "PlanComparison.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
@@ -353,7 +355,14 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
 
     // The device's files: the call store must be there and readable.
     const std::filesystem::path storePath = DevicePaths::callStore();
-    if (!std::filesystem::exists(storePath)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(storePath, ec))) {
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            // A folder on the way that this user may not enter.
+            const std::string problem = OwnFile::accessProblem(storePath);
+            status = storeFailure(err, {SQLITE_CANTOPEN, problem.empty() ? ec.message() : problem});
+            return false;
+        }
         status = fail(err, kExitFailure,
                       "no call store at " + storePath.string() +
                           " (the application and the daemon make it when they first start)");
@@ -377,9 +386,10 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
     // this process may be of another region).
     AddressBook::resetShared();
     const SettingsFile settings = SettingsFile::load();
-    if (!settings.readable() && std::filesystem::exists(DevicePaths::settingsFile())) {
+    if (!settings.readable() && !settings.failure().empty()) {
         err << kName << ": warning: cannot read the settings file "
-            << DevicePaths::settingsFile().string() << "; using the defaults\n";
+            << DevicePaths::settingsFile().string() << ": " << settings.failure()
+            << "; using the defaults\n";
     }
     context.plan = settings.int32Value(SettingsKeys::kBillingPlan, 0);
     context.quota = settings.int32Value(SettingsKeys::kCallQuota, 0);

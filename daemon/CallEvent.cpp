@@ -12,6 +12,8 @@
 #include "Clock.h"
 #include "DaemonSettings.h"
 #include "DataFolder.h"
+#include "DevicePaths.h"
+#include "OwnFile.h"
 #include "SettingsFile.h"
 #include "SyncCycle.h"
 #include "SystemLog.h"
@@ -38,10 +40,21 @@ void copyIfNeeded() {
 void CTCallEvent() {
     print("handling call event");
     SettingsFile settings = SettingsFile::load();
+    if (!settings.readable() && !settings.failure().empty()) {
+        SystemLog::log("cannot read the settings file " + DevicePaths::settingsFile().string() +
+                       ": " + settings.failure() + "; the defaults apply and none are saved");
+    }
     const int code = SyncCycle::syncCallStore(settings);
     if (code != CallHelper::kSyncOK) {
         SystemLog::log("sync failed: error code " + std::to_string(code) +
                        "; the next call event tries again");
+        // A store that is not the user's to write takes no calls.
+        if (const std::string refusal =
+                OwnFile::refusal(DevicePaths::callStore(), OwnFile::Use::Write);
+            !refusal.empty()) {
+            SystemLog::log("the call store " + DevicePaths::callStore().string() +
+                           " takes no calls: " + refusal);
+        }
     }
 
     const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());
@@ -59,7 +72,10 @@ void CTCallEvent() {
             SystemLog::log("cannot count the badge, which stays as it was: " + failure.message);
         }
     }
-    settings.save();
+    if (!settings.save() && settings.readable()) {
+        SystemLog::log("cannot save the settings file " + DevicePaths::settingsFile().string() +
+                       ": " + settings.failure());
+    }
     print("done with CTCall Event\n");
 }
 

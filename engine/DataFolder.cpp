@@ -4,6 +4,7 @@
 
 #include "DataFolderLock.h"
 #include "DevicePaths.h"
+#include "OwnFile.h"
 #include "PrivateFile.h"
 
 namespace tollmeter {
@@ -46,9 +47,11 @@ void DataFolder::copyIfNeeded(const CopyReport& report) {
         if (exists && !empty) {
             continue;
         }
-        std::string error;
+        std::string error = OwnFile::refusal(copy.target, OwnFile::Use::Write);
         bool copied = false;
-        if (empty) {
+        if (!error.empty()) {
+            // Not the user's place (or file) to fill.
+        } else if (empty) {
             if (copy.isDatabase) {
                 removeJournalsOf(copy.target);
             }

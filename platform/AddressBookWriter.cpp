@@ -1,5 +1,9 @@
 #include "AddressBookWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "PrivateFile.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 
@@ -8,8 +12,11 @@ namespace tollmeter {
 namespace {
 
 bool open(SqliteDatabase& db, const std::filesystem::path& path, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!PrivateFile::createFolders(path.parent_path())) {
+        error =
+            "cannot create the folder " + path.parent_path().string() + ": " + std::strerror(errno);
+        return false;
+    }
     if (!db.open(path, SqliteDatabase::Mode::ReadWriteCreate)) {
         error = db.errorMessage();
         return false;

@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
 
 #include "DevicePaths.h"
+#include "OwnFile.h"
 #include "PrivateFile.h"
 #include "PropertyList.h"
 
@@ -39,31 +40,51 @@ private:
 
 }  // namespace
 
-bool BadgeStore::setBadge(std::string_view bundleIdentifier, std::string_view text) {
+bool BadgeStore::setBadge(std::string_view bundleIdentifier, std::string_view text,
+                          std::string* error) {
     const std::filesystem::path path = DevicePaths::badgeStore();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    std::string failure;
+    auto fail = [&] {
+        if (error != nullptr) {
+            *error = "the badge store " + path.string() + " is left as it is: " + failure;
+        }
+        return false;
+    };
+    // Checked before anything is made, cleaned up or locked in another
+    // user's folder.
+    failure = OwnFile::refusal(path, OwnFile::Use::Write);
+    if (!failure.empty()) {
+        return fail();
+    }
+    if (!PrivateFile::createFolders(path.parent_path())) {
+        failure =
+            "cannot create the folder " + path.parent_path().string() + ": " + std::strerror(errno);
+        return fail();
+    }
     FolderLock lock(path.parent_path());
     // Every writer holds the lock: a temporary found now was left by a
     // writer that died.
     PrivateFile::removeStaleTemporaries(path);
-    PlistNode root;
-    if (std::filesystem::exists(path, ec)) {
-        root = PropertyList::readDictionary(path);
-        if (!root) {
-            return false;
+    PlistNode root = PropertyList::readDictionary(path, &failure);
+    if (!root) {
+        if (!failure.empty()) {
+            return fail();
         }
-    } else {
+        // No store yet: the first badge makes it.
         root = PlistNode(plist_new_dict());
     }
     auto* dict = static_cast<plist_t>(root.get());
     plist_dict_set_item(dict, std::string(bundleIdentifier).c_str(),
                         plist_new_string(std::string(text).c_str()));
-    return PropertyList::writeFile(path, dict);
+    return PropertyList::writeFile(path, dict, &failure) || fail();
 }
 
-std::optional<std::string> BadgeStore::badge(std::string_view bundleIdentifier) {
-    PlistNode root = PropertyList::readDictionary(DevicePaths::badgeStore());
+std::optional<std::string> BadgeStore::badge(std::string_view bundleIdentifier,
+                                             std::string* error) {
+    PlistNode root = PropertyList::readDictionary(DevicePaths::badgeStore(), error);
+    if (!root && error != nullptr && PropertyList::isDamage(*error)) {
+        error->clear();  // a damaged store holds no badge
+    }
     if (!root) {
         return std::nullopt;
     }

@@ -1,7 +1,12 @@
 #include "CallHistoryStore.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
+#include "OwnFile.h"
+#include "PrivateFile.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "SystemVersion.h"
@@ -39,8 +44,11 @@ std::int64_t CallHistoryStore::rawFlags(std::string_view version, bool outgoing)
 
 bool CallHistoryStore::create(const std::filesystem::path& path, std::string_view version,
                               std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!PrivateFile::createFolders(path.parent_path())) {
+        error =
+            "cannot create the folder " + path.parent_path().string() + ": " + std::strerror(errno);
+        return false;
+    }
     SqliteDatabase db;
     if (!openHistory(db, path, SqliteDatabase::Mode::ReadWriteCreate, error)) {
         return false;
@@ -59,8 +67,11 @@ bool CallHistoryStore::create(const std::filesystem::path& path, std::string_vie
 
 std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path& path,
                                                      const Call& call, std::string& error) {
-    if (!std::filesystem::exists(path)) {
-        error = "no call history at " + path.string();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        const std::string problem = ec ? OwnFile::accessProblem(path) : std::string();
+        error = problem.empty() ? "no call history at " + path.string()
+                                : "cannot read the call history " + path.string() + ": " + problem;
         return std::nullopt;
     }
     SqliteDatabase db;

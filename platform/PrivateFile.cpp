@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "OwnFile.h"
+
 namespace tollmeter {
 
 namespace {
@@ -108,10 +110,41 @@ std::filesystem::path writeTemporaryCopy(const std::filesystem::path& from,
 
 }  // namespace
 
-std::optional<std::string> PrivateFile::read(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
+std::optional<std::string> PrivateFile::read(const std::filesystem::path& path,
+                                             std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::string> {
+        if (error != nullptr) {
+            *error = std::move(why);
+        }
         return std::nullopt;
+    };
+    if (error != nullptr) {
+        error->clear();
+    }
+    const bool kept = OwnFile::isKept(path);
+    // A link in the place of a kept file is never followed, and a FIFO there
+    // must not block the reader.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (kept ? O_NOFOLLOW | O_NONBLOCK : 0)));
+    if (!fd.valid()) {
+        const int failure = errno;
+        if (failure == ENOENT) {
+            return fail({});
+        }
+        if (failure == ELOOP && kept) {
+            return fail(OwnFile::refusal(path, OwnFile::Use::Read));
+        }
+        const std::string problem = OwnFile::accessProblem(path);
+        return fail(problem.empty() ? std::string(std::strerror(failure)) : problem);
+    }
+    if (kept) {
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0) {
+            return fail(std::strerror(errno));
+        }
+        if (std::string refusal = OwnFile::refusal(info, OwnFile::Use::Read); !refusal.empty()) {
+            return fail(std::move(refusal));
+        }
+        ::fcntl(fd.get(), F_SETFL, 0);
     }
     std::string contents;
     char buffer[65536];
@@ -121,7 +154,7 @@ std::optional<std::string> PrivateFile::read(const std::filesystem::path& path) 
             if (errno == EINTR) {
                 continue;
             }
-            return std::nullopt;
+            return fail(std::strerror(errno));
         }
         if (n == 0) {
             break;
@@ -131,17 +164,46 @@ std::optional<std::string> PrivateFile::read(const std::filesystem::path& path) 
     return contents;
 }
 
-bool PrivateFile::replaceAtomically(const std::filesystem::path& path, std::string_view contents) {
+bool PrivateFile::replaceAtomically(const std::filesystem::path& path, std::string_view contents,
+                                    std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error != nullptr) {
+            *error = std::move(why);
+        }
+        return false;
+    };
+    if (OwnFile::isKept(path)) {
+        if (std::string refusal = OwnFile::refusal(path, OwnFile::Use::Write); !refusal.empty()) {
+            return fail(std::move(refusal));
+        }
+    }
     Fd fd(-1);
     std::filesystem::path temporary = makeTemporary(path, fd);
     if (temporary.empty()) {
-        return false;
+        const int failure = errno;
+        const std::string problem = OwnFile::accessProblem(path.parent_path(), true);
+        return fail(problem.empty() ? std::string(std::strerror(failure)) : problem);
+    }
+    // The replacement stays its owner's file: written by root, it would
+    // otherwise become root's (it stays private, 0600, as every file written).
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        [[maybe_unused]] const int kept = ::fchown(fd.get(), old.st_uid, old.st_gid);
     }
     bool ok = writeAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
-    ok = ::close(fd.release()) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    int failure = ok ? 0 : errno;
+    if (::close(fd.release()) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
         ::unlink(temporary.c_str());
-        return false;
+        return fail(std::strerror(failure));
     }
     return true;
 }
@@ -210,7 +272,10 @@ bool PrivateFile::createFolders(const std::filesystem::path& path) {
         !createFolders(path.parent_path())) {
         return false;
     }
-    if (::mkdir(path.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    if (::mkdir(path.c_str(), kFolderMode) == 0) {
+        // The umask may have taken bits away that the owner needs.
+        ::chmod(path.c_str(), kFolderMode);
+    } else if (errno != EEXIST) {
         return false;
     }
     return std::filesystem::is_directory(path, ec);
@@ -219,6 +284,7 @@ bool PrivateFile::createFolders(const std::filesystem::path& path) {
 void PrivateFile::createIfAbsent(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMode);
     if (fd >= 0) {
+        ::fchmod(fd, kMode);  // whatever the umask took away
         ::close(fd);
     }
 }

@@ -8,19 +8,28 @@
 namespace tollmeter {
 
 // File operations of the programs. Every file they create is readable and
-// writable by its owner only (mode 0600).
+// writable by its owner only (mode 0600), every folder they create is its
+// owner's only (mode 0700), whatever the umask. The user's own files of the
+// device (OwnFile) are never followed through a symbolic link and are
+// refused when they belong to another user.
 class PrivateFile {
 public:
     static constexpr unsigned kMode = 0600;
     static constexpr unsigned kFolderMode = 0700;
 
-    // Reads a whole file; nullopt when it cannot be read.
-    static std::optional<std::string> read(const std::filesystem::path& path);
+    // Reads a whole file; nullopt when it cannot be read, with `error` (when
+    // given) saying why (a reason about the file, without its path), or left
+    // empty when the file does not exist.
+    static std::optional<std::string> read(const std::filesystem::path& path,
+                                           std::string* error = nullptr);
 
     // Replaces `path` atomically with `contents`: a reader sees the old file or
-    // the new one, never a part. Returns false (and leaves the old file) on
-    // any failure.
-    static bool replaceAtomically(const std::filesystem::path& path, std::string_view contents);
+    // the new one, never a part. The new file (mode 0600) keeps the old one's
+    // owner and group where this process may give them. Returns false (and leaves
+    // the old file) on any failure, with `error` (when given) saying why,
+    // as read() does.
+    static bool replaceAtomically(const std::filesystem::path& path, std::string_view contents,
+                                  std::string* error = nullptr);
 
     // Copies `from` to `to` unless `to` exists. The copy is written to a
     // temporary sibling, synced to disk and only then linked into place, so

@@ -9,9 +9,19 @@
 
 namespace tollmeter {
 
-PlistNode PropertyList::readFile(const std::filesystem::path& path) {
-    std::optional<std::string> contents = PrivateFile::read(path);
-    if (!contents || contents->empty() || contents->size() > std::numeric_limits<uint32_t>::max()) {
+bool PropertyList::isDamage(std::string_view error) {
+    return error == kNotAPropertyList || error == kNoDictionary;
+}
+
+PlistNode PropertyList::readFile(const std::filesystem::path& path, std::string* error) {
+    std::optional<std::string> contents = PrivateFile::read(path, error);
+    if (!contents) {
+        return PlistNode();
+    }
+    if (contents->empty() || contents->size() > std::numeric_limits<uint32_t>::max()) {
+        if (error != nullptr) {
+            *error = kNotAPropertyList;
+        }
         return PlistNode();
     }
     plist_t root = nullptr;
@@ -20,6 +30,9 @@ PlistNode PropertyList::readFile(const std::filesystem::path& path) {
         plist_from_bin(contents->data(), length, &root);
     } else {
         plist_from_xml(contents->data(), length, &root);
+    }
+    if (root == nullptr && error != nullptr) {
+        *error = kNotAPropertyList;
     }
     return PlistNode(root);
 }
@@ -36,24 +49,30 @@ std::string PropertyList::stringValue(plist_t node) {
     return std::string(text, ::strnlen(text, static_cast<size_t>(length)));
 }
 
-PlistNode PropertyList::readDictionary(const std::filesystem::path& path) {
-    PlistNode root = readFile(path);
+PlistNode PropertyList::readDictionary(const std::filesystem::path& path, std::string* error) {
+    PlistNode root = readFile(path, error);
     if (root && plist_get_node_type(static_cast<plist_t>(root.get())) != PLIST_DICT) {
+        if (error != nullptr) {
+            *error = kNoDictionary;
+        }
         return PlistNode();
     }
     return root;
 }
 
-bool PropertyList::writeFile(const std::filesystem::path& path, plist_t root) {
+bool PropertyList::writeFile(const std::filesystem::path& path, plist_t root, std::string* error) {
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(root, &xml, &length);
     if (xml == nullptr) {
+        if (error != nullptr) {
+            *error = "the property list has no XML form";
+        }
         return false;
     }
     std::string text(xml, length);
     plist_to_xml_free(xml);
-    return PrivateFile::replaceAtomically(path, text);
+    return PrivateFile::replaceAtomically(path, text, error);
 }
 
 }  // namespace tollmeter

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tollmeter {
 
@@ -19,11 +20,20 @@ using PlistNode = std::unique_ptr<void, PlistDeleter>;
 class PropertyList {
 public:
     // The root node of the file, or null when the file is missing, cannot be
-    // read or does not parse.
-    static PlistNode readFile(const std::filesystem::path& path);
+    // read or does not parse; `error` (when given) then says why (without the
+    // path), and is left empty for a missing file.
+    static PlistNode readFile(const std::filesystem::path& path, std::string* error = nullptr);
 
-    // The root node when it is a dictionary, otherwise null.
-    static PlistNode readDictionary(const std::filesystem::path& path);
+    // The reasons of a file that was read but is no (dictionary) property
+    // list, and whether `error` is one of them.
+    static constexpr const char* kNotAPropertyList = "it is not a property list";
+    static constexpr const char* kNoDictionary = "it holds no dictionary";
+    static bool isDamage(std::string_view error);
+
+    // The root node when it is a dictionary, otherwise null (and `error` as
+    // above).
+    static PlistNode readDictionary(const std::filesystem::path& path,
+                                    std::string* error = nullptr);
 
     // The text of a string node as C reads it: up to its first NUL, which a
     // damaged file may hold (libplist's own plist_get_string_val asserts on
@@ -31,8 +41,10 @@ public:
     static std::string stringValue(plist_t node);
 
     // Writes `root` as an XML property list, replacing the file atomically
-    // with mode 0600. Returns false and leaves the old file on failure.
-    static bool writeFile(const std::filesystem::path& path, plist_t root);
+    // (PrivateFile::replaceAtomically). Returns false and leaves the old file
+    // on failure, with `error` (when given) saying why.
+    static bool writeFile(const std::filesystem::path& path, plist_t root,
+                          std::string* error = nullptr);
 };
 
 }  // namespace tollmeter

@@ -1,5 +1,6 @@
 #include "SqliteDatabase.h"
 
+#include "OwnFile.h"
 #include "PrivateFile.h"
 
 namespace tollmeter {
@@ -9,6 +10,27 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
     m_openError.clear();
     // One thread per connection: SQLite need not lock the connection itself.
     int flags = SQLITE_OPEN_NOMUTEX;
+    const bool kept = OwnFile::isKept(path);
+    OwnFile::Use use = mode == Mode::ReadOnly ? OwnFile::Use::Read : OwnFile::Use::Write;
+    std::string writeRefusal;
+    if (kept) {
+        m_openError = OwnFile::refusal(path, use);
+        if (!m_openError.empty() && use == OwnFile::Use::Write &&
+            OwnFile::refusal(path, OwnFile::Use::Read).empty()) {
+            // Root on another user's device: it reads the file as it is, and
+            // every write fails.
+            writeRefusal = std::move(m_openError);
+            m_openError.clear();
+            use = OwnFile::Use::Read;
+            mode = Mode::ReadOnly;
+        }
+        if (!m_openError.empty()) {
+            return false;
+        }
+        // A link in its place (also a dangling one, whose target SQLite
+        // would create) is refused.
+        flags |= SQLITE_OPEN_NOFOLLOW;
+    }
     switch (mode) {
         case Mode::ReadWriteCreate:
             // URI names let a read-only database be attached to this one.
@@ -25,8 +47,26 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
     }
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         m_openError = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
+        if (!writeRefusal.empty()) {
+            m_openError = std::move(writeRefusal);
+        } else if (std::string problem = OwnFile::accessProblem(path, mode != Mode::ReadOnly);
+                   !problem.empty()) {
+            m_openError = std::move(problem);
+        } else if (kept) {
+            if (std::string refusal = OwnFile::refusal(path, use); !refusal.empty()) {
+                m_openError = std::move(refusal);
+            }
+        }
         close();
         return false;
+    }
+    // Another file may have been put in its place between the check and the open.
+    if (kept) {
+        m_openError = OwnFile::refusal(path, use);
+        if (!m_openError.empty()) {
+            close();
+            return false;
+        }
     }
     sqlite3_busy_handler(m_db, &SqliteDatabase::waitForLock, this);
     // Every operation opens a fresh connection with a cold page cache:

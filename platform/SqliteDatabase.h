@@ -26,7 +26,10 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     // Opens the database; false when it cannot be opened (the handle is
-    // closed again and errorMessage() says why).
+    // closed again and errorMessage() says why, naming a folder or file this
+    // process may not use). The user's own files (OwnFile: the call store)
+    // are opened only when they are the user's and no link; run as root on
+    // another user's store, a writing mode opens it read-only.
     bool open(const std::filesystem::path& path, Mode mode);
     void close();
 

@@ -9,8 +9,8 @@
 
 namespace tollmeter {
 
-std::string SystemVersion::systemVersion() {
-    PlistNode root = PropertyList::readDictionary(DevicePaths::systemVersion());
+std::string SystemVersion::systemVersion(std::string* error) {
+    PlistNode root = PropertyList::readDictionary(DevicePaths::systemVersion(), error);
     if (!root) {
         return {};
     }

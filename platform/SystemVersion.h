@@ -8,8 +8,10 @@ namespace tollmeter {
 // The operating system's version text (SystemVersion.plist, ProductVersion).
 class SystemVersion {
 public:
-    // The version text, or the empty text when the file or key is missing.
-    static std::string systemVersion();
+    // The version text, or the empty text when the file or key is missing
+    // or the file cannot be read; `error` (when given) then says why it could
+    // not be read, and is left empty for a missing file or key.
+    static std::string systemVersion(std::string* error = nullptr);
 
     // The decimal number at the start of a version text as a single-precision
     // value: "4.2.1" gives 4.2, a text without a leading number gives 0.

@@ -98,7 +98,7 @@ SettingsFile SettingsFile::load() {
 SettingsFile SettingsFile::loadFrom(const std::filesystem::path& path) {
     SettingsFile file;
     file.m_path = path;
-    file.m_root = PropertyList::readDictionary(path);
+    file.m_root = PropertyList::readDictionary(path, &file.m_failure);
     return file;
 }
 
@@ -238,8 +238,11 @@ bool SettingsFile::save() {
         return true;  // the file already holds this map's values
     }
     DataFolderLock lock;
-    PlistNode fresh = PropertyList::readDictionary(m_path);
+    PlistNode fresh = PropertyList::readDictionary(m_path, &m_failure);
     if (!fresh) {
+        if (m_failure.empty()) {
+            m_failure = "the settings file " + m_path.string() + " is gone";
+        }
         return false;
     }
     auto* dict = static_cast<plist_t>(fresh.get());
@@ -253,11 +256,12 @@ bool SettingsFile::save() {
     // Every writer holds the lock: a temporary found now was left by a
     // writer that died.
     PrivateFile::removeStaleTemporaries(m_path);
-    if (!PropertyList::writeFile(m_path, dict)) {
+    if (!PropertyList::writeFile(m_path, dict, &m_failure)) {
         return false;
     }
     m_root = std::move(fresh);
     m_changes.clear();
+    m_failure.clear();
     return true;
 }
 

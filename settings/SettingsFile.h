@@ -28,6 +28,9 @@ public:
     static SettingsFile loadFrom(const std::filesystem::path& path);
 
     bool readable() const { return m_root != nullptr; }
+    // Why the file could not be read, or why the last save() failed; empty
+    // when it did not fail, and for a file that does not exist.
+    const std::string& failure() const { return m_failure; }
     bool contains(const std::string& key) const;
 
     // A number (integer, real, boolean) or a decimal text read as an integer
@@ -66,6 +69,7 @@ private:
 
     std::filesystem::path m_path;
     PlistNode m_root;
+    std::string m_failure;
     // In order of first change; a null value removes the key.
     std::vector<std::pair<std::string, PlistNode>> m_changes;
 };

@@ -4,6 +4,7 @@
 
 #include "BadgeStore.h"
 #include "Device.h"
+#include "DevicePaths.h"
 #include "OptionParser.h"
 
 namespace tollmeter::tools {
@@ -26,7 +27,14 @@ int BadgeCommand::run(const std::vector<std::string>& args, std::ostream& out, s
     if (!Device::open(name(), Device::Need::Version, err)) {
         return kExitFailure;
     }
-    const std::optional<std::string> badge = BadgeStore::badge(BadgeStore::kBundleIdentifier);
+    std::string error;
+    const std::optional<std::string> badge =
+        BadgeStore::badge(BadgeStore::kBundleIdentifier, &error);
+    if (!badge && !error.empty()) {
+        return failure(
+            err, kExitFailure,
+            "cannot read the badge store " + DevicePaths::badgeStore().string() + ": " + error);
+    }
     out << (badge ? *badge : std::string(kNoBadge)) << '\n';
     return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
 #include "HistoryBulkWriter.h"
+#include "OwnFile.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "SystemVersion.h"
@@ -19,16 +20,31 @@ std::optional<Device> Device::open(std::string_view command, Need need, std::ost
         err << "tollphone: " << command << ": " << message << '\n';
         return std::nullopt;
     };
+    // A file that is there but out of reach is named with the reason, never
+    // taken for a missing one.
+    auto unreachable = [](const std::filesystem::path& path, const std::error_code& ec) {
+        const std::string problem = OwnFile::accessProblem(path);
+        return "cannot read " + path.string() + ": " + (problem.empty() ? ec.message() : problem);
+    };
+    const std::filesystem::path versionFile = DevicePaths::systemVersion();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(DevicePaths::systemVersion(), ec)) {
+    if (!std::filesystem::is_regular_file(versionFile, ec)) {
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            return fail(unreachable(versionFile, ec));
+        }
         return fail("no device at " + device.m_root.string() + " (run 'tollphone init' first)");
     }
-    device.m_version = SystemVersion::systemVersion();
+    std::string error;
+    device.m_version = SystemVersion::systemVersion(&error);
     if (device.m_version.empty()) {
-        return fail("the device has no ProductVersion in " + DevicePaths::systemVersion().string());
+        return fail(!error.empty() ? "cannot read " + versionFile.string() + ": " + error
+                                   : "the device has no ProductVersion in " + versionFile.string());
     }
     device.m_historyPath = CallHistoryStore::pathFor(device.m_version);
     if (need == Need::History && !std::filesystem::is_regular_file(device.m_historyPath, ec)) {
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            return fail(unreachable(device.m_historyPath, ec));
+        }
         return fail("the device has no call history at " + device.m_historyPath.string());
     }
     return device;

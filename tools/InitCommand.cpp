@@ -1,7 +1,9 @@
 #include "InitCommand.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -31,8 +33,9 @@ constexpr std::string_view kSeedSettings =
 
 bool writeSystemVersion(const std::string& version) {
     const std::filesystem::path path = DevicePaths::systemVersion();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!PrivateFile::createFolders(path.parent_path())) {
+        return false;
+    }
     PlistNode root(plist_new_dict());
     plist_dict_set_item(static_cast<plist_t>(root.get()), "ProductVersion",
                         plist_new_string(version.c_str()));
@@ -156,13 +159,11 @@ int InitCommand::run(const std::vector<std::string>& args, std::ostream& out, st
         }
     }
 
-    std::error_code ec;
     for (const std::filesystem::path& folder :
          {DevicePaths::dataFolder(), DevicePaths::seedCallStore().parent_path()}) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec) {
+        if (!PrivateFile::createFolders(folder)) {
             return failure(err, kExitFailure,
-                           "cannot create " + folder.string() + ": " + ec.message());
+                           "cannot create " + folder.string() + ": " + std::strerror(errno));
         }
     }
     if (!writeSystemVersion(version)) {

@@ -408,7 +408,8 @@ TEST_F(CliTest, ADamagedSettingsFileGivesTheDefaultsAndAWarning) {
     const Outcome outcome = runProcess({"totals", "--from", "2026-03-01", "--json"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "tollmeter-cli: warning: cannot read the settings file " +
-                               device.settingsPath().string() + "; using the defaults\n");
+                               device.settingsPath().string() +
+                               ": it is not a property list; using the defaults\n");
     // Plan 0, no exclusions: every call of March, the weekend's too.
     EXPECT_EQ(Json::parse(outcome.out)["total_s"], 61 + 125 + 300 + 100 + 0 + 1200);
 }
