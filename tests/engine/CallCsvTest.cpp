@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "AnotherUser.h"
 #include "CallCsv.h"
 #include "CallRecord.h"
 #include "DevicePaths.h"
 #include "PrivateFile.h"
+#include "ScopedUmask.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -162,6 +166,45 @@ TEST(CallCsvExportTest, AFolderThatCannotBeMadeFailsWithoutHarm) {
     device.writeFile(CallCsv::exportPath().parent_path(), "not a folder");
     EXPECT_FALSE(CallCsv::writeExport("Name,Number,Date,Duration,Type\n"));
     EXPECT_EQ(PrivateFile::read(CallCsv::exportPath().parent_path()), "not a folder");
+}
+
+class CallCsvExportUmaskTest : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(CallCsvExportUmaskTest, TheFolderAndTheFileArePrivateWhateverTheUmask) {
+    TestDevice device;
+    const std::filesystem::path path = CallCsv::exportPath();
+    std::filesystem::remove_all(path.parent_path());
+    {
+        ScopedUmask mask(GetParam());
+        ASSERT_TRUE(CallCsv::writeExport("Name,Number,Date,Duration,Type\n"));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, CallCsvExportUmaskTest, ::testing::Values(0000, 0077, 0277),
+                         [](const ::testing::TestParamInfo<mode_t>& param) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Umask%04o", param.param);
+                             return std::string(name);
+                         });
+
+TEST(CallCsvExportTest, AnExportThatRootReplacesStaysItsOwnersFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root writes a file of another user";
+    }
+    TestDevice device;
+    ASSERT_TRUE(CallCsv::writeExport("Name,Number,Date,Duration,Type\n"));
+    AnotherUser::give(CallCsv::exportPath(), AnotherUser::kOwner);
+    ASSERT_TRUE(CallCsv::writeExport("Name,Number,Date,Duration,Type\nA,1,x,1,INCOMING\n"));
+    struct stat info {};
+    ASSERT_EQ(::stat(CallCsv::exportPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, AnotherUser::kOwner);
+    EXPECT_EQ(info.st_gid, static_cast<gid_t>(AnotherUser::kOwner));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace
