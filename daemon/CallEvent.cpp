@@ -38,10 +38,13 @@ void copyIfNeeded() {
 void CTCallEvent() {
     print("handling call event");
     SettingsFile settings = SettingsFile::load();
-    const int code = SyncCycle::syncCallStore(settings);
+    std::string reason;
+    const int code = SyncCycle::syncCallStore(settings, &reason);
     if (code != CallHelper::kSyncOK) {
-        SystemLog::log("sync failed: error code " + std::to_string(code) +
-                       "; the next call event tries again");
+        SystemLog::log("sync failed: error code " + std::to_string(code) + " (" + reason +
+                       "); the next call event tries again");
+    } else if (!reason.empty()) {
+        SystemLog::log("sync kept nothing: " + reason);
     }
 
     const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());
