@@ -76,6 +76,46 @@ TEST(SyncPaths, BulkAndRowByRowCopiesStoreTheSameRows) {
     }
 }
 
+// Rows that arrive after the history mark dated long before the watermarks
+// (an import of old calls) take the same way: one statement into a store
+// with nothing to recognise, row by row into one with the marker.
+TEST(SyncPaths, RowsFoundByTheirArrivalAreStoredAlikeByBothCopies) {
+    for (const char* version : {"6.1", "7.1"}) {
+        for (const bool rowByRow : {false, true}) {
+            SCOPED_TRACE(std::string(version) + (rowByRow ? " row by row" : " in one statement"));
+            TestDevice device(version);
+            device.seed();
+            // A first sync reads a row without an address: the mark is set and
+            // the store stays empty.
+            TestDevice::exec(device.historyPath(),
+                             "insert into call (address, date, duration, flags, id) values "
+                             "(NULL, 5000000000, 10, 0, 1)");
+            std::vector<TimePoint> latest;
+            ASSERT_EQ(CallHelper::copyRCallFrom(0, 0, latest), CallHelper::kSyncOK);
+            if (rowByRow) {
+                TestDevice::exec(device.storePath(), kMarkerRow);
+            }
+            fillOddHistory(device);
+            // Watermarks far after every odd row: only the arrival finds them.
+            latest.clear();
+            ASSERT_EQ(CallHelper::copyRCallFrom(4000000000, 4000000000, latest),
+                      CallHelper::kSyncOK);
+            std::vector<std::string> rows;
+            for (const std::string& row : device.storeRows()) {
+                if (row.rfind("marker|", 0) != 0) {
+                    rows.push_back(row);
+                }
+            }
+            EXPECT_EQ(rows, syncFrom(false, version).rows);
+            // The latest copied dates do not go back below the watermarks.
+            EXPECT_EQ(latest, (std::vector<TimePoint>{4000000000, 4000000000}));
+            EXPECT_EQ(
+                TestDevice::queryInt(device.storePath(), "select history_rowid from history_mark"),
+                TestDevice::queryInt(device.historyPath(), "select max(ROWID) from call"));
+        }
+    }
+}
+
 // Watermarks lost (an unreadable or replaced settings file) over a store of
 // older calls: the sync recognises the calls that both files hold, copies the
 // rest once, and reports the latest of the calls it copied, not of the store.
