@@ -21,28 +21,40 @@ namespace tollmeter {
 
 namespace {
 
-// The rows a sync reads: those dated from a watermark on (less the look-back,
-// ?1 sent and ?2 received), and every row that arrived after the history mark
-// (ROWID from ?3 on), whatever its date. AND binds tighter than OR:
+// The rows the watermarks select (?1 the sent bound, ?2 the received bound,
+// each a watermark less the look-back). AND binds tighter than OR:
 // face_time_data limits only the incoming rows.
-#define TOLLMETER_WHERE_BEFORE_7 \
-    "((date >= ?1 OR ROWID >= ?3) AND flags = 5) OR ((date >= ?2 OR ROWID >= ?3) AND flags <> 5)"
-#define TOLLMETER_WHERE_FROM_7                                                                  \
-    "((date >= ?1 OR ROWID >= ?3) AND flags <> 0) OR ((date >= ?2 OR ROWID >= ?3) AND flags = " \
-    "0) AND face_time_data IS NULL"
-constexpr const char* kWhereBefore7 = TOLLMETER_WHERE_BEFORE_7;
-constexpr const char* kWhereFrom7 = TOLLMETER_WHERE_FROM_7;
-constexpr const char* kQueryBefore7 =
-    "select address, date, duration, flags, id, ROWID from call where " TOLLMETER_WHERE_BEFORE_7
-    " order by ROWID asc";
-constexpr const char* kQueryFrom7 =
-    "select address, date, duration, flags, id, ROWID from call where " TOLLMETER_WHERE_FROM_7
-    " order by ROWID asc";
+constexpr const char* kWhereBefore7 = "(date >=?1 AND flags = 5) OR (date >=?2 AND flags <> 5)";
+constexpr const char* kWhereFrom7 =
+    "(date >=?1 AND flags <> 0) OR (date >=?2 AND flags = 0) AND face_time_data IS NULL";
+// The rows of either direction that the version's query copies, whatever
+// their date.
+constexpr const char* kDirectionsBefore7 = "(flags = 5 OR flags <> 5)";
+constexpr const char* kDirectionsFrom7 = "(flags <> 0 OR flags = 0 AND face_time_data IS NULL)";
 constexpr const char* kInsert =
     "insert into main.call (address, date, duration, flags, id) values (?,?,?,?,?)";
+constexpr const char* kColumns = "address, date, duration, flags, id";
 
-const char* whereFor(float version) {
-    return version < 7.0f ? kWhereBefore7 : kWhereFrom7;
+std::string datedWhere(float version) {
+    return std::string("(") + (version < 7.0f ? kWhereBefore7 : kWhereFrom7) + ")";
+}
+
+// The rows that arrived after the history mark (ROWID from ?3 on) and that
+// the watermarks do not select. The ROWID bound leads, so that SQLite reads
+// only the rows past the mark.
+std::string arrivedWhere(float version) {
+    return "ROWID >= ?3 AND " + datedWhere(version) + " IS NOT TRUE AND " +
+           (version < 7.0f ? kDirectionsBefore7 : kDirectionsFrom7);
+}
+
+// The sync's rows of `table` in ROWID order: the watermarks' rows, then,
+// merged in by ROWID, those that arrived after the mark. The first part is
+// the scan the watermarks always took; the second reads only the rows past
+// the mark.
+std::string selection(float version, const std::string& table) {
+    return std::string("select ") + kColumns + ", ROWID from " + table + " where " +
+           datedWhere(version) + " union all select " + kColumns + ", ROWID from " + table +
+           " where " + arrivedWhere(version) + " order by 6";
 }
 
 TimePoint minus(TimePoint value, TimePoint amount) {
@@ -143,38 +155,49 @@ bool storeHasCallsFrom(sqlite3* store, TimePoint date) {
     return found || !read;
 }
 
-// Binds the bounds of the rows a sync reads to a statement over its
-// selection: per direction the watermark less the look-back, and the first
-// ROWID after the history mark.
-void bindSelection(SqliteStatement& statement, TimePoint received, TimePoint sent,
-                   std::int64_t arrivedFrom) {
-    statement.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
-    statement.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
-    statement.bindInt64(3, arrivedFrom);
-}
+// The bounds of the rows a sync reads: per direction the date from which
+// the watermarks select rows, and the first ROWID after the history mark.
+// Without a mark the watermarks select every row, and none is read as
+// arrived.
+struct Bounds {
+    TimePoint sentFrom = std::numeric_limits<TimePoint>::min();
+    TimePoint receivedFrom = std::numeric_limits<TimePoint>::min();
+    std::int64_t arrivedFrom = std::numeric_limits<std::int64_t>::max();
+
+    static Bounds of(TimePoint received, TimePoint sent,
+                     const std::optional<HistoryMark::Row>& mark) {
+        if (!mark) {
+            return {};
+        }
+        return {minus(sent, CallHelper::kSyncLookBack), minus(received, CallHelper::kSyncLookBack),
+                plusOne(mark->rowid)};
+    }
+
+    void bind(SqliteStatement& statement) const {
+        statement.bindInt64(1, sentFrom);
+        statement.bindInt64(2, receivedFrom);
+        statement.bindInt64(3, arrivedFrom);
+    }
+};
+
+constexpr const char* kCountable = "address is not null and date <= 9223372036854775807";
 
 // The earliest date of the history rows that the sync reads, or the largest
-// date when it reads none. With `arrivedOnly`, of the rows after the mark
-// alone, found through the ROWID.
-TimePoint earliestToCopy(sqlite3* history, float version, TimePoint received, TimePoint sent,
-                         std::int64_t arrivedFrom, bool arrivedOnly) {
-    std::string sql = "select min(cast(date as integer)) from call where ";
-    if (arrivedOnly) {
-        sql += "ROWID >= ?3 and ";
+// date when it reads none. With `arrivedOnly`, of the rows that arrived
+// after the mark alone, found through the ROWID.
+TimePoint earliestToCopy(sqlite3* history, float version, const Bounds& bounds, bool arrivedOnly) {
+    std::string sql = std::string("select min(cast(date as integer)) from call where ") +
+                      kCountable + " and " + arrivedWhere(version);
+    if (!arrivedOnly) {
+        sql = "select min(earliest) from (" + sql +
+              " union all select min(cast(date as integer)) as earliest from call where " +
+              kCountable + " and " + datedWhere(version) + ")";
     }
-    sql += "address is not null and date <= 9223372036854775807 and (";
-    sql += whereFor(version);
-    sql += ")";
     SqliteStatement earliest(history, sql);
     if (!earliest.prepared()) {
         return std::numeric_limits<TimePoint>::min();
     }
-    bindSelection(earliest, received, sent, arrivedFrom);
-    if (arrivedOnly) {
-        // NULL bounds select no row by its date.
-        earliest.bindNull(1);
-        earliest.bindNull(2);
-    }
+    bounds.bind(earliest);
     // Unread, the bound stays where the watermarks put it (the safe side).
     TimePoint date = std::numeric_limits<TimePoint>::min();
     const bool read = earliest.forEachRow([&] {
@@ -229,9 +252,9 @@ std::string readOnlyUri(const std::filesystem::path& path) {
 // Sets `top` to the selected row with the highest ROWID, read in the same
 // snapshot of the history (the store's transaction holds it). Returns false
 // with SQLite's reason in `failure` when a statement fails.
-bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
-              std::int64_t arrivedFrom, TimePoint lowBound, CallStoreSync::Held& copied,
-              std::optional<HistoryMark::Row>& top, SqliteFailure& failure) {
+bool bulkCopy(sqlite3* store, float version, const Bounds& bounds, TimePoint lowBound,
+              CallStoreSync::Held& copied, std::optional<HistoryMark::Row>& top,
+              SqliteFailure& failure) {
     std::string sql =
         "insert into main.call (address, date, duration, flags, id) select case when "
         "address = '' then 'UNKNOWN' else address end, cast(date as integer), "
@@ -240,13 +263,10 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
                           : "case when ifnull(cast(flags as integer), 0) = 0 then 4 else 5 end";
     // Texts and blobs sort after every number: the bound keeps the numeric
     // dates, as the row-by-row copy does.
-    sql +=
-        ", ifnull(cast(id as integer), 0) from hist.call where address is not null and "
-        "date <= 9223372036854775807 and (";
-    sql += whereFor(version);
-    sql += ") order by ROWID asc";
+    sql += ", ifnull(cast(id as integer), 0) from (" + selection(version, "hist.call") +
+           ") where " + kCountable;
     SqliteStatement insert(store, sql);
-    bindSelection(insert, received, sent, arrivedFrom);
+    bounds.bind(insert);
     if (!insert.run()) {
         failure = SqliteFailure::of(insert);
         return false;
@@ -270,19 +290,24 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
             return false;
         }
     }
-    // From the highest ROWID down, the first row of the selection: mostly the
-    // first row looked at.
-    SqliteStatement highest(store, std::string("select ROWID, address, date, duration, id from "
-                                               "hist.call where ") +
-                                       whereFor(version) + " order by ROWID desc limit 1");
-    bindSelection(highest, received, sent, arrivedFrom);
-    const bool read = highest.forEachRow([&] {
-        top = HistoryMark::rowAt(store, "hist.call", highest.columnInt64(0));
-        return false;
-    });
-    if (!read) {
-        failure = SqliteFailure::of(highest);
-        return false;
+    // Of each part of the selection, the row with the highest ROWID: from
+    // the top down, mostly the first row looked at.
+    std::optional<std::int64_t> highest;
+    for (const std::string& where : {datedWhere(version), arrivedWhere(version)}) {
+        SqliteStatement last(
+            store, "select ROWID from hist.call where " + where + " order by ROWID desc limit 1");
+        bounds.bind(last);
+        const bool read = last.forEachRow([&] {
+            highest = std::max(highest.value_or(last.columnInt64(0)), last.columnInt64(0));
+            return false;
+        });
+        if (!read) {
+            failure = SqliteFailure::of(last);
+            return false;
+        }
+    }
+    if (highest) {
+        top = HistoryMark::rowAt(store, "hist.call", *highest);
     }
     return true;
 }
@@ -320,7 +345,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
             CallHelper::kSyncStoreUnavailable,
             "cannot open the call store " + fileText(storePath) + ": " + store.errorMessage());
     }
-    SqliteStatement query(history.get(), version < 7.0f ? kQueryBefore7 : kQueryFrom7);
+    SqliteStatement query(history.get(), selection(version, "call"));
     if (!query.prepared()) {
         return failed(CallHelper::kSyncQueryFailed,
                       "cannot prepare the query of the system call history " +
@@ -340,20 +365,22 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     // again), every row is read once, and the store's copies recognised.
     const std::optional<HistoryMark::Row> mark = HistoryMark::read(store.get());
     const bool markHeld = mark && HistoryMark::heldBy(history.get(), *mark);
-    const std::int64_t arrivedFrom =
-        markHeld ? plusOne(mark->rowid) : std::numeric_limits<std::int64_t>::min();
-    bindSelection(query, received, sent, arrivedFrom);
+    const Bounds bounds = Bounds::of(received, sent, markHeld ? mark : std::nullopt);
+    bounds.bind(query);
 
     // Only store rows from the earliest history row to copy on can be copies
     // of history rows: with stale watermarks (a lost settings file) that
-    // keeps the rows to recognise to the overlap of the two files.
-    TimePoint lowBound =
-        std::min(minus(std::min(received, sent), CallHelper::kSyncLookBack),
-                 earliestToCopy(history.get(), version, received, sent, arrivedFrom, true));
+    // keeps the rows to recognise to the overlap of the two files. Rows that
+    // arrived after the mark may be older than the watermarks' rows (found
+    // through the ROWID, only when the store holds any call at all).
+    TimePoint lowBound = std::min(bounds.sentFrom, bounds.receivedFrom);
     bool overlap = storeHasCallsFrom(store.get(), lowBound);
+    if (!overlap && storeHasCallsFrom(store.get(), std::numeric_limits<TimePoint>::min())) {
+        lowBound = std::min(lowBound, earliestToCopy(history.get(), version, bounds, true));
+        overlap = storeHasCallsFrom(store.get(), lowBound);
+    }
     if (overlap) {
-        lowBound = std::max(
-            lowBound, earliestToCopy(history.get(), version, received, sent, arrivedFrom, false));
+        lowBound = earliestToCopy(history.get(), version, bounds, false);
         overlap = storeHasCallsFrom(store.get(), lowBound);
     }
     // Into a store with nothing to recognise the copy runs as one statement
@@ -389,8 +416,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     const bool bulk = attached && stored.empty();
     if (bulk) {
         SqliteFailure failure;
-        if (!bulkCopy(store.get(), version, received, sent, arrivedFrom, lowBound, directions, top,
-                      failure)) {
+        if (!bulkCopy(store.get(), version, bounds, lowBound, directions, top, failure)) {
             store.exec("ROLLBACK");
             return failed(CallHelper::kSyncInsertFailed,
                           "cannot copy the calls of the system call history " +
