@@ -186,12 +186,13 @@ constexpr const char* kCountable = "address is not null and date <= 922337203685
 // date when it reads none. With `arrivedOnly`, of the rows that arrived
 // after the mark alone, found through the ROWID.
 TimePoint earliestToCopy(sqlite3* history, float version, const Bounds& bounds, bool arrivedOnly) {
-    std::string sql = std::string("select min(cast(date as integer)) from call where ") +
-                      kCountable + " and " + arrivedWhere(version);
+    std::string sql =
+        std::string("select min(cast(date as integer)) as earliest from call where ") + kCountable +
+        " and " + arrivedWhere(version);
     if (!arrivedOnly) {
         sql = "select min(earliest) from (" + sql +
-              " union all select min(cast(date as integer)) as earliest from call where " +
-              kCountable + " and " + datedWhere(version) + ")";
+              " union all select min(cast(date as integer)) from call where " + kCountable +
+              " and " + datedWhere(version) + ")";
     }
     SqliteStatement earliest(history, sql);
     if (!earliest.prepared()) {
@@ -263,8 +264,13 @@ bool bulkCopy(sqlite3* store, float version, const Bounds& bounds, TimePoint low
                           : "case when ifnull(cast(flags as integer), 0) = 0 then 4 else 5 end";
     // Texts and blobs sort after every number: the bound keeps the numeric
     // dates, as the row-by-row copy does.
-    sql += ", ifnull(cast(id as integer), 0) from (" + selection(version, "hist.call") +
-           ") where " + kCountable;
+    // Without a mark no row is read as arrived: the watermarks' query alone
+    // (the first sync of a store copies the whole history this way).
+    sql += ", ifnull(cast(id as integer), 0) from ";
+    sql += bounds.arrivedFrom == std::numeric_limits<std::int64_t>::max()
+               ? std::string("hist.call where ") + kCountable + " and " + datedWhere(version) +
+                     " order by ROWID asc"
+               : "(" + selection(version, "hist.call") + ") where " + kCountable;
     SqliteStatement insert(store, sql);
     bounds.bind(insert);
     if (!insert.run()) {
