@@ -32,6 +32,7 @@
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "SyncCycle.h"
+#include "SystemLog.h"
 #include "UIActionSheet.h"
 #include "UIAlertView.h"
 #include "UIApplication.h"
@@ -776,7 +777,14 @@ void RootViewController::showNotice(const QString& title, const QString& message
 
 void RootViewController::syncDB() {
     SettingsFile settings = SettingsFile::load();
-    const int code = SyncCycle::syncCallStore(settings);
+    std::string reason;
+    const int code = SyncCycle::syncCallStore(settings, &reason);
+    // The alert gives the code; why it failed goes to the log.
+    if (code != CallHelper::kSyncOK) {
+        SystemLog::log("sync failed: error code " + std::to_string(code) + " (" + reason + ")");
+    } else if (!reason.empty()) {
+        SystemLog::log("sync kept nothing: " + reason);
+    }
     if (code != CallHelper::kSyncOK) {
         showNotice(tr_("ERROR!"), QStringLiteral("%1 : %2").arg(tr_("error code")).arg(code));
         m_noticeShowsSyncError = true;
@@ -812,7 +820,9 @@ void RootViewController::alertViewClickedButtonAtIndex(ui::UIAlertView* alert, i
 void RootViewController::clearDB() {
     {
         SettingsFile settings = SettingsFile::load();
-        if (!SyncCycle::clearCallStore(settings)) {
+        std::string reason;
+        if (!SyncCycle::clearCallStore(settings, &reason)) {
+            SystemLog::log(reason);
             showNotice(tr_("Clear DB"),
                        tr_("Some problems have occurred.\nClear DB is not successful"));
             return;

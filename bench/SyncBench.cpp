@@ -1,5 +1,6 @@
 // The first sync of a full system call history into an empty call store,
-// beside SQLite copying the same rows by itself.
+// beside SQLite copying the same rows by itself, and a sync of a few new
+// calls into a full store.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 
 #include "BenchDevice.h"
 #include "CallHelper.h"
+#include "CallHistoryStore.h"
 #include "DevicePaths.h"
 
 namespace tollmeter::bench {
@@ -165,8 +167,60 @@ void syncAnchor(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// A call event on a full phone: three new calls into a store of the year's
+// 1,000,000 calls that already holds the whole history of the same calls.
+void syncIncremental(benchmark::State& state) {
+    BenchDevice& device = BenchDevice::get();
+    const std::filesystem::path history = device.yearHistory();
+    const std::filesystem::path saved = history.string() + ".incremental";
+    std::filesystem::copy_file(history, saved, std::filesystem::copy_options::overwrite_existing);
+    device.installStore(device.yearStore());
+    // A first sync over everything, as after an upgrade: untimed.
+    std::vector<TimePoint> latest;
+    if (CallHelper::copyRCallFrom(0, 0, latest) != CallHelper::kSyncOK ||
+        storeRowCount() != BenchDevice::kCalls) {
+        state.SkipWithError("the first sync did not leave the year in the store");
+        return;
+    }
+    std::int64_t added = 0;
+    TimePoint watermark = BenchDevice::kEnd;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        for (int i = 0; i < 3; ++i) {
+            CallHistoryStore::Call call;
+            call.address = "+6591230000";
+            call.date = BenchDevice::kEnd + (added + i) * 600;
+            call.duration = 60;
+            call.flags = CallHistoryStore::rawFlags(BenchDevice::kVersion, i == 1);
+            call.id = 2'000'000 + added + i;
+            CallHistoryStore::append(history, call, error);
+        }
+        latest.clear();
+        state.ResumeTiming();
+        if (CallHelper::copyRCallFrom(watermark, watermark, latest) != CallHelper::kSyncOK) {
+            state.SkipWithError("the sync failed");
+            break;
+        }
+        added += 3;
+        watermark = BenchDevice::kEnd + added * 600;
+    }
+    const std::int64_t rows = storeRowCount();
+    std::filesystem::rename(saved, history);
+    if (rows != BenchDevice::kCalls + added) {
+        state.SkipWithError(("store holds " + std::to_string(rows) + " rows").c_str());
+        return;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 }  // namespace
 
+BENCHMARK(syncIncremental)
+    ->Name("sync_1M/incremental_3_calls")
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(syncEngine)
     ->Name("sync_1M/engine")
     ->Iterations(3)

@@ -44,10 +44,11 @@ void CTCallEvent() {
         SystemLog::log("cannot read the settings file " + DevicePaths::settingsFile().string() +
                        ": " + settings.failure() + "; the defaults apply and none are saved");
     }
-    const int code = SyncCycle::syncCallStore(settings);
+    std::string reason;
+    const int code = SyncCycle::syncCallStore(settings, &reason);
     if (code != CallHelper::kSyncOK) {
-        SystemLog::log("sync failed: error code " + std::to_string(code) +
-                       "; the next call event tries again");
+        SystemLog::log("sync failed: error code " + std::to_string(code) + " (" + reason +
+                       "); the next call event tries again");
         // A store that is not the user's to write takes no calls.
         if (const std::string refusal =
                 OwnFile::refusal(DevicePaths::callStore(), OwnFile::Use::Write);
@@ -55,6 +56,8 @@ void CTCallEvent() {
             SystemLog::log("the call store " + DevicePaths::callStore().string() +
                            " takes no calls: " + refusal);
         }
+    } else if (!reason.empty()) {
+        SystemLog::log("sync kept nothing: " + reason);
     }
 
     const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());

@@ -20,12 +20,12 @@ int CallHelper::copyRCallFrom(TimePoint received, TimePoint sCallFrom,
 }
 
 int CallHelper::syncFromWatermarks(const CallStoreSync::Watermarks& stored,
-                                   CallStoreSync::Watermarks& next) {
-    return CallStoreSync::syncFrom(stored, next);
+                                   CallStoreSync::Watermarks& next, std::string* reason) {
+    return CallStoreSync::syncFrom(stored, next, reason);
 }
 
-bool CallHelper::clearDB() {
-    return CallStoreSync::clear();
+bool CallHelper::clearDB(std::string* reason) {
+    return CallStoreSync::clear(reason);
 }
 
 std::int64_t CallHelper::calculateBillingSec(std::int64_t length, std::int32_t billingPlan) {

@@ -34,7 +34,8 @@ public:
     static constexpr int kSyncStoreUnavailable = 2;    // call store cannot be opened or locked
     static constexpr int kSyncQueryFailed = 3;         // history query cannot be prepared
     static constexpr int kSyncInsertUnprepared = 4;    // call store lacks table `call`
-    static constexpr int kSyncInsertFailed = 5;        // an insert failed: nothing was kept
+    static constexpr int kSyncInsertFailed =
+        5;  // an insert (or the history mark) failed: nothing kept
     // A row of the history could not be read (a damaged page, an I/O error, a
     // lock held past the busy timeout): nothing was kept.
     static constexpr int kSyncHistoryReadFailed = 6;
@@ -58,7 +59,11 @@ public:
     // --- Sync ----------------------------------------------------------------
 
     // Copies the calls that are new in the system call history into the call
-    // store in one transaction. `received` and `sCallFrom` are the watermarks
+    // store in one transaction: the rows dated from a watermark on (less the
+    // look-back), and every row that the history gained since the last
+    // committed sync, whatever its date (an import of old calls, a phone whose
+    // clock ran behind), found by its ROWID (HistoryMark). Rows the store
+    // already holds are recognised and skipped. `received` and `sCallFrom` are the watermarks
     // of the two directions. On kSyncOK appends to `returnValue` the latest
     // date of a copied incoming call, then of a copied outgoing call; each is
     // its argument when no call of its direction was copied, and one less than
@@ -76,11 +81,16 @@ public:
     // leaves `next` alone: the caller keeps what it stored. The caller holds
     // the data folder's lock (DataFolderLock) from reading its watermarks to
     // storing the new ones, so that two programs never copy a call twice.
+    // `reason`, when given, tells why a sync kept nothing (the step, the file
+    // and SQLite's message), for the log: with every code but kSyncOK, and
+    // with kSyncOK when the final commit failed; empty otherwise.
     static int syncFromWatermarks(const CallStoreSync::Watermarks& stored,
-                                  CallStoreSync::Watermarks& next);
+                                  CallStoreSync::Watermarks& next, std::string* reason = nullptr);
 
-    // Deletes every call of the store. True when the delete ran to completion.
-    static bool clearDB();
+    // Deletes every call of the store, and with them the mark of how far the
+    // history was read, so that the next sync reads every history row again.
+    // True when both went; `reason`, when given, tells why not.
+    static bool clearDB(std::string* reason = nullptr);
 
     // --- Billing and exclusions -----------------------------------------------
 

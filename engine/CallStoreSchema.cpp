@@ -1,5 +1,6 @@
 #include "CallStoreSchema.h"
 
+#include "HistoryMark.h"
 #include "SqliteDatabase.h"
 
 namespace tollmeter {
@@ -11,7 +12,8 @@ bool CallStoreSchema::createStore(const std::filesystem::path& path, std::string
         return false;
     }
     char* message = nullptr;
-    if (sqlite3_exec(db.get(), kCreateSql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db.get(), kCreateSql, nullptr, nullptr, &message) != SQLITE_OK ||
+        sqlite3_exec(db.get(), HistoryMark::kCreateSql, nullptr, nullptr, &message) != SQLITE_OK) {
         error = message != nullptr ? message : "cannot create table call";
         sqlite3_free(message);
         return false;

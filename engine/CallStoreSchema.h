@@ -16,7 +16,8 @@ public:
         "flags INTEGER, id INTEGER);"
         "CREATE INDEX IF NOT EXISTS call_date ON call (date, flags, duration, address);";
 
-    // Creates an empty call store at `path` (the seed of the bundle). False
+    // Creates an empty call store at `path` (the seed of the bundle), with
+    // the sync's empty history mark (HistoryMark). False
     // with `error` set when it cannot.
     static bool createStore(const std::filesystem::path& path, std::string& error);
 };

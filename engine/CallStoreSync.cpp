@@ -11,7 +11,9 @@
 #include "CallHelper.h"
 #include "CallRecord.h"
 #include "DevicePaths.h"
+#include "HistoryMark.h"
 #include "SqliteDatabase.h"
+#include "SqliteFailure.h"
 #include "SqliteStatement.h"
 #include "SystemVersion.h"
 
@@ -19,20 +21,41 @@ namespace tollmeter {
 
 namespace {
 
-#define TOLLMETER_WHERE_BEFORE_7 "(date >=? AND flags = 5) OR (date >=? AND flags <> 5)"
-// AND binds tighter than OR: face_time_data limits only the incoming rows.
-#define TOLLMETER_WHERE_FROM_7 \
-    "(date >=? AND flags <> 0) OR (date >=? AND flags = 0) AND face_time_data IS NULL"
-constexpr const char* kWhereBefore7 = TOLLMETER_WHERE_BEFORE_7;
-constexpr const char* kWhereFrom7 = TOLLMETER_WHERE_FROM_7;
-constexpr const char* kQueryBefore7 =
-    "select address, date, duration, flags, id from call where " TOLLMETER_WHERE_BEFORE_7
-    " order by ROWID asc";
-constexpr const char* kQueryFrom7 =
-    "select address, date, duration, flags, id from call where " TOLLMETER_WHERE_FROM_7
-    " order by ROWID asc";
+// The rows the watermarks select (?1 the sent bound, ?2 the received bound,
+// each a watermark less the look-back). AND binds tighter than OR:
+// face_time_data limits only the incoming rows.
+constexpr const char* kWhereBefore7 = "(date >=?1 AND flags = 5) OR (date >=?2 AND flags <> 5)";
+constexpr const char* kWhereFrom7 =
+    "(date >=?1 AND flags <> 0) OR (date >=?2 AND flags = 0) AND face_time_data IS NULL";
+// The rows of either direction that the version's query copies, whatever
+// their date.
+constexpr const char* kDirectionsBefore7 = "(flags = 5 OR flags <> 5)";
+constexpr const char* kDirectionsFrom7 = "(flags <> 0 OR flags = 0 AND face_time_data IS NULL)";
 constexpr const char* kInsert =
     "insert into main.call (address, date, duration, flags, id) values (?,?,?,?,?)";
+constexpr const char* kColumns = "address, date, duration, flags, id";
+
+std::string datedWhere(float version) {
+    return std::string("(") + (version < 7.0f ? kWhereBefore7 : kWhereFrom7) + ")";
+}
+
+// The rows that arrived after the history mark (ROWID from ?3 on) and that
+// the watermarks do not select. The ROWID bound leads, so that SQLite reads
+// only the rows past the mark.
+std::string arrivedWhere(float version) {
+    return "ROWID >= ?3 AND " + datedWhere(version) + " IS NOT TRUE AND " +
+           (version < 7.0f ? kDirectionsBefore7 : kDirectionsFrom7);
+}
+
+// The sync's rows of `table` in ROWID order: the watermarks' rows, then,
+// merged in by ROWID, those that arrived after the mark. The first part is
+// the scan the watermarks always took; the second reads only the rows past
+// the mark.
+std::string selection(float version, const std::string& table) {
+    return std::string("select ") + kColumns + ", ROWID from " + table + " where " +
+           datedWhere(version) + " union all select " + kColumns + ", ROWID from " + table +
+           " where " + arrivedWhere(version) + " order by 6";
+}
 
 TimePoint minus(TimePoint value, TimePoint amount) {
     return value < std::numeric_limits<TimePoint>::min() + amount
@@ -81,12 +104,19 @@ public:
         SqliteStatement rows(
             m_db, "select address, date, duration, flags, id from main.call where date >= ?");
         rows.bindInt64(1, m_lowBound);
-        return rows.forEachRow([&] {
+        const bool read = rows.forEachRow([&] {
             StoredCall call{std::string(rows.columnText(0)), rows.columnInt64(1),
                             rows.columnInt64(2), rows.columnInt64(3), rows.columnInt64(4)};
             ++m_counts[std::move(call)];
         });
+        if (!read) {
+            m_failure = SqliteFailure::of(rows);
+        }
+        return read;
     }
+
+    // Why load() failed.
+    const SqliteFailure& failure() const { return m_failure; }
 
     bool empty() const { return m_counts.empty(); }
 
@@ -108,6 +138,7 @@ private:
     sqlite3* m_db;
     TimePoint m_lowBound;
     std::unordered_map<StoredCall, std::int64_t, StoredCallHash> m_counts;
+    SqliteFailure m_failure;
 };
 
 // True when the store holds a call from `date` on (through the date index),
@@ -124,20 +155,50 @@ bool storeHasCallsFrom(sqlite3* store, TimePoint date) {
     return found || !read;
 }
 
+// The bounds of the rows a sync reads: per direction the date from which
+// the watermarks select rows, and the first ROWID after the history mark.
+// Without a mark the watermarks select every row, and none is read as
+// arrived.
+struct Bounds {
+    TimePoint sentFrom = std::numeric_limits<TimePoint>::min();
+    TimePoint receivedFrom = std::numeric_limits<TimePoint>::min();
+    std::int64_t arrivedFrom = std::numeric_limits<std::int64_t>::max();
+
+    static Bounds of(TimePoint received, TimePoint sent,
+                     const std::optional<HistoryMark::Row>& mark) {
+        if (!mark) {
+            return {};
+        }
+        return {minus(sent, CallHelper::kSyncLookBack), minus(received, CallHelper::kSyncLookBack),
+                plusOne(mark->rowid)};
+    }
+
+    void bind(SqliteStatement& statement) const {
+        statement.bindInt64(1, sentFrom);
+        statement.bindInt64(2, receivedFrom);
+        statement.bindInt64(3, arrivedFrom);
+    }
+};
+
+constexpr const char* kCountable = "address is not null and date <= 9223372036854775807";
+
 // The earliest date of the history rows that the sync reads, or the largest
-// date when it reads none.
-TimePoint earliestToCopy(sqlite3* history, float version, TimePoint received, TimePoint sent) {
+// date when it reads none. With `arrivedOnly`, of the rows that arrived
+// after the mark alone, found through the ROWID.
+TimePoint earliestToCopy(sqlite3* history, float version, const Bounds& bounds, bool arrivedOnly) {
     std::string sql =
-        "select min(cast(date as integer)) from call where address is not null and date <= "
-        "9223372036854775807 and (";
-    sql += version < 7.0f ? kWhereBefore7 : kWhereFrom7;
-    sql += ")";
+        std::string("select min(cast(date as integer)) as earliest from call where ") + kCountable +
+        " and " + arrivedWhere(version);
+    if (!arrivedOnly) {
+        sql = "select min(earliest) from (" + sql +
+              " union all select min(cast(date as integer)) from call where " + kCountable +
+              " and " + datedWhere(version) + ")";
+    }
     SqliteStatement earliest(history, sql);
     if (!earliest.prepared()) {
         return std::numeric_limits<TimePoint>::min();
     }
-    earliest.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
-    earliest.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
+    bounds.bind(earliest);
     // Unread, the bound stays where the watermarks put it (the safe side).
     TimePoint date = std::numeric_limits<TimePoint>::min();
     const bool read = earliest.forEachRow([&] {
@@ -189,9 +250,12 @@ std::string readOnlyUri(const std::filesystem::path& path) {
 // conversions as the row-by-row copy (NULL addresses skipped, an empty one
 // stored as "UNKNOWN", values read as integers, flags turned into direction
 // codes). It is only correct when no history row can already be in the store.
-// Returns false when the insert fails.
-bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent, TimePoint lowBound,
-              CallStoreSync::Held& copied) {
+// Sets `top` to the selected row with the highest ROWID, read in the same
+// snapshot of the history (the store's transaction holds it). Returns false
+// with SQLite's reason in `failure` when a statement fails.
+bool bulkCopy(sqlite3* store, float version, const Bounds& bounds, TimePoint lowBound,
+              CallStoreSync::Held& copied, std::optional<HistoryMark::Row>& top,
+              SqliteFailure& failure) {
     std::string sql =
         "insert into main.call (address, date, duration, flags, id) select case when "
         "address = '' then 'UNKNOWN' else address end, cast(date as integer), "
@@ -200,18 +264,17 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
                           : "case when ifnull(cast(flags as integer), 0) = 0 then 4 else 5 end";
     // Texts and blobs sort after every number: the bound keeps the numeric
     // dates, as the row-by-row copy does.
-    sql +=
-        ", ifnull(cast(id as integer), 0) from hist.call where address is not null and "
-        "date <= 9223372036854775807 and (";
-    sql += version < 7.0f ? kWhereBefore7 : kWhereFrom7;
-    sql += ") order by ROWID asc";
+    // Without a mark no row is read as arrived: the watermarks' query alone
+    // (the first sync of a store copies the whole history this way).
+    sql += ", ifnull(cast(id as integer), 0) from ";
+    sql += bounds.arrivedFrom == std::numeric_limits<std::int64_t>::max()
+               ? std::string("hist.call where ") + kCountable + " and " + datedWhere(version) +
+                     " order by ROWID asc"
+               : "(" + selection(version, "hist.call") + ") where " + kCountable;
     SqliteStatement insert(store, sql);
-    if (!insert.prepared()) {
-        return false;
-    }
-    insert.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
-    insert.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
+    bounds.bind(insert);
     if (!insert.run()) {
+        failure = SqliteFailure::of(insert);
         return false;
     }
     // The store held no call from `lowBound` on, and every copied call starts
@@ -220,9 +283,6 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
     SqliteStatement latest(store,
                            "select date from main.call where date >= ? and flags = ? order by "
                            "date desc limit 1");
-    if (!latest.prepared()) {
-        return false;
-    }
     for (std::int32_t direction : {CallRecord::kIncoming, CallRecord::kOutgoing}) {
         latest.bindInt64(1, lowBound);
         latest.bindInt64(2, direction);
@@ -232,45 +292,101 @@ bool bulkCopy(sqlite3* store, float version, TimePoint received, TimePoint sent,
             return false;
         });
         if (!read) {
+            failure = SqliteFailure::of(latest);
             return false;
         }
     }
+    // Of each part of the selection, the row with the highest ROWID: from
+    // the top down, mostly the first row looked at.
+    std::optional<std::int64_t> highest;
+    for (const std::string& where : {datedWhere(version), arrivedWhere(version)}) {
+        SqliteStatement last(
+            store, "select ROWID from hist.call where " + where + " order by ROWID desc limit 1");
+        bounds.bind(last);
+        const bool read = last.forEachRow([&] {
+            highest = std::max(highest.value_or(last.columnInt64(0)), last.columnInt64(0));
+            return false;
+        });
+        if (!read) {
+            failure = SqliteFailure::of(last);
+            return false;
+        }
+    }
+    if (highest) {
+        top = HistoryMark::rowAt(store, "hist.call", *highest);
+    }
     return true;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    return path.string();
 }
 
 }  // namespace
 
 int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue,
-                            Held* held) {
+                            Held* held, std::string* reason) {
+    if (reason != nullptr) {
+        reason->clear();
+    }
     const float version = SystemVersion::current();
+    const std::filesystem::path historyPath = CallHelper::getDBPath();
+    const std::filesystem::path storePath = DevicePaths::callStore();
+    auto failed = [reason](int code, std::string why) {
+        if (reason != nullptr) {
+            *reason = std::move(why);
+        }
+        return code;
+    };
 
     SqliteDatabase history;
-    if (!history.open(CallHelper::getDBPath(), SqliteDatabase::Mode::ReadOnly)) {
-        return CallHelper::kSyncHistoryUnavailable;
+    if (!history.open(historyPath, SqliteDatabase::Mode::ReadOnly)) {
+        return failed(CallHelper::kSyncHistoryUnavailable, "cannot open the system call history " +
+                                                               fileText(historyPath) + ": " +
+                                                               history.errorMessage());
     }
     SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadWriteCreate)) {
-        return CallHelper::kSyncStoreUnavailable;
+    if (!store.open(storePath, SqliteDatabase::Mode::ReadWriteCreate)) {
+        return failed(
+            CallHelper::kSyncStoreUnavailable,
+            "cannot open the call store " + fileText(storePath) + ": " + store.errorMessage());
     }
-    SqliteStatement query(history.get(), version < 7.0f ? kQueryBefore7 : kQueryFrom7);
+    SqliteStatement query(history.get(), selection(version, "call"));
     if (!query.prepared()) {
-        return CallHelper::kSyncQueryFailed;
+        return failed(CallHelper::kSyncQueryFailed,
+                      "cannot prepare the query of the system call history " +
+                          fileText(historyPath) + ": " + query.errorMessage());
     }
-    query.bindInt64(1, minus(sent, CallHelper::kSyncLookBack));
-    query.bindInt64(2, minus(received, CallHelper::kSyncLookBack));
 
     SqliteStatement insert(store.get(), kInsert);
     if (!insert.prepared()) {
-        return CallHelper::kSyncInsertUnprepared;
+        return failed(CallHelper::kSyncInsertUnprepared,
+                      "cannot prepare the insert into the call store " + fileText(storePath) +
+                          ": " + insert.errorMessage());
     }
+
+    // Rows that arrived after the last committed sync are read whatever their
+    // date. Without a mark, or when the history no longer holds the mark's
+    // row (another file, its top rows pruned and their ROWIDs given out
+    // again), every row is read once, and the store's copies recognised.
+    const std::optional<HistoryMark::Row> mark = HistoryMark::read(store.get());
+    const bool markHeld = mark && HistoryMark::heldBy(history.get(), *mark);
+    const Bounds bounds = Bounds::of(received, sent, markHeld ? mark : std::nullopt);
+    bounds.bind(query);
 
     // Only store rows from the earliest history row to copy on can be copies
     // of history rows: with stale watermarks (a lost settings file) that
-    // keeps the rows to recognise to the overlap of the two files.
-    TimePoint lowBound = minus(std::min(received, sent), CallHelper::kSyncLookBack);
+    // keeps the rows to recognise to the overlap of the two files. Rows that
+    // arrived after the mark may be older than the watermarks' rows (found
+    // through the ROWID, only when the store holds any call at all).
+    TimePoint lowBound = std::min(bounds.sentFrom, bounds.receivedFrom);
     bool overlap = storeHasCallsFrom(store.get(), lowBound);
+    if (!overlap && storeHasCallsFrom(store.get(), std::numeric_limits<TimePoint>::min())) {
+        lowBound = std::min(lowBound, earliestToCopy(history.get(), version, bounds, true));
+        overlap = storeHasCallsFrom(store.get(), lowBound);
+    }
     if (overlap) {
-        lowBound = std::max(lowBound, earliestToCopy(history.get(), version, received, sent));
+        lowBound = earliestToCopy(history.get(), version, bounds, false);
         overlap = storeHasCallsFrom(store.get(), lowBound);
     }
     // Into a store with nothing to recognise the copy runs as one statement
@@ -280,28 +396,38 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     bool attached = false;
     if (!overlap) {
         SqliteStatement attach(store.get(), "ATTACH DATABASE ? AS hist");
-        attach.bindText(1, readOnlyUri(CallHelper::getDBPath()));
+        attach.bindText(1, readOnlyUri(historyPath));
         attached = attach.run();
     }
     // IMMEDIATE takes the write lock at once (waiting for the other program
     // up to the busy timeout) instead of failing on the first insert.
     if (!store.exec("BEGIN IMMEDIATE TRANSACTION")) {
-        return CallHelper::kSyncStoreUnavailable;
+        return failed(CallHelper::kSyncStoreUnavailable, "cannot start writing the call store " +
+                                                             fileText(storePath) + ": " +
+                                                             store.errorMessage());
     }
     StoredCalls stored(store.get(), lowBound);
     if (!stored.load()) {
         store.exec("ROLLBACK");
-        return CallHelper::kSyncStoreReadFailed;
+        return failed(CallHelper::kSyncStoreReadFailed,
+                      "cannot read the calls of the call store " + fileText(storePath) +
+                          " that the sync recognises: " + stored.failure().message);
     }
+    const int changesBefore = sqlite3_total_changes(store.get());
 
     TimePoint receivedMax = received;
     TimePoint sentMax = sent;
     Held directions;
+    std::optional<HistoryMark::Row> top;
     const bool bulk = attached && stored.empty();
     if (bulk) {
-        if (!bulkCopy(store.get(), version, received, sent, lowBound, directions)) {
+        SqliteFailure failure;
+        if (!bulkCopy(store.get(), version, bounds, lowBound, directions, top, failure)) {
             store.exec("ROLLBACK");
-            return CallHelper::kSyncInsertFailed;
+            return failed(CallHelper::kSyncInsertFailed,
+                          "cannot copy the calls of the system call history " +
+                              fileText(historyPath) + " into the call store " +
+                              fileText(storePath) + ": " + failure.message);
         }
         receivedMax = std::max(receivedMax, directions.received.value_or(receivedMax));
         sentMax = std::max(sentMax, directions.sent.value_or(sentMax));
@@ -309,8 +435,21 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     StoredCall call;
     bool insertFailed = false;
     const bool historyRead = bulk || query.forEachRow([&] {
+        // Rows come in ROWID order: the last one is the new mark.
+        if (!top) {
+            top.emplace();
+        }
+        top->rowid = query.columnInt64(5);
         bool isNull = false;
         std::string_view address = query.columnText(0, &isNull);
+        if (isNull) {
+            top->address.reset();
+        } else {
+            top->address.emplace(address);
+        }
+        top->date = query.columnInt64(1);
+        top->duration = query.columnInt64(2);
+        top->id = query.columnInt64(4);
         // A row without an address, or whose date is no number (a damaged
         // history), is not a call that can be counted: it is not copied.
         if (isNull || !isNumericDate(query)) {
@@ -351,10 +490,40 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
         // A history that could not be read to its end would otherwise move
         // the watermarks past rows never read.
         store.exec("ROLLBACK");
-        return insertFailed ? CallHelper::kSyncInsertFailed : CallHelper::kSyncHistoryReadFailed;
+        if (insertFailed) {
+            return failed(CallHelper::kSyncInsertFailed,
+                          "cannot insert a call into the call store " + fileText(storePath) + ": " +
+                              insert.errorMessage());
+        }
+        return failed(CallHelper::kSyncHistoryReadFailed,
+                      "cannot read the system call history " + fileText(historyPath) +
+                          " to its end: " + query.errorMessage());
+    }
+
+    // The mark moves up with the rows read; a history read whole (no mark
+    // held) sets it anew, also below the old one. In the same transaction as
+    // the inserts: a sync that keeps nothing keeps the old mark.
+    SqliteFailure markFailure;
+    bool markWritten = true;
+    if (top && (!markHeld || top->rowid > mark->rowid)) {
+        markWritten = HistoryMark::write(store.get(), *top, &markFailure);
+    } else if (!top && mark && !markHeld) {
+        markWritten = HistoryMark::clear(store.get(), &markFailure);
+    }
+    // Without a copied row, an old mark only makes the next sync read the
+    // same rows again (a store that cannot be written, for one): the sync
+    // stands.
+    if (!markWritten && sqlite3_total_changes(store.get()) != changesBefore) {
+        store.exec("ROLLBACK");
+        return failed(CallHelper::kSyncInsertFailed,
+                      "cannot record in the call store " + fileText(storePath) +
+                          " how far the system call history was read: " + markFailure.message);
     }
 
     if (!store.exec("COMMIT")) {
+        failed(CallHelper::kSyncOK, "cannot commit the sync into the call store " +
+                                        fileText(storePath) + ": " + store.errorMessage() +
+                                        "; the next sync reads the same rows again");
         store.exec("ROLLBACK");
         receivedMax = minus(received, 1);
         sentMax = minus(sent, 1);
@@ -370,7 +539,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     return CallHelper::kSyncOK;
 }
 
-int CallStoreSync::syncFrom(const Watermarks& stored, Watermarks& next) {
+int CallStoreSync::syncFrom(const Watermarks& stored, Watermarks& next, std::string* reason) {
     const TimePoint now = Clock::now();
     // A watermark beyond now (the clock ran ahead once) reads as now, so that
     // the look-back also reads the calls made since the clock was put right.
@@ -379,7 +548,7 @@ int CallStoreSync::syncFrom(const Watermarks& stored, Watermarks& next) {
 
     std::vector<TimePoint> latest;
     Held held;
-    const int code = copyFrom(received, sent, latest, &held);
+    const int code = copyFrom(received, sent, latest, &held, reason);
     if (code == CallHelper::kSyncOK) {
         // A watermark moves only past a call that the store holds, so
         // repeated empty syncs leave it where it is, and a late call copied
@@ -397,13 +566,39 @@ int CallStoreSync::syncFrom(const Watermarks& stored, Watermarks& next) {
     return code;
 }
 
-bool CallStoreSync::clear() {
-    SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadWriteCreate)) {
+bool CallStoreSync::clear(std::string* reason) {
+    const std::filesystem::path storePath = DevicePaths::callStore();
+    auto failed = [&](std::string why) {
+        if (reason != nullptr) {
+            *reason = "cannot clear the call store " + fileText(storePath) + ": " + why;
+        }
         return false;
+    };
+    SqliteDatabase store;
+    if (!store.open(storePath, SqliteDatabase::Mode::ReadWriteCreate)) {
+        return failed(store.errorMessage());
+    }
+    // The calls and the history mark go together: a mark left behind would
+    // keep the refill from reading the history's older rows.
+    if (!store.exec("BEGIN IMMEDIATE TRANSACTION")) {
+        return failed(store.errorMessage());
     }
     SqliteStatement remove(store.get(), "delete from call");
-    return remove.run();
+    if (!remove.run()) {
+        store.exec("ROLLBACK");
+        return failed(remove.errorMessage());
+    }
+    SqliteFailure markFailure;
+    if (!HistoryMark::clear(store.get(), &markFailure)) {
+        store.exec("ROLLBACK");
+        return failed(markFailure.message);
+    }
+    if (!store.exec("COMMIT")) {
+        const std::string why = store.errorMessage();
+        store.exec("ROLLBACK");
+        return failed(why);
+    }
+    return true;
 }
 
 }  // namespace tollmeter

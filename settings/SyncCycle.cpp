@@ -7,7 +7,7 @@
 
 namespace tollmeter {
 
-int SyncCycle::syncCallStore(SettingsFile& settings) {
+int SyncCycle::syncCallStore(SettingsFile& settings, std::string* reason) {
     DataFolderLock lock;
     // The watermarks on disk may be newer than the caller's copy of the map.
     SettingsFile current = SettingsFile::load();
@@ -16,7 +16,7 @@ int SyncCycle::syncCallStore(SettingsFile& settings) {
                                            source.integerValue(SettingsKeys::kLastSyncSDate, 0)};
 
     CallStoreSync::Watermarks next = stored;
-    const int code = CallHelper::syncFromWatermarks(stored, next);
+    const int code = CallHelper::syncFromWatermarks(stored, next, reason);
     if (code == CallHelper::kSyncOK) {
         settings.setInteger(SettingsKeys::kLastSyncRDate, next.received);
         settings.setInteger(SettingsKeys::kLastSyncSDate, next.sent);
@@ -25,9 +25,9 @@ int SyncCycle::syncCallStore(SettingsFile& settings) {
     return code;
 }
 
-bool SyncCycle::clearCallStore(SettingsFile& settings) {
+bool SyncCycle::clearCallStore(SettingsFile& settings, std::string* reason) {
     DataFolderLock lock;
-    if (!CallHelper::clearDB()) {
+    if (!CallHelper::clearDB(reason)) {
         return false;
     }
     settings.setInteger(SettingsKeys::kLastSyncRDate, 0);

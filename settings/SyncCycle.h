@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tollmeter {
 
 class SettingsFile;
@@ -17,13 +19,15 @@ public:
     // and on success sets the new watermarks in `settings`. Then writes
     // `settings` with these and the caller's own changes. On any other code
     // the stored watermarks stay as they were. Returns the sync's code
-    // (CallHelper::kSyncOK and the failure codes of CallHelper).
-    static int syncCallStore(SettingsFile& settings);
+    // (CallHelper::kSyncOK and the failure codes of CallHelper). `reason`,
+    // when given, tells why the sync kept nothing (empty when it kept what it
+    // copied), for the system log.
+    static int syncCallStore(SettingsFile& settings, std::string* reason = nullptr);
 
     // Deletes every call and, when that worked, sets both watermarks to 0 in
     // `settings` and writes it. Returns CallHelper::clearDB's result; on
-    // false `settings` is left unchanged.
-    static bool clearCallStore(SettingsFile& settings);
+    // false `settings` is left unchanged and `reason`, when given, tells why.
+    static bool clearCallStore(SettingsFile& settings, std::string* reason = nullptr);
 };
 
 }  // namespace tollmeter

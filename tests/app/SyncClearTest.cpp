@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +16,7 @@
 
 #include "Clock.h"
 #include "RootViewController.h"
+#include "ScopedEnvironment.h"
 #include "SettingsFile.h"
 #include "TestDevice.h"
 #include "UIAlertView.h"
@@ -32,6 +36,43 @@ using ui::UITestSupport;
 std::int64_t watermark(const char* key) {
     return SettingsFile::load().integerValue(key, 0);
 }
+
+// Everything the process writes to its standard error while the object
+// lives: the copy of each line the system log gets (outside a systemd
+// service).
+class CapturedErrors {
+public:
+    CapturedErrors() : m_environment({{"JOURNAL_STREAM", std::nullopt}}) {
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~CapturedErrors() {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        std::fclose(m_file);
+    }
+    CapturedErrors(const CapturedErrors&) = delete;
+    CapturedErrors& operator=(const CapturedErrors&) = delete;
+
+    std::string text() {
+        std::fflush(stderr);
+        std::string all;
+        std::rewind(m_file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;) {
+            all.append(buffer, n);
+        }
+        return all;
+    }
+
+private:
+    test::ScopedEnvironment m_environment;
+    std::FILE* m_file = nullptr;
+    int m_saved = -1;
+};
 
 // What the device held at the moment a notice was given.
 struct Notice {
@@ -230,6 +271,25 @@ TEST_F(SyncClearTest, SyncErrorShowsTheCodeAndKeepsTheWatermarks) {
     EXPECT_EQ(notice->message(), QStringLiteral("error code : 1"));
     // The refresh still completed.
     EXPECT_EQ(rv->to(), Clock::now());
+}
+
+// The alert gives the code alone; the log says what failed, where and why.
+TEST_F(SyncClearTest, SyncErrorLogsTheStepTheFileAndSqlitesReason) {
+    device.addCall("5550001", localTime(2026, 3, 5, 9), 60, false);
+    TestDevice::exec(device.storePath(),
+                     "CREATE TRIGGER refuse BEFORE INSERT ON call BEGIN SELECT RAISE(ABORT, "
+                     "'refused by the owner'); END;");
+    CapturedErrors errors;
+    show();
+    ASSERT_FALSE(rv->notices.empty());
+    EXPECT_EQ(rv->notices[0].message, QStringLiteral("error code : 5"));
+    const std::string log = errors.text();
+    const std::size_t at = log.find("sync failed: error code 5 (");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find("the call store " + device.storePath().string()), std::string::npos)
+        << line;
+    EXPECT_NE(line.find(": refused by the owner)"), std::string::npos) << line;
 }
 
 TEST_F(SyncClearTest, FailingResyncAfterAClearReplacesTheResyncNotice) {

@@ -76,6 +76,53 @@ TEST(SyncPaths, BulkAndRowByRowCopiesStoreTheSameRows) {
     }
 }
 
+// Rows that arrive after the history mark dated before the watermarks' reach
+// (an import of old calls), between rows that the watermarks select, take
+// the same way: one statement into a store with nothing to recognise, row by
+// row into one with the marker; both in the history's order.
+TEST(SyncPaths, RowsFoundByTheirArrivalAreStoredAlikeByBothCopies) {
+    for (const char* version : {"6.1", "7.1"}) {
+        SCOPED_TRACE(version);
+        Outcome outcomes[2];
+        for (const bool rowByRow : {false, true}) {
+            SCOPED_TRACE(rowByRow ? "row by row" : "in one statement");
+            TestDevice device(version);
+            device.seed();
+            // A first sync reads a row without an address: the mark is set and
+            // the store stays empty.
+            TestDevice::exec(device.historyPath(),
+                             "insert into call (address, date, duration, flags, id) values "
+                             "(NULL, 5000000000, 10, 0, 1)");
+            std::vector<TimePoint> latest;
+            ASSERT_EQ(CallHelper::copyRCallFrom(0, 0, latest), CallHelper::kSyncOK);
+            if (rowByRow) {
+                TestDevice::exec(device.storePath(), kMarkerRow);
+            }
+            fillOddHistory(device);
+            // The watermarks reach back to 1010: the rows of 1000 are found
+            // by their arrival alone.
+            Outcome& outcome = outcomes[rowByRow ? 1 : 0];
+            outcome.code = CallHelper::copyRCallFrom(
+                1010 + CallHelper::kSyncLookBack, 1010 + CallHelper::kSyncLookBack, outcome.latest);
+            for (const std::string& row : device.storeRows()) {
+                if (row.rfind("marker|", 0) != 0) {
+                    outcome.rows.push_back(row);
+                }
+            }
+            EXPECT_EQ(
+                TestDevice::queryInt(device.storePath(), "select history_rowid from history_mark"),
+                TestDevice::queryInt(device.historyPath(), "select max(ROWID) from call"));
+        }
+        ASSERT_EQ(outcomes[0].code, CallHelper::kSyncOK);
+        ASSERT_EQ(outcomes[1].code, CallHelper::kSyncOK);
+        EXPECT_EQ(outcomes[0].rows, outcomes[1].rows);
+        EXPECT_EQ(outcomes[0].latest, outcomes[1].latest);
+        // Every row, in the history's order, as a first sync of everything
+        // stores them.
+        EXPECT_EQ(outcomes[0].rows, syncFrom(false, version).rows);
+    }
+}
+
 // Watermarks lost (an unreadable or replaced settings file) over a store of
 // older calls: the sync recognises the calls that both files hold, copies the
 // rest once, and reports the latest of the calls it copied, not of the store.

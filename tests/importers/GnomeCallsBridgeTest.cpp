@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "ChildProcess.h"
 #include "DaemonProcess.h"
@@ -347,6 +348,61 @@ TEST(GnomeCallsBridgeProcessTest, AFinishedCallReachesTheBadgeThroughTheDaemon) 
     })) << bridge.errors();
     calls.call("+6591234567", false, "now-130", "now-125", "now-5");
     EXPECT_TRUE(badgeBecomes(daemon, minutesUsed(120))) << bridge.output() << bridge.errors();
+}
+
+// The calls GNOME Calls kept while the bridge was not running, 3 to 5 days
+// old, brought into the history of a device whose daemon copied a call of
+// today: the daemon copies each into the call store once.
+TEST(GnomeCallsBridgeProcessTest, ABacklogOfCallsDaysOldReachesTheStoreThroughTheDaemonOnce) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    DaemonProcess daemon(device.root(), "UTC");
+    ASSERT_TRUE(daemon.waitUntilWaiting()) << daemon.output();
+    // A call of each direction today.
+    for (const char* direction : {"--incoming", "--outgoing"}) {
+        const ChildProcess::Finished today =
+            ChildProcess::run(ChildProcess::binary("tollphone"),
+                              {"call", "+6591234500", "--duration", "30", direction});
+        ASSERT_EQ(today.status, 0) << today.err;
+    }
+    ASSERT_TRUE(daemon.waitFor([&] { return device.storeRows().size() == 2; })) << daemon.output();
+    ASSERT_TRUE(daemon.waitUntilIdle());
+
+    constexpr int kDay = 24 * 60 * 60;
+    for (int days = 5; days >= 3; --days) {
+        for (int i = 0; i < 2; ++i) {
+            const int start = days * kDay - i * 3600;
+            calls.call("+65912345" + std::to_string(10 * days + i), i == 0,
+                       "now-" + std::to_string(start), "now-" + std::to_string(start - 5),
+                       "now-" + std::to_string(start - 65 - days));
+        }
+    }
+    const ChildProcess::Finished bridged =
+        ChildProcess::run(ChildProcess::binary("tollphone"),
+                          {"bridge", "gnome-calls", calls.path().string(), "--once"});
+    ASSERT_EQ(bridged.status, 0) << bridged.err;
+
+    // What the history now holds is what the store must hold, once.
+    std::vector<std::string> expected;
+    for (const std::string& row : historyRows(device)) {
+        std::vector<std::string> fields;
+        std::stringstream in(row);
+        for (std::string field; std::getline(in, field, '|');) {
+            fields.push_back(field);
+        }
+        expected.push_back(
+            storeRow(fields[0], std::stoll(fields[1]), std::stoll(fields[2]), fields[3] != "0"));
+    }
+    ASSERT_EQ(expected.size(), 8u);
+    EXPECT_TRUE(daemon.waitFor([&] { return device.storeRows().size() >= expected.size(); }))
+        << device.storeRows().size() << " of " << expected.size() << " calls copied";
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    EXPECT_EQ(sorted(device.storeRows()), sorted(expected));
+    const std::size_t done = daemon.eventsDone();
+    touchHistory(device.historyPath());
+    ASSERT_TRUE(daemon.waitForEventsDone(done + 1));
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    EXPECT_EQ(sorted(device.storeRows()), sorted(expected));
 }
 
 }  // namespace
