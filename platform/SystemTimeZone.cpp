@@ -79,8 +79,9 @@ std::optional<icu::DateTimeRule> dateRule(const PosixZoneRule::Day& day, std::st
     return std::nullopt;
 }
 
-// The two rules of daylight saving time of a POSIX zone, the change to it
-// first, from `startYear` on; nullopt without daylight saving time.
+// The two rules of daylight saving time of a POSIX zone, from `startYear`
+// on: the change to the time with the saving and the change back. nullopt
+// without daylight saving time; both empty where ICU cannot say the rule.
 struct AnnualPair {
     std::unique_ptr<icu::AnnualTimeZoneRule> dst;
     std::unique_ptr<icu::AnnualTimeZoneRule> standard;
@@ -91,54 +92,68 @@ std::optional<AnnualPair> annualRules(const PosixZoneRule& rule, std::int32_t st
     if (!rule.hasDst || rule.dstOffset == rule.standardOffset) {
         return std::nullopt;
     }
-    const std::optional<icu::DateTimeRule> start = dateRule(rule.dstStart, error);
-    const std::optional<icu::DateTimeRule> end =
-        start ? dateRule(rule.dstEnd, error) : std::nullopt;
+    std::optional<icu::DateTimeRule> start = dateRule(rule.dstStart, error);
+    std::optional<icu::DateTimeRule> end = start ? dateRule(rule.dstEnd, error) : std::nullopt;
     if (!end) {
         return AnnualPair{};
     }
-    // The saving may be negative (Europe/Dublin keeps its winter as
-    // daylight saving time); ICU adds it all the same.
-    const std::int32_t raw = rule.standardOffset * 1000;
-    const std::int32_t saving = (rule.dstOffset - rule.standardOffset) * 1000;
+    std::string dstName = rule.dstName;
+    std::string standardName = rule.standardName;
+    std::int32_t standard = rule.standardOffset;
+    std::int32_t saving = rule.dstOffset - rule.standardOffset;
+    // A negative saving (Europe/Dublin keeps its winter as daylight saving
+    // time, Irish Standard Time in summer) is given to ICU the other way
+    // round, as ICU's own data and its names of the zones have it: the
+    // lower time standard, the higher one saving against it.
+    if (saving < 0) {
+        std::swap(start, end);
+        std::swap(dstName, standardName);
+        standard = rule.dstOffset;
+        saving = -saving;
+    }
     AnnualPair pair;
-    pair.dst = std::make_unique<icu::AnnualTimeZoneRule>(
-        unicode(rule.dstName), raw, saving, *start, startYear, icu::AnnualTimeZoneRule::MAX_YEAR);
-    pair.standard = std::make_unique<icu::AnnualTimeZoneRule>(
-        unicode(rule.standardName), raw, 0, *end, startYear, icu::AnnualTimeZoneRule::MAX_YEAR);
+    pair.dst = std::make_unique<icu::AnnualTimeZoneRule>(unicode(dstName), standard * 1000,
+                                                         saving * 1000, *start, startYear,
+                                                         icu::AnnualTimeZoneRule::MAX_YEAR);
+    pair.standard =
+        std::make_unique<icu::AnnualTimeZoneRule>(unicode(standardName), standard * 1000, 0, *end,
+                                                  startYear, icu::AnnualTimeZoneRule::MAX_YEAR);
     return pair;
 }
 
-// ICU splits a local time into a standard offset and a saving; a zone file
-// only says whether a type is daylight saving time. A type of daylight
+// ICU splits a local time into a standard (raw) offset and a saving; a zone
+// file only says whether a type is daylight saving time. A type of daylight
 // saving time saves against the standard time around it: of the standard
 // types just before and just after it, the one with the smaller saving (a
 // zone that changes its standard time during the summer saves against the
-// new one), the one before on a tie.
+// new one), the one before on a tie. A negative saving goes to ICU the other
+// way round (see annualRules): that stretch is standard time, and a standard
+// stretch between two of them saves against them (not the lasting standard
+// time a zone keeps after them, as Africa/Windhoek since 2017).
 std::vector<Local> splitOffsets(const TzifFile& file, const std::vector<std::size_t>& sequence,
                                 const std::optional<PosixZoneRule>& footer) {
     const std::size_t n = sequence.size();
+    auto typeAt = [&](std::size_t i) -> const TzifFile::Type& { return file.types[sequence[i]]; };
     std::vector<std::optional<std::int32_t>> before(n);
     std::vector<std::optional<std::int32_t>> after(n);
     std::optional<std::int32_t> last;
     for (std::size_t i = 0; i < n; ++i) {
         before[i] = last;
-        const TzifFile::Type& type = file.types[sequence[i]];
-        if (!type.isDst) {
-            last = type.utcOffset;
+        if (!typeAt(i).isDst) {
+            last = typeAt(i).utcOffset;
         }
     }
     last = footer ? std::optional<std::int32_t>(footer->standardOffset) : std::nullopt;
     for (std::size_t i = n; i-- > 0;) {
         after[i] = last;
-        const TzifFile::Type& type = file.types[sequence[i]];
-        if (!type.isDst) {
-            last = type.utcOffset;
+        if (!typeAt(i).isDst) {
+            last = typeAt(i).utcOffset;
         }
     }
     std::vector<Local> locals(n);
+    std::vector<bool> reversed(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-        const TzifFile::Type& type = file.types[sequence[i]];
+        const TzifFile::Type& type = typeAt(i);
         std::int32_t standard = type.utcOffset;
         if (type.isDst) {
             std::optional<std::int32_t> best;
@@ -152,8 +167,35 @@ std::vector<Local> splitOffsets(const TzifFile& file, const std::vector<std::siz
                 }
             }
             standard = best.value_or(type.utcOffset);
+            if (standard > type.utcOffset) {
+                standard = type.utcOffset;
+                reversed[i] = true;
+            }
         }
         locals[i] = Local{type.abbreviation, standard * 1000, (type.utcOffset - standard) * 1000};
+    }
+    // A standard stretch between two such stretches (or before the first,
+    // or before the rule's own negative saving) is the one with the saving.
+    auto reversedBelow = [&](std::size_t j, std::int32_t offset) {
+        return reversed[j] && typeAt(j).utcOffset < offset;
+    };
+    const bool footerReversed =
+        footer && footer->hasDst && footer->dstOffset < footer->standardOffset;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TzifFile::Type& type = typeAt(i);
+        if (type.isDst) {
+            continue;
+        }
+        const bool left = i == 0 || reversedBelow(i - 1, type.utcOffset);
+        const bool right = i + 1 < n ? reversedBelow(i + 1, type.utcOffset)
+                                     : footerReversed && footer->dstOffset < type.utcOffset;
+        if (left && right && n > 1) {
+            const std::int32_t standard =
+                i > 0 ? typeAt(i - 1).utcOffset
+                      : (i + 1 < n ? typeAt(i + 1).utcOffset : footer->dstOffset);
+            locals[i] =
+                Local{type.abbreviation, standard * 1000, (type.utcOffset - standard) * 1000};
+        }
     }
     return locals;
 }
@@ -287,15 +329,25 @@ std::unique_ptr<icu::TimeZone> SystemTimeZone::fromFile(const TzifFile& file, st
     // in as transitions of their own, after which ICU follows the rule.
     const std::int32_t lastYear = yearOf(starts.back());
     std::optional<AnnualPair> finals = annualRules(*footer, lastYear + 2, error);
+    // The same rules from the year before the last transition on, for the
+    // changes that go in as transitions (a rule has no changes before its
+    // first year).
+    const std::optional<AnnualPair> early = annualRules(*footer, lastYear - 1, error);
     if (finals && !finals->dst) {
         return nullptr;
     }
-    if (finals) {
+    if (finals && early) {
         std::vector<Change> more;
-        const icu::AnnualTimeZoneRule& dst = *finals->dst;
-        const icu::AnnualTimeZoneRule& standard = *finals->standard;
-        const Local dstLocal{footer->dstName, dst.getRawOffset(), dst.getDSTSavings()};
-        const Local standardLocal{footer->standardName, standard.getRawOffset(), 0};
+        const icu::AnnualTimeZoneRule& dst = *early->dst;
+        const icu::AnnualTimeZoneRule& standard = *early->standard;
+        auto localOf = [](const icu::AnnualTimeZoneRule& rule) {
+            icu::UnicodeString name;
+            std::string text;
+            rule.getName(name).toUTF8String(text);
+            return Local{text, rule.getRawOffset(), rule.getDSTSavings()};
+        };
+        const Local dstLocal = localOf(dst);
+        const Local standardLocal = localOf(standard);
         for (std::int32_t year = lastYear - 1; year <= lastYear + 1; ++year) {
             UDate at = 0;
             if (dst.getStartInYear(year, standard.getRawOffset(), 0, at)) {

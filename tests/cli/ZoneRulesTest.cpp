@@ -25,9 +25,14 @@ namespace tollmeter::test {
 
 namespace {
 
-// 2020-01-01 and 2031-01-01, 00:00 UTC.
-constexpr std::time_t kFirst = 1577836800;
-constexpr std::time_t kEnd = 1924992000;
+// The years compared, from 00:00 UTC of the first day to 00:00 UTC of the
+// day after the last: 2020 to 2030, and 2036 to 2039, where the zone files'
+// own transitions end (2037) and their rule for the times after takes over.
+struct Years {
+    std::time_t first;
+    std::time_t end;
+};
+constexpr Years kYears[] = {{1577836800, 1924992000}, {2082758400, 2208988800}};
 
 // Every name of the database, zones and links, as tzdata.zi lists them.
 std::vector<std::string> zoneNames() {
@@ -56,15 +61,15 @@ std::tm cLocal(std::time_t t) {
 }
 
 // The C library's changes of local time (offset or daylight saving time) in
-// [kFirst, kEnd): a look every twelve hours, then the exact second.
-std::vector<std::time_t> cTransitions() {
+// [years.first, years.end): a look every twelve hours, then the exact second.
+std::vector<std::time_t> cTransitions(const Years& years) {
     std::vector<std::time_t> found;
     auto same = [](const std::tm& a, const std::tm& b) {
         return a.tm_gmtoff == b.tm_gmtoff && a.tm_isdst == b.tm_isdst;
     };
     constexpr std::time_t kStep = 12 * 3600;
-    std::tm before = cLocal(kFirst);
-    for (std::time_t t = kFirst + kStep; t < kEnd; t += kStep) {
+    std::tm before = cLocal(years.first);
+    for (std::time_t t = years.first + kStep; t < years.end; t += kStep) {
         const std::tm now = cLocal(t);
         if (!same(before, now)) {
             std::time_t low = t - kStep;  // as before
@@ -91,6 +96,33 @@ std::string cIsoTime(const std::tm& local) {
     return std::string(text) + zone;
 }
 
+// Whether the C library's stretch of local time that holds `t` is daylight
+// saving time as ICU counts it. ICU has no negative saving: a stretch of
+// daylight saving time below the standard time next to it (Europe/Dublin's
+// winter) is standard time there, and a standard time between such
+// stretches the one with the saving.
+bool dstAsIcuCountsIt(std::time_t t, const std::vector<std::time_t>& transitions) {
+    const std::tm here = cLocal(t);
+    std::vector<std::tm> next;
+    const auto after = std::upper_bound(transitions.begin(), transitions.end(), t);
+    if (after != transitions.begin()) {
+        next.push_back(cLocal(*(after - 1) - 1));
+    }
+    if (after != transitions.end()) {
+        next.push_back(cLocal(*after));
+    }
+    auto lowerDst = [&](const std::tm& other) {
+        return other.tm_isdst > 0 && other.tm_gmtoff < here.tm_gmtoff;
+    };
+    auto higherStandard = [&](const std::tm& other) {
+        return other.tm_isdst == 0 && other.tm_gmtoff > here.tm_gmtoff;
+    };
+    if (here.tm_isdst > 0) {
+        return std::none_of(next.begin(), next.end(), higherStandard);
+    }
+    return !next.empty() && std::all_of(next.begin(), next.end(), lowerDst);
+}
+
 bool sameDate(const std::tm& a, const std::tm& b) {
     return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
 }
@@ -99,7 +131,8 @@ bool sameDate(const std::tm& a, const std::tm& b) {
 // library: a line for each difference.
 class Comparison {
 public:
-    void check(const std::string& zone, std::time_t t) {
+    void check(const std::string& zone, std::time_t t,
+               const std::vector<std::time_t>& transitions) {
         const std::tm local = cLocal(t);
         auto differs = [&](const std::string& what, const std::string& ours,
                            const std::string& theirs) {
@@ -133,13 +166,14 @@ public:
         const bool startHolds = start && *start <= t && sameDate(cLocal(*start), local) &&
                                 !sameDate(cLocal(*start - 1), local);
         differs("start of the day", start ? cIsoTime(cLocal(*start)) : "none",
-                startHolds && start ? cIsoTime(cLocal(*start)) : "another");
+                startHolds ? cIsoTime(cLocal(*start)) : "not the first instant of the day");
 
         std::int32_t raw = 0;
         std::int32_t dst = 0;
         UErrorCode status = U_ZERO_ERROR;
         m_zone->getOffset(static_cast<UDate>(t) * 1000.0, false, raw, dst, status);
-        differs("daylight saving time", dst != 0 ? "yes" : "no", local.tm_isdst > 0 ? "yes" : "no");
+        differs("daylight saving time", dst != 0 ? "yes" : "no",
+                dstAsIcuCountsIt(t, transitions) ? "yes" : "no");
     }
 
     const std::vector<std::string>& differences() const { return m_differences; }
@@ -164,26 +198,26 @@ TEST(ZoneRules, LocalTimesAreTheCLibrarysInEveryZoneOfTheSystem) {
         ScopedEnvironment environment({{"TZ", zone}});
         ::tzset();
         SystemTimeZone::applyToProcess();
-        std::vector<std::time_t> instantsOfZone;
-        for (const std::time_t t : cTransitions()) {
-            instantsOfZone.insert(instantsOfZone.end(), {t - 1, t, t + 1});
-        }
-        // The 1st and the 15th of every month, at noon UTC.
-        for (std::time_t t = kFirst + 12 * 3600; t < kEnd; t += 86400) {
-            const std::tm utc = [&] {
-                std::tm out{};
-                ::gmtime_r(&t, &out);
-                return out;
-            }();
-            if (utc.tm_mday == 1 || utc.tm_mday == 15) {
-                instantsOfZone.push_back(t);
-            }
-        }
         Comparison comparison;
-        for (const std::time_t t : instantsOfZone) {
-            comparison.check(zone, t);
+        for (const Years& years : kYears) {
+            const std::vector<std::time_t> transitions = cTransitions(years);
+            std::vector<std::time_t> instantsOfZone;
+            for (const std::time_t t : transitions) {
+                instantsOfZone.insert(instantsOfZone.end(), {t - 1, t, t + 1});
+            }
+            // The 1st and the 15th of every month, at noon UTC.
+            for (std::time_t t = years.first + 12 * 3600; t < years.end; t += 86400) {
+                std::tm utc{};
+                ::gmtime_r(&t, &utc);
+                if (utc.tm_mday == 1 || utc.tm_mday == 15) {
+                    instantsOfZone.push_back(t);
+                }
+            }
+            for (const std::time_t t : instantsOfZone) {
+                comparison.check(zone, t, transitions);
+            }
+            instants += instantsOfZone.size();
         }
-        instants += instantsOfZone.size();
         differences.insert(differences.end(), comparison.differences().begin(),
                            comparison.differences().end());
     }

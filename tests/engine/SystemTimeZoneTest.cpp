@@ -78,7 +78,8 @@ class SystemZoneNameTest : public ::testing::TestWithParam<NameCase> {};
 
 // ICU's names of a zone depend on whether it is on daylight saving time,
 // which the system's rules decide: Mexico has none since 2022, Egypt has it
-// again since 2023.
+// again since 2023. Each zone's raw offset and saving are split as ICU's
+// names expect them.
 TEST_P(SystemZoneNameTest, TheNameAndOffsetFollowTheSystemsRules) {
     const NameCase& c = GetParam();
     const std::unique_ptr<icu::TimeZone> zone = SystemTimeZone::forId(c.zone);
@@ -93,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"America/Mexico_City", kSummer, "Central Standard Time", "-06:00"},
                       NameCase{"Africa/Cairo", kSummer, "Eastern European Summer Time", "+03:00"},
                       NameCase{"Africa/Cairo", kWinter, "Eastern European Standard Time", "+02:00"},
-                      NameCase{"Europe/London", kSummer, "British Summer Time", "+01:00"}),
+                      NameCase{"Europe/London", kSummer, "British Summer Time", "+01:00"},
+                      // The system has Irish winter time as a negative saving.
+                      NameCase{"Europe/Dublin", kWinter, "Greenwich Mean Time", "+00:00"},
+                      NameCase{"Europe/Dublin", kSummer, "Irish Standard Time", "+01:00"}),
     [](const ::testing::TestParamInfo<NameCase>& param) {
         return testNameOf(param.param.zone) + (param.param.at == kSummer ? "_July" : "_January");
     });
