@@ -12,6 +12,7 @@ namespace {
 // Far larger than any zone of the database (a few hundred transitions, a few
 // dozen types); a count beyond it is damage.
 constexpr std::uint32_t kMaxCount = 1u << 20;
+constexpr std::uint32_t kMaxTransitions = 2000;
 constexpr std::size_t kHeaderSize = 44;
 // RFC 8536: −25:59:59 to +25:59:59 on either side of UTC.
 constexpr std::int32_t kMaxOffset = 26 * 3600 - 1;
@@ -64,8 +65,12 @@ struct Header {
 };
 
 std::optional<Header> readHeader(Reader& reader, std::string& error) {
-    if (!reader.has(kHeaderSize) || reader.take(4) != "TZif") {
+    if (!reader.has(4) || reader.take(4) != "TZif") {
         error = "not a zone file (TZif)";
+        return std::nullopt;
+    }
+    if (!reader.has(kHeaderSize - 4)) {
+        error = "damaged zone file: cut short";
         return std::nullopt;
     }
     Header header;
@@ -83,6 +88,15 @@ std::optional<Header> readHeader(Reader& reader, std::string& error) {
             error = "damaged zone file: a count of " + std::to_string(count);
             return std::nullopt;
         }
+    }
+    // The zones of the database have up to some 250 transitions; a zone is
+    // worked out in a time that grows with their square, so a file with far
+    // more is refused as damaged rather than stalling a program's start.
+    // A transition's type is one byte: 256 types at most.
+    if (header.timeCount > kMaxTransitions || header.typeCount > 256) {
+        error = "damaged zone file: " + std::to_string(header.timeCount) + " transitions and " +
+                std::to_string(header.typeCount) + " types, more than any zone has";
+        return std::nullopt;
     }
     if (header.typeCount == 0 || header.charCount == 0) {
         error = "damaged zone file: no local time type";

@@ -287,4 +287,48 @@ INSTANTIATE_TEST_SUITE_P(
         return testNameOf(param.param.zone);
     });
 
+struct FallbackCase {
+    const char* name;
+    const char* zone;
+    // The zone's file in a database of the test's own (TZDIR), or none.
+    std::optional<std::string> file;
+    const char* listed;
+    const char* logged;  // after the zone's name; DB stands for the database's folder
+};
+
+class ZoneRulesFallbackTest : public ::testing::TestWithParam<FallbackCase> {};
+
+// A zone the system has no usable rules of: the tool runs on, in the
+// fallback's local time, and says so once on standard error.
+TEST_P(ZoneRulesFallbackTest, TheToolRunsOnTheFallbackAndSaysSo) {
+    const FallbackCase& c = GetParam();
+    TestDevice device;
+    const std::filesystem::path database = device.root() / "zoneinfo";
+    std::filesystem::create_directories(database);
+    if (c.file) {
+        device.writeFile(database / c.zone, *c.file);
+    }
+    ScopedEnvironment environment(ScopedEnvironment::locale(
+        {{"LC_ALL", "en_US.UTF-8"}, {"TZ", std::string(c.zone)}, {"TZDIR", database.string()}}));
+    device.seed();
+    device.addStoredCall("5550002", 1782907200, 60, kIn);  // 1 July 2026, 12:00 UTC
+    const Outcome listed = runProcess({"calls", "--from", "2026-06-30", "--to", "2026-07-02"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.substr(0, listed.out.find(' ')), c.listed) << listed.out;
+    std::string logged = c.logged;
+    logged.replace(logged.find("DB"), 2, database.string());
+    EXPECT_EQ(listed.err, std::string("tollmeter-cli: time zone ") + c.zone + ": " + logged + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ZoneRulesFallbackTest,
+    ::testing::Values(
+        FallbackCase{"Unknown", "Nowhere/Atlantis", std::nullopt, "2026-07-01T12:00:00+00:00",
+                     "no such zone in DB; local times are in UTC"},
+        FallbackCase{"Damaged", "Europe/Berlin", std::string("TZif2 and nothing more"),
+                     "2026-07-01T14:00:00+02:00",
+                     "DB/Europe/Berlin: damaged zone file: cut short; local times follow ICU's own "
+                     "rules for it"}),
+    [](const ::testing::TestParamInfo<FallbackCase>& param) { return param.param.name; });
+
 }  // namespace tollmeter::test

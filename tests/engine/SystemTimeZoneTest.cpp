@@ -142,6 +142,18 @@ namespace {
 
 const std::string kBerlin = readFile("/usr/share/zoneinfo/Europe/Berlin");
 const std::string kTokyo = readFile("/usr/share/zoneinfo/Asia/Tokyo");
+// The header of a zone file (version 2) that announces `transitions`
+// transitions of one type.
+std::string headerOf(std::uint32_t transitions) {
+    std::string bytes = "TZif2" + std::string(15, '\0');
+    for (const std::uint32_t count : {0u, 0u, 0u, transitions, 1u, 4u}) {
+        for (const int shift : {24, 16, 8, 0}) {
+            bytes += static_cast<char>((count >> shift) & 0xff);
+        }
+    }
+    return bytes;
+}
+
 const char* const kOwnRules = "; local times follow ICU's own rules for it";
 const char* const kUtc = "; local times are in UTC";
 
@@ -174,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                    3600,
                    7200,
                    "cannot be read: CET-1CEST,M13.5.0"},
+        // Far more transitions than any zone: refused before they are read.
+        ChoiceCase{"MoreTransitionsThanAnyZone",
+                   "Europe/Berlin",
+                   {{"Europe/Berlin", headerOf(1'000'000)}},
+                   3600,
+                   7200,
+                   "more than any zone has"},
         ChoiceCase{"UnknownToBoth", "Nowhere/Atlantis", {}, 0, 0, kUtc},
         ChoiceCase{"NotAName", "../Europe/Berlin", {}, 0, 0, kUtc},
         // A day of the year that moves with 29 February has no ICU rule.
