@@ -28,7 +28,7 @@ SystemZone::~SystemZone() = default;
 bool SystemZone::operator==(const icu::TimeZone& that) const {
     const auto* other = dynamic_cast<const SystemZone*>(&that);
     return other != nullptr && icu::TimeZone::operator==(that) &&
-           (other->m_rules == m_rules || *other->m_rules == *m_rules);
+           (other->m_rules == m_rules || m_rules->operator==(*other->m_rules));
 }
 
 SystemZone* SystemZone::clone() const {
