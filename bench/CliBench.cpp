@@ -38,6 +38,7 @@
 #include "ExclusionSettings.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SystemTimeZone.h"
 
 extern char** environ;
 
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
     // Before anything is allocated: the spawner stays as small as this
     // process is now.
     tollmeter::bench::Spawner::start();
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    icu::TimeZone::adoptDefault(tollmeter::SystemTimeZone::forId("Europe/Berlin").release());
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en", "US"), status);
 

@@ -8,9 +8,10 @@
 #include <unicode/timezone.h>
 
 #include "BenchDevice.h"
+#include "SystemTimeZone.h"
 
 int main(int argc, char** argv) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    icu::TimeZone::adoptDefault(tollmeter::SystemTimeZone::forId("Europe/Berlin").release());
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en", "US"), status);
 

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "Clock.h"
+#include "SystemTimeZone.h"
 #include "UIImage.h"
 
 namespace tollmeter::bench {
@@ -19,7 +20,7 @@ int runScreenBenchmarks(int argc, char** argv, const char* zone,
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+    icu::TimeZone::adoptDefault(tollmeter::SystemTimeZone::forId(zone).release());
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en", "US"), status);
 

@@ -1,5 +1,7 @@
 #include "DeviceLocale.h"
 
+#include "SystemTimeZone.h"
+
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
@@ -184,6 +186,7 @@ bool DeviceLocale::isPhoneRegion(std::string_view region) {
 void DeviceLocale::applyToProcess() {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(dates(), status);
+    SystemTimeZone::applyToProcess();
 }
 
 }  // namespace tollmeter

@@ -66,8 +66,10 @@ public:
     // "SG").
     static bool isPhoneRegion(std::string_view region);
 
-    // Makes dates() ICU's default locale, so that whatever ICU formats with
-    // its defaults agrees with the device. Each program calls it at start.
+    // Makes dates() ICU's default locale and the system's rules of the
+    // process's zone ICU's default zone (SystemTimeZone), so that whatever
+    // ICU formats with its defaults agrees with the device and the C
+    // library. Each program calls it at start.
     static void applyToProcess();
 };
 

@@ -13,6 +13,7 @@
 #include "CallStoreSchema.h"
 #include "DataFolder.h"
 #include "DevicePaths.h"
+#include "SystemTimeZone.h"
 
 namespace tollmeter::test {
 
@@ -214,11 +215,11 @@ std::int64_t TestDevice::queryInt(const std::filesystem::path& dbPath, const std
 }
 
 ScopedTimeZone::ScopedTimeZone(const char* zoneID) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zoneID));
+    icu::TimeZone::adoptDefault(SystemTimeZone::forId(zoneID).release());
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
-    icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+    SystemTimeZone::applyToProcess();
 }
 
 std::int64_t localTime(int year, int month, int day, int hour, int minute, int second) {

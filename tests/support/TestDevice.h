@@ -69,7 +69,8 @@ private:
     std::int64_t m_nextId = 1;
 };
 
-// Pins ICU's default time zone for the life of the object.
+// Pins ICU's default time zone to the system's rules of `zoneID` for the
+// life of the object, as TZ=`zoneID` gives them to a program.
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* zoneID);
