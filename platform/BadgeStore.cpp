@@ -39,7 +39,8 @@ private:
 
 }  // namespace
 
-bool BadgeStore::setBadge(std::string_view bundleIdentifier, std::string_view text) {
+bool BadgeStore::setBadge(std::string_view bundleIdentifier, std::string_view text,
+                          std::string* failure) {
     const std::filesystem::path path = DevicePaths::badgeStore();
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -51,6 +52,10 @@ bool BadgeStore::setBadge(std::string_view bundleIdentifier, std::string_view te
     if (std::filesystem::exists(path, ec)) {
         root = PropertyList::readDictionary(path);
         if (!root) {
+            if (failure != nullptr) {
+                *failure = path.string() +
+                           " cannot be read as a dictionary of badges; it is left as it is";
+            }
             return false;
         }
     } else {
@@ -59,7 +64,13 @@ bool BadgeStore::setBadge(std::string_view bundleIdentifier, std::string_view te
     auto* dict = static_cast<plist_t>(root.get());
     plist_dict_set_item(dict, std::string(bundleIdentifier).c_str(),
                         plist_new_string(std::string(text).c_str()));
-    return PropertyList::writeFile(path, dict);
+    if (!PropertyList::writeFile(path, dict)) {
+        if (failure != nullptr) {
+            *failure = "cannot write " + path.string();
+        }
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> BadgeStore::badge(std::string_view bundleIdentifier) {

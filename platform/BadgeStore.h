@@ -16,8 +16,10 @@ public:
 
     // Sets the badge text of one application. False when the store cannot be
     // written, or when an existing store cannot be read (it is then left
-    // alone rather than replaced).
-    static bool setBadge(std::string_view bundleIdentifier, std::string_view text);
+    // alone rather than replaced); `failure`, when given, then says which,
+    // and where.
+    static bool setBadge(std::string_view bundleIdentifier, std::string_view text,
+                         std::string* failure = nullptr);
 
     // The badge text of an application; nullopt when none was ever set.
     static std::optional<std::string> badge(std::string_view bundleIdentifier);

@@ -1,18 +1,63 @@
 #include "PropertyList.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "PrivateFile.h"
+#include "PropertyListDepth.h"
+#include "SystemLog.h"
 
 namespace tollmeter {
+
+namespace {
+
+// A file refused for its shape is told once for each content it has: the
+// daemon reads its files at every call event, and one line says it all.
+void logOnce(const std::filesystem::path& path, const std::string& contents,
+             const std::string& reason) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> told;
+    std::string key = path.string() + '\0' + std::to_string(std::hash<std::string>{}(contents));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told.insert(std::move(key)).second) {
+            return;
+        }
+    }
+    SystemLog::log("cannot read " + path.string() + ": " + reason);
+}
+
+}  // namespace
 
 PlistNode PropertyList::readFile(const std::filesystem::path& path) {
     std::optional<std::string> contents = PrivateFile::read(path);
     if (!contents || contents->empty() || contents->size() > std::numeric_limits<uint32_t>::max()) {
         return PlistNode();
+    }
+    // libplist recurses once per level or more where it builds, copies,
+    // writes and frees a tree: a list nested deeply enough would end the
+    // program here or when it writes the file back.
+    switch (PropertyListDepth::measure(*contents)) {
+        case PropertyListDepth::Verdict::Fits:
+            break;
+        case PropertyListDepth::Verdict::TooDeep:
+            logOnce(path, *contents,
+                    "its dictionaries and arrays nest more than " +
+                        std::to_string(PropertyListDepth::kMaxDepth) +
+                        " levels deep, which no property list of the phone does");
+            return PlistNode();
+        case PropertyListDepth::Verdict::TooLarge:
+            logOnce(path, *contents,
+                    "its objects are shared so often that reading them would make more objects "
+                    "than the file has bytes");
+            return PlistNode();
+        case PropertyListDepth::Verdict::Damaged:
+            return PlistNode();
     }
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(contents->size());

@@ -19,7 +19,8 @@ using PlistNode = std::unique_ptr<void, PlistDeleter>;
 class PropertyList {
 public:
     // The root node of the file, or null when the file is missing, cannot be
-    // read or does not parse.
+    // read or does not parse, or when its dictionaries and arrays nest deeper
+    // than any real list (PropertyListDepth), which the log tells once.
     static PlistNode readFile(const std::filesystem::path& path);
 
     // The root node when it is a dictionary, otherwise null.
