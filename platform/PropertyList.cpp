@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "PrivateFile.h"
 #include "PropertyListDepth.h"
@@ -16,18 +16,21 @@ namespace tollmeter {
 
 namespace {
 
-// A file refused for its shape is told once for each content it has: the
-// daemon reads its files at every call event, and one line says it all.
+// A file refused for its shape is told once while it keeps that content:
+// the daemon reads its files at every call event, and one line says it all.
+// One content is kept per path, so that the memory stays that of the paths.
 void logOnce(const std::filesystem::path& path, const std::string& contents,
              const std::string& reason) {
     static std::mutex mutex;
-    static std::unordered_set<std::string> told;
-    std::string key = path.string() + '\0' + std::to_string(std::hash<std::string>{}(contents));
+    static std::unordered_map<std::string, std::size_t> told;
+    const std::size_t content = std::hash<std::string>{}(contents);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!told.insert(std::move(key)).second) {
+        auto [entry, added] = told.try_emplace(path.string(), content);
+        if (!added && entry->second == content) {
             return;
         }
+        entry->second = content;
     }
     SystemLog::log("cannot read " + path.string() + ": " + reason);
 }
