@@ -6,11 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "BadgeStore.h"
+#include "DevicePaths.h"
 #include "NestedPropertyList.h"
 #include "PropertyList.h"
 #include "PropertyListDepth.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
+#include "SystemVersion.h"
 #include "TestDevice.h"
 
 namespace tollmeter::test {
@@ -272,6 +280,51 @@ TEST(PropertyListBinaryWalk, ReadsWhatLibplistWrites) {
     EXPECT_EQ(plist_dict_get_size(static_cast<plist_t>(again.get())),
               plist_dict_get_size(static_cast<plist_t>(settings.get())));
 }
+
+// --- Every reader ----------------------------------------------------------------
+
+struct ReaderCase {
+    const char* name;
+    std::function<std::filesystem::path()> file;
+    // What the reader makes of a list it cannot read, after a list that it can.
+    std::function<std::string()> read;
+    const char* readable;
+    const char* unreadable;
+};
+
+class PropertyListReaderTest : public ::testing::TestWithParam<std::tuple<ReaderCase, ListForm>> {};
+
+TEST_P(PropertyListReaderTest, ADeepListReadsAsADamagedFile) {
+    const auto& [c, form] = GetParam();
+    TestDevice device;
+    device.writeFile(c.file(), nestedPropertyList(ListForm::Xml, 3, c.readable));
+    ASSERT_NE(c.read(), c.unreadable);
+    const std::string contents = nestedPropertyList(form, 200000, c.readable);
+    device.writeFile(c.file(), contents);
+    EXPECT_EQ(c.read(), c.unreadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, PropertyListReaderTest,
+    ::testing::Combine(
+        ::testing::Values(
+            ReaderCase{"SettingsFile", [] { return DevicePaths::settingsFile(); },
+                       [] {
+                           return std::to_string(
+                               SettingsFile::load().integerValue(SettingsKeys::kCallQuota, -1));
+                       },
+                       "<key>callquota</key><integer>71</integer>", "-1"},
+            ReaderCase{"SystemVersion", [] { return DevicePaths::systemVersion(); },
+                       [] { return SystemVersion::systemVersion(); },
+                       "<key>ProductVersion</key><string>7.1</string>", ""},
+            ReaderCase{
+                "Badge", [] { return DevicePaths::badgeStore(); },
+                [] { return BadgeStore::badge(BadgeStore::kBundleIdentifier).value_or("none"); },
+                "<key>com.quillfen.voxtally</key><string>9</string>", "none"}),
+        ::testing::Values(ListForm::Xml, ListForm::Binary)),
+    [](const auto& param) {
+        return std::string(std::get<0>(param.param).name) + listFormName(std::get<1>(param.param));
+    });
 
 }  // namespace
 
