@@ -19,6 +19,7 @@
 #include "DateViewController.h"
 #include "DelayedCall.h"
 #include "DeviceLocale.h"
+#include "DevicePaths.h"
 #include "ExcludedViewController.h"
 #include "ExclusionSettings.h"
 #include "FullPieView.h"
@@ -152,6 +153,10 @@ void RootViewController::setUpComponents() {
     m_alertBox->setTag(kNoticeAlertTag);
 
     const SettingsFile settings = SettingsFile::load();
+    if (!settings.readable() && !settings.failure().empty()) {
+        SystemLog::log("cannot read the settings file " + DevicePaths::settingsFile().string() +
+                       ": " + settings.failure() + "; the defaults apply and none are saved");
+    }
     const auto nearest = settings.textValue(SettingsKeys::kNearestMin);
     m_nearestMin = !settings.contains(SettingsKeys::kNearestMin) ||
                    (nearest && *nearest == SettingsKeys::kYes);

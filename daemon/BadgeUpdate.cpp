@@ -3,21 +3,20 @@
 #include <string>
 
 #include "BadgeStore.h"
-#include "SystemLog.h"
+#include "FailureLog.h"
 
 namespace tollmeter::tollwatch {
 
 void updateBadgeForID(const char* bundleID, std::int64_t badge) {
+    // A badge file that stays damaged fails every update the same way.
+    static FailureLog failures;
     const std::string identifier = bundleID;
-    // Logged when it first stops the badge, not at every call again.
-    static std::string lastFailure;
     std::string failure;
     if (BadgeStore::setBadge(identifier, std::to_string(badge), &failure)) {
-        lastFailure.clear();
-    } else if (failure != lastFailure) {
-        SystemLog::log(failure);
-        lastFailure = failure;
+        failures.clear();
+        return;
     }
+    failures.tell("cannot set the badge, which stays as it was: " + failure);
 }
 
 }  // namespace tollmeter::tollwatch

@@ -13,6 +13,7 @@
 #include "DaemonSettings.h"
 #include "DataFolder.h"
 #include "DevicePaths.h"
+#include "FailureLog.h"
 #include "OwnFile.h"
 #include "SettingsFile.h"
 #include "SyncCycle.h"
@@ -40,9 +41,14 @@ void copyIfNeeded() {
 void CTCallEvent() {
     print("handling call event");
     SettingsFile settings = SettingsFile::load();
+    // Read at every event: a file that stays unreadable is told once.
+    static FailureLog settingsFailures;
     if (!settings.readable() && !settings.failure().empty()) {
-        SystemLog::log("cannot read the settings file " + DevicePaths::settingsFile().string() +
-                       ": " + settings.failure() + "; the defaults apply and none are saved");
+        settingsFailures.tell("cannot read the settings file " +
+                              DevicePaths::settingsFile().string() + ": " + settings.failure() +
+                              "; the defaults apply and none are saved");
+    } else {
+        settingsFailures.clear();
     }
     std::string reason;
     const int code = SyncCycle::syncCallStore(settings, &reason);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "AddressBook.h"
+
 namespace tollmeter {
 
 namespace {
@@ -25,6 +27,10 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 }  // namespace
+
+bool Person::isTooLongToMatch(std::string_view number) {
+    return number.size() > AddressBook::kLongestMatchedNumber;
+}
 
 std::string Person::cleanNumber(std::string_view number) {
     std::string cleaned;
@@ -51,6 +57,9 @@ bool Person::containsNumber(std::string_view number) const {
 }
 
 bool Person::equalNumber(std::string_view p, std::string_view q) {
+    if (isTooLongToMatch(p) || isTooLongToMatch(q)) {
+        return p == q;
+    }
     // The first rule that applies decides; an empty rest never matches.
     if (!p.empty() && p.front() == '*') {
         std::string_view rest = p.substr(1);
@@ -81,6 +90,10 @@ bool Person::isEqual(const Person& other) const {
         const std::string b = comparableFirstNumber(other);
         if (a.empty() || b.empty()) {
             return false;
+        }
+        // One found within the other costs the product of their lengths.
+        if (isTooLongToMatch(a) || isTooLongToMatch(b)) {
+            return a == b;
         }
         return a.find(b) != std::string::npos || b.find(a) != std::string::npos;
     }

@@ -36,15 +36,23 @@ public:
     bool containsNumber(std::string_view number) const;
 
     // Number matching with a leading or trailing "*" wildcard on either side;
-    // texts are compared exactly as stored. "*" alone matches nothing.
+    // texts are compared exactly as stored. "*" alone matches nothing. A text
+    // longer than any real number (isTooLongToMatch) matches only an
+    // identical text.
     static bool equalNumber(std::string_view p, std::string_view with);
+
+    // Longer than AddressBook::kLongestMatchedNumber: such a text is not
+    // matched by its parts, only as a whole.
+    static bool isTooLongToMatch(std::string_view number);
 
     // A number without its "(", ")", " " and "-", nothing else changed: a
     // contact's number as an exclusion entry keeps it, and the first numbers
     // as person equality compares them.
     static std::string cleanNumber(std::string_view number);
 
-    // Person equality, not symmetric (see the definition in Person.cpp).
+    // Person equality, not symmetric (see the definition in Person.cpp). A
+    // first number too long to match (isTooLongToMatch) overlaps only an
+    // identical one.
     bool isEqual(const Person& other) const;
 
     std::size_t hash() const;

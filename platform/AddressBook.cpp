@@ -49,7 +49,8 @@ struct Parsed {
 
 Parsed parse(const std::string& text, const std::string& region) {
     Parsed parsed;
-    if (phoneUtil().Parse(text, region, &parsed.number) == PhoneNumberUtil::NO_PARSING_ERROR) {
+    if (text.size() <= AddressBook::kLongestMatchedNumber &&
+        phoneUtil().Parse(text, region, &parsed.number) == PhoneNumberUtil::NO_PARSING_ERROR) {
         phoneUtil().GetNationalSignificantNumber(parsed.number, &parsed.nsn);
         parsed.ok = !parsed.nsn.empty();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,10 @@ struct ABRecord {
 // book. Use from one thread.
 class AddressBook {
 public:
+    // The longest number text compared as a phone number: no real number
+    // comes near it, and no importer keeps a longer address.
+    static constexpr std::size_t kLongestMatchedNumber = 256;
+
     AddressBook(std::vector<ABRecord> records, std::string region);
     ~AddressBook();
     AddressBook(const AddressBook&) = delete;
@@ -56,7 +61,10 @@ public:
     // significant number of fewer than 7 digits, such as "999" or "1800")
     // matches only the same number: the short national match, one number
     // ending the other, counts only between numbers of at least 7 digits.
-    // A text that does not parse as a number matches the same text. When
+    // A text that does not parse as a number matches the same text, and so
+    // does a text longer than kLongestMatchedNumber: it is never taken apart
+    // digit by digit (which costs libphonenumber the square of its length)
+    // and matches only an identical text. When
     // several match, the best match type wins, then the book's order. Null
     // when none matches. Amortised O(1): results are memoised per number text.
     const ABRecord* findPersonMatchingPhoneNumber(std::string_view number) const;

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "PrivateFile.h"
+#include "PropertyListDepth.h"
 
 namespace tollmeter {
 
+static_assert(PropertyListDepth::kMaxDepth == 64, "kTooDeep names the depth");
+
 bool PropertyList::isDamage(std::string_view error) {
-    return error == kNotAPropertyList || error == kNoDictionary;
+    return error == kNotAPropertyList || error == kNoDictionary || error == kTooDeep ||
+           error == kTooShared;
 }
 
 PlistNode PropertyList::readFile(const std::filesystem::path& path, std::string* error) {
@@ -18,11 +22,27 @@ PlistNode PropertyList::readFile(const std::filesystem::path& path, std::string*
     if (!contents) {
         return PlistNode();
     }
-    if (contents->empty() || contents->size() > std::numeric_limits<uint32_t>::max()) {
+    auto refuse = [error](const char* reason) {
         if (error != nullptr) {
-            *error = kNotAPropertyList;
+            *error = reason;
         }
         return PlistNode();
+    };
+    if (contents->empty() || contents->size() > std::numeric_limits<uint32_t>::max()) {
+        return refuse(kNotAPropertyList);
+    }
+    // libplist recurses once per level or more where it builds, copies,
+    // writes and frees a tree: a list nested deeply enough would end the
+    // program here or when it writes the file back.
+    switch (PropertyListDepth::measure(*contents)) {
+        case PropertyListDepth::Verdict::Fits:
+            break;
+        case PropertyListDepth::Verdict::TooDeep:
+            return refuse(kTooDeep);
+        case PropertyListDepth::Verdict::TooLarge:
+            return refuse(kTooShared);
+        case PropertyListDepth::Verdict::Damaged:
+            return refuse(kNotAPropertyList);
     }
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(contents->size());
@@ -31,8 +51,8 @@ PlistNode PropertyList::readFile(const std::filesystem::path& path, std::string*
     } else {
         plist_from_xml(contents->data(), length, &root);
     }
-    if (root == nullptr && error != nullptr) {
-        *error = kNotAPropertyList;
+    if (root == nullptr) {
+        return refuse(kNotAPropertyList);
     }
     return PlistNode(root);
 }

@@ -20,14 +20,22 @@ using PlistNode = std::unique_ptr<void, PlistDeleter>;
 class PropertyList {
 public:
     // The root node of the file, or null when the file is missing, cannot be
-    // read or does not parse; `error` (when given) then says why (without the
-    // path), and is left empty for a missing file.
+    // read or does not parse, or when its dictionaries and arrays nest deeper
+    // than any real list (PropertyListDepth); `error` (when given) then says
+    // why (without the path), and is left empty for a missing file.
     static PlistNode readFile(const std::filesystem::path& path, std::string* error = nullptr);
 
     // The reasons of a file that was read but is no (dictionary) property
     // list, and whether `error` is one of them.
     static constexpr const char* kNotAPropertyList = "it is not a property list";
     static constexpr const char* kNoDictionary = "it holds no dictionary";
+    // Refused before libplist reads it (PropertyListDepth).
+    static constexpr const char* kTooDeep =
+        "its dictionaries and arrays nest more than 64 levels deep, which no property list of the "
+        "phone does";
+    static constexpr const char* kTooShared =
+        "its objects are shared so often that reading them would make more objects than the file "
+        "has bytes";
     static bool isDamage(std::string_view error);
 
     // The root node when it is a dictionary, otherwise null (and `error` as

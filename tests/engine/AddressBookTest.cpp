@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,59 @@ TEST_F(AddressBookTest, NumbersThatDoNotParseAreFoundByTheirText) {
     EXPECT_EQ(findID(*contacts, "mailbox"), std::nullopt);
     EXPECT_EQ(findID(*contacts, "*124#"), std::nullopt);
 }
+
+// Texts longer than any real number are never taken apart digit by digit:
+// one matches only an identical text, whatever digits it ends in or holds.
+struct LongNumberCase {
+    const char* name;
+    std::string query;
+    const char* found;  // the first name of the contact found, or null
+};
+
+void PrintTo(const LongNumberCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::size_t kLimit = AddressBook::kLongestMatchedNumber;
+// 300 digits ending in Ann's number.
+const std::string kLong = std::string(292, '6') + "91234567";
+// Ann's number among blanks, longer than the limit.
+const std::string kPadded = "+65 8765 4321" + std::string(kLimit, ' ');
+
+class AddressBookLongNumberTest : public ::testing::TestWithParam<LongNumberCase> {};
+
+TEST_P(AddressBookLongNumberTest, MatchesOnlyAnIdenticalText) {
+    const LongNumberCase& c = GetParam();
+    TestDevice device;
+    device.addContact("Ann", "Lee", std::nullopt, {"+65 9123 4567"});
+    device.addContact("Long", "Number", std::nullopt, {kLong});
+    device.addContact("Padded", "Number", std::nullopt, {kPadded});
+    std::unique_ptr<AddressBook> contacts = AddressBook::load(DevicePaths::addressBook(), "SG");
+    const ABRecord* record = contacts->findPersonMatchingPhoneNumber(c.query);
+    if (c.found == nullptr) {
+        EXPECT_EQ(record, nullptr) << (record->firstName ? *record->firstName : "");
+    } else {
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->firstName, c.found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AddressBookLongNumberTest,
+    ::testing::Values(LongNumberCase{"LongIdentical", kLong, "Long"},
+                      LongNumberCase{"LongSharingItsSuffix", "7" + kLong.substr(1), nullptr},
+                      LongNumberCase{"LongLongerByADigit", "6" + kLong, nullptr},
+                      LongNumberCase{"PaddedIdentical", kPadded, "Padded"},
+                      // Its digits are a number, but past the limit they are not read.
+                      LongNumberCase{"ContactsNumberPastTheLimit",
+                                     "+65 9123 4567" + std::string(kLimit, ' '), nullptr},
+                      LongNumberCase{"PaddedContactsDigits", "+65 8765 4321", nullptr},
+                      LongNumberCase{"ContactsNumberAtTheLimit",
+                                     "+65 9123 4567" + std::string(kLimit - 13, ' '), "Ann"},
+                      LongNumberCase{"ShortNumberStillMatched", "91234567", "Ann"}),
+    [](const ::testing::TestParamInfo<LongNumberCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(AddressBookTest, RepeatedLookupsGiveTheSameRecord) {
     const std::int32_t ann = device.addContact("Ann", "Lee", std::nullopt, {"+65 9123 4567"});

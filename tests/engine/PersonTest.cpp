@@ -85,6 +85,53 @@ INSTANTIATE_TEST_SUITE_P(
         return testNameOf(param.param.p) + "_With_" + testNameOf(param.param.q);
     });
 
+// --- Numbers longer than any real one ------------------------------------------
+
+// 300 digits ending in 91234567.
+const std::string kLongNumber = std::string(292, '6') + "91234567";
+
+struct LongNumberCase {
+    const char* name;
+    std::string p;
+    std::string q;
+    bool equalNumber;
+    // Person equality of two contacts of one record with these first numbers.
+    bool sameContact;
+};
+
+void PrintTo(const LongNumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PersonLongNumber : public ::testing::TestWithParam<LongNumberCase> {};
+
+TEST_P(PersonLongNumber, MatchesOnlyAnIdenticalText) {
+    const LongNumberCase& c = GetParam();
+    EXPECT_EQ(Person::equalNumber(c.p, c.q), c.equalNumber);
+    EXPECT_EQ(Person::equalNumber(c.q, c.p), c.equalNumber);
+    const Person a = makePerson(7, {c.p});
+    const Person b = makePerson(7, {c.q});
+    EXPECT_EQ(a.isEqual(b), c.sameContact);
+    EXPECT_EQ(b.isEqual(a), c.sameContact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PersonLongNumber,
+    ::testing::Values(
+        LongNumberCase{"Identical", kLongNumber, kLongNumber, true, true},
+        LongNumberCase{"SharingItsSuffix", kLongNumber, "7" + kLongNumber.substr(1), false, false},
+        LongNumberCase{"ItsEndByAWildcard", "*91234567", kLongNumber, false, false},
+        LongNumberCase{"ItsStartByAWildcard", "666*", kLongNumber, false, false},
+        LongNumberCase{"AWildcardPastTheLimit", kLongNumber + "*", kLongNumber + "1", false, false},
+        LongNumberCase{"ANumberWithinIt", "91234567", kLongNumber, false, false},
+        // 256 characters: still matched by its parts.
+        LongNumberCase{"AtTheLimit", std::string(248, '6') + "91234567", "*91234567", true, false},
+        LongNumberCase{"WithinOneAtTheLimit", "91234567", std::string(248, '6') + "91234567", false,
+                       true}),
+    [](const ::testing::TestParamInfo<LongNumberCase>& param) {
+        return std::string(param.param.name);
+    });
+
 // --- containsNumber, addNumber, getFirstNumber, copy --------------------------
 
 TEST(PersonNumbers, ContainsNumberUsesTheMembersAsFirstText) {

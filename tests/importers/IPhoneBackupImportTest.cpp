@@ -13,6 +13,7 @@
 #include "DevicePaths.h"
 #include "IPhoneBackup.h"
 #include "ImportTestSupport.h"
+#include "NestedPropertyList.h"
 #include "PropertyList.h"
 
 namespace tollmeter::test {
@@ -443,6 +444,13 @@ INSTANTIATE_TEST_SUITE_P(
         BackupDamageCase{"ManifestPlistGarbage",
                          [](Backup& backup) {
                              writeBytes(backup.folder() / "Manifest.plist", garbage(300));
+                             return backup.folder();
+                         },
+                         "Manifest.plist cannot be read as a property list"},
+        BackupDamageCase{"ManifestPlistNestedPastTheLimit",
+                         [](Backup& backup) {
+                             writeBytes(backup.folder() / "Manifest.plist",
+                                        nestedPropertyList(ListForm::Binary, 200000));
                              return backup.folder();
                          },
                          "Manifest.plist cannot be read as a property list"},

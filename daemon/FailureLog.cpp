@@ -1,0 +1,17 @@
+#include "FailureLog.h"
+
+#include <utility>
+
+#include "SystemLog.h"
+
+namespace tollmeter::tollwatch {
+
+void FailureLog::tell(std::string failure) {
+    if (failure == m_told) {
+        return;
+    }
+    SystemLog::log(failure);
+    m_told = std::move(failure);
+}
+
+}  // namespace tollmeter::tollwatch
