@@ -245,7 +245,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     const float version = SystemVersion::current();
 
     SqliteDatabase history;
-    if (!history.open(CallHelper::getDBPath(), SqliteDatabase::Mode::ReadOnly)) {
+    if (!history.open(CallHelper::getDBPath(), SqliteDatabase::Mode::Reading)) {
         return CallHelper::kSyncHistoryUnavailable;
     }
     SqliteDatabase store;
@@ -279,6 +279,10 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     // changes the store in between.
     bool attached = false;
     if (!overlap) {
+        // Attached read-only, the history could not be rolled back to where a
+        // writer killed within a change left it: a read through its own
+        // connection does that first.
+        history.exec("PRAGMA schema_version");
         SqliteStatement attach(store.get(), "ATTACH DATABASE ? AS hist");
         attach.bindText(1, readOnlyUri(CallHelper::getDBPath()));
         attached = attach.run();
