@@ -21,7 +21,7 @@
 #include "AddressBook.h"
 #include "CallHelper.h"
 #include "CliTest.h"
-#include "ReadOnlyFolder.h"
+#include "MountNamespace.h"
 #include "TestName.h"
 
 namespace tollmeter::test {
@@ -349,16 +349,21 @@ protected:
     }
 
     std::filesystem::path journal() const { return device.storePath().string() + "-journal"; }
+
+    // The process's clock is the real one: the range is given.
+    static std::vector<std::string> command() {
+        return {GetParam(), "--from", "2026-03-01", "--to", "2026-03-20"};
+    }
 };
 
 TEST_P(CliHotJournalTest, IsRolledBackAndTheStoreReadAsBeforeTheChange) {
-    const Outcome before = runProcess({GetParam()});
+    const Outcome before = runProcess(command());
     ASSERT_EQ(before.status, 0) << before.err;
     const std::string seconds = "SELECT total(duration) FROM call";
     const std::int64_t secondsBefore = TestDevice::queryInt(device.storePath(), seconds);
-    leaveHotJournal(device.storePath(), "call", "duration");
+    leaveHotJournal(device.storePath(), "UPDATE call SET duration = duration + 1");
 
-    const Outcome after = runProcess({GetParam()});
+    const Outcome after = runProcess(command());
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(after.err, "");
     EXPECT_EQ(after.out, before.out);
@@ -367,17 +372,17 @@ TEST_P(CliHotJournalTest, IsRolledBackAndTheStoreReadAsBeforeTheChange) {
 }
 
 TEST_P(CliHotJournalTest, InAFolderTheUserMayNotWriteAsksForItsWriter) {
-    if (!ReadOnlyFolder::available()) {
+    if (!MountNamespace::available()) {
         GTEST_SKIP() << "no mount namespace for a read-only folder";
     }
     const std::filesystem::path folder = device.storePath().parent_path();
     const Outcome before =
-        ReadOnlyFolder::run(folder, ChildProcess::binary("tollmeter-cli"), {GetParam()});
+        MountNamespace::runReadOnly(folder, ChildProcess::binary("tollmeter-cli"), command());
     ASSERT_EQ(before.status, 0) << before.err;
 
-    leaveHotJournal(device.storePath(), "call", "duration");
+    leaveHotJournal(device.storePath(), "UPDATE call SET duration = duration + 1");
     const Outcome after =
-        ReadOnlyFolder::run(folder, ChildProcess::binary("tollmeter-cli"), {GetParam()});
+        MountNamespace::runReadOnly(folder, ChildProcess::binary("tollmeter-cli"), command());
     EXPECT_EQ(after.status, 1);
     EXPECT_EQ(after.out, "");
     EXPECT_EQ(after.err, "tollmeter-cli: cannot read the call store " +
@@ -390,7 +395,7 @@ TEST_P(CliHotJournalTest, InAFolderTheUserMayNotWriteAsksForItsWriter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliHotJournalTest,
-                         testing::Values("totals", "calls", "forecast", "plans"),
+                         testing::Values("totals", "calls", "report", "plans"),
                          [](const testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param);
                          });
