@@ -6,6 +6,7 @@
 // history id twice.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,7 +87,7 @@ std::ostream& operator<<(std::ostream& out, const Comparison& c) {
                << c.lost << ", doubled " << c.doubled;
 }
 
-// An Android call log of `count` calls, a minute apart in the week before
+// An Android call log of `count` calls, ten seconds apart from a week before
 // now, each of its own number.
 std::filesystem::path androidLog(const TestDevice& device, const std::string& name, int count,
                                  int firstNumber = 0) {
@@ -96,7 +97,7 @@ std::filesystem::path androidLog(const TestDevice& device, const std::string& na
     for (int i = 0; i < count; ++i) {
         xml += "  <call number=\"+6593" + std::to_string(1000000 + firstNumber + i) +
                "\" duration=\"" + std::to_string(1 + i % 300) + "\" date=\"" +
-               std::to_string(start + std::int64_t{i} * 60000) + "\" type=\"" +
+               std::to_string(start + std::int64_t{i} * 10000) + "\" type=\"" +
                std::to_string(1 + i % 2) + "\" />\n";
     }
     xml += "</calls>\n";
@@ -247,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(FreeSpace, FullDiskTest, testing::Values(8, 32, 96, 200
 // --- Kills at random moments -----------------------------------------------------------------
 
 constexpr int kImportKills = 30;
-constexpr int kBigImport = 60000;
+constexpr int kBigImport = 200000;
 
 TEST(KilledImportTest, NeitherWedgesTheHistoryNorLosesOrDoublesACall) {
     TestDevice device("7.1");
@@ -266,16 +267,20 @@ TEST(KilledImportTest, NeitherWedgesTheHistoryNorLosesOrDoublesACall) {
     std::mt19937 random(20270103);
     std::uniform_int_distribution<long> delayMs(0, std::max<long>(1, took.count()));
     int hot = 0;
+    int completed = 0;
     int recorded = 0;
+    std::optional<int> status;
     for (int kill = 0; kill < kImportKills; ++kill) {
         {
             ChildProcess import(ChildProcess::binary("tollphone"),
                                 {"import", "android-xml", log.string()});
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
             import.signal(SIGKILL);
-            ASSERT_TRUE(import.waitForStatus().has_value());
+            status = import.waitForStatus();
+            ASSERT_TRUE(status.has_value());
         }
         hot += isHotJournal(journalOf(device.historyPath())) ? 1 : 0;
+        completed += status && WIFEXITED(*status) ? 1 : 0;
         const ChildProcess::Finished call = recordCall("+659200" + std::to_string(1000 + kill));
         ASSERT_EQ(call.status, 0) << "kill " << kill << ": " << call.err;
         ++recorded;
@@ -285,12 +290,16 @@ TEST(KilledImportTest, NeitherWedgesTheHistoryNorLosesOrDoublesACall) {
         EXPECT_TRUE(after == 0 || after == kBigImport) << "kill " << kill << ": " << after;
     }
     EXPECT_FALSE(std::filesystem::exists(journalOf(device.historyPath())));
+    // And the import completes after all.
+    const ChildProcess::Finished imported =
+        run("tollphone", {"import", "android-xml", log.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
 
     DaemonProcess daemon(device.root(), "UTC");
     ASSERT_TRUE(daemon.waitUntilWaiting(std::chrono::seconds(60))) << daemon.output();
     const Comparison c = compare(device);
-    std::cout << "kills " << kImportKills << " (" << hot << " within the import's change), " << c
-              << '\n';
+    std::cout << "kills " << kImportKills << " (" << hot << " within the import's change, "
+              << completed << " after it completed), " << c << '\n';
     EXPECT_EQ(c.lost, 0u) << c;
     EXPECT_EQ(c.doubled, 0u) << c;
     EXPECT_EQ(c.history, c.stored) << c;
