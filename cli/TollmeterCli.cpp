@@ -275,9 +275,9 @@ int TollmeterCli::fail(std::ostream& err, int status, const std::string& message
 }
 
 int TollmeterCli::storeFailure(std::ostream& err, const SqliteFailure& failure) {
-    // A read-only reader only meets "attempt to write a readonly database"
-    // where SQLite would first have to undo the change of a writer that
-    // died (a hot journal, a WAL to recover): that is a writer's work.
+    // A reader only meets "attempt to write a readonly database" where
+    // SQLite would first have to undo the change of a writer that died (a
+    // hot journal, a WAL to recover) in a file this user may not write.
     const std::string reason =
         (failure.code & 0xff) == SQLITE_READONLY
             ? "its last writer stopped within a change that only a writer can undo (starting "
@@ -370,7 +370,7 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
     }
     {
         SqliteDatabase store;
-        if (!store.open(storePath, SqliteDatabase::Mode::ReadOnly)) {
+        if (!store.open(storePath, SqliteDatabase::Mode::Reading)) {
             status = storeFailure(err, {SQLITE_CANTOPEN, store.errorMessage()});
             return false;
         }

@@ -102,7 +102,7 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
 CallExplanation::Status CallExplanation::callWithId(std::int64_t id, StoredCall& out,
                                                     SqliteFailure* failure) {
     SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
         return Status::StoreUnavailable;
     }
@@ -125,7 +125,7 @@ CallExplanation::Status CallExplanation::callsStartingIn(TimePoint from, TimePoi
                                                          std::vector<StoredCall>& out,
                                                          SqliteFailure* failure) {
     SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
         return Status::StoreUnavailable;
     }

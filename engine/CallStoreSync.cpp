@@ -340,7 +340,7 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     };
 
     SqliteDatabase history;
-    if (!history.open(historyPath, SqliteDatabase::Mode::ReadOnly)) {
+    if (!history.open(historyPath, SqliteDatabase::Mode::Reading)) {
         return failed(CallHelper::kSyncHistoryUnavailable, "cannot open the system call history " +
                                                                fileText(historyPath) + ": " +
                                                                history.errorMessage());
@@ -395,6 +395,10 @@ int CallStoreSync::copyFrom(TimePoint received, TimePoint sent, std::vector<Time
     // changes the store in between.
     bool attached = false;
     if (!overlap) {
+        // Attached read-only, the history could not be rolled back to where a
+        // writer killed within a change left it: a read through its own
+        // connection does that first.
+        history.exec("PRAGMA schema_version");
         SqliteStatement attach(store.get(), "ATTACH DATABASE ? AS hist");
         attach.bindText(1, readOnlyUri(historyPath));
         attached = attach.run();

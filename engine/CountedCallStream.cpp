@@ -31,7 +31,7 @@ bool CountedCallStream::forEach(std::int32_t messageType, TimePoint from, TimePo
                                 std::span<const Person> excludedPerson, const Visit& visit,
                                 SqliteFailure* failure) {
     SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
         return false;
     }

@@ -216,7 +216,7 @@ void countDays(CycleForecast::Result& result, TimePoint end, std::int32_t quotaM
                std::int32_t billingPlan) {
     result.dayOfCycle = result.cycle.dayIndex(result.now) + 1;
     SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         result.status = CycleForecast::Status::StoreUnavailable;
         result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
         return;

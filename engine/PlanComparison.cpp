@@ -59,7 +59,7 @@ PlanComparison::Result PlanComparison::compare(std::optional<TimePoint> from,
         return result;
     }
     SqliteDatabase store;
-    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::ReadOnly)) {
+    if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         result.status = Status::StoreUnavailable;
         result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
         return result;

@@ -24,7 +24,7 @@ const std::string kCreateState = std::string("CREATE TABLE IF NOT EXISTS ") +
 
 bool GnomeCallsBridge::readState(std::set<GnomeCallsReader::Key>& keys, std::string& error) const {
     SqliteDatabase db;
-    if (!db.open(m_history, SqliteDatabase::Mode::ReadOnly)) {
+    if (!db.open(m_history, SqliteDatabase::Mode::Reading)) {
         error = "cannot open the call history " + m_history.string() + ": " + db.errorMessage();
         return false;
     }

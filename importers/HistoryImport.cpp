@@ -53,7 +53,7 @@ bool HistoryImport::open(const std::filesystem::path& path, std::string_view ver
     if (!m_writer.open(path, error)) {
         return false;
     }
-    std::optional<std::int64_t> next = tools::HistoryBulkWriter::nextCallId(connection(), error);
+    std::optional<std::int64_t> next = m_writer.nextCallId(error);
     if (!next) {
         return false;
     }

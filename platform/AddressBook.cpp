@@ -107,7 +107,7 @@ std::unique_ptr<AddressBook> AddressBook::load(const std::filesystem::path& path
                                                const std::string& region) {
     std::vector<ABRecord> records;
     SqliteDatabase db;
-    if (db.open(path, SqliteDatabase::Mode::ReadOnly)) {
+    if (db.open(path, SqliteDatabase::Mode::Reading)) {
         SqliteStatement people(
             db.get(), "SELECT ROWID, First, Last, Organization FROM ABPerson ORDER BY ROWID");
         bool read = people.forEachRow([&] {

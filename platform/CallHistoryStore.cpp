@@ -65,19 +65,12 @@ bool CallHistoryStore::create(const std::filesystem::path& path, std::string_vie
     return true;
 }
 
-std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path& path,
-                                                     const Call& call, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        const std::string problem = ec ? OwnFile::accessProblem(path) : std::string();
-        error = problem.empty() ? "no call history at " + path.string()
-                                : "cannot read the call history " + path.string() + ": " + problem;
-        return std::nullopt;
-    }
-    SqliteDatabase db;
-    if (!openHistory(db, path, SqliteDatabase::Mode::ReadWrite, error)) {
-        return std::nullopt;
-    }
+namespace {
+
+// Inserts `call` through the open connection; its ROWID, or nullopt with
+// `error` set.
+std::optional<std::int64_t> insertCall(SqliteDatabase& db, const CallHistoryStore::Call& call,
+                                       std::string& error) {
     // face_time_data exists from 7.0 on; ask the table rather than the version.
     bool hasFaceTime = false;
     {
@@ -125,6 +118,75 @@ std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path
         return std::nullopt;
     }
     return sqlite3_last_insert_rowid(db.get());
+}
+
+bool openExisting(SqliteDatabase& db, const std::filesystem::path& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        const std::string problem = ec ? OwnFile::accessProblem(path) : std::string();
+        error = problem.empty() ? "no call history at " + path.string()
+                                : "cannot read the call history " + path.string() + ": " + problem;
+        return false;
+    }
+    return openHistory(db, path, SqliteDatabase::Mode::ReadWrite, error);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> CallHistoryStore::append(const std::filesystem::path& path,
+                                                     const Call& call, std::string& error) {
+    SqliteDatabase db;
+    if (!openExisting(db, path, error)) {
+        return std::nullopt;
+    }
+    return insertCall(db, call, error);
+}
+
+std::optional<CallHistoryStore::Recorded> CallHistoryStore::record(
+    const std::filesystem::path& path, Call call, std::string& error) {
+    SqliteDatabase db;
+    if (!openExisting(db, path, error)) {
+        return std::nullopt;
+    }
+    // IMMEDIATE takes the write lock before the id is read: no other writer
+    // can insert between the read and the insert.
+    if (!db.exec("BEGIN IMMEDIATE")) {
+        error = db.errorMessage();
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> id = nextCallId(db.get(), error);
+    if (!id) {
+        return std::nullopt;
+    }
+    call.id = *id;
+    const std::optional<std::int64_t> rowid = insertCall(db, call, error);
+    if (!rowid) {
+        return std::nullopt;
+    }
+    if (!db.exec("COMMIT")) {
+        error = db.errorMessage();
+        return std::nullopt;
+    }
+    return Recorded{*rowid, *id};
+}
+
+std::optional<std::int64_t> CallHistoryStore::nextCallId(sqlite3* db, std::string& error) {
+    // Past the largest ROWID ever used too, so that ids keep increasing after
+    // the history was pruned (the phone's table counts its rows with
+    // AUTOINCREMENT; a history without that has no sqlite_sequence).
+    SqliteStatement query(
+        db,
+        "SELECT MAX(COALESCE((SELECT MAX(id) FROM call), 0), "
+        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'call'), 0)) + 1");
+    if (!query.prepared()) {
+        query = SqliteStatement(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM call");
+    }
+    std::int64_t next = 1;
+    if (!query.forEachRow([&] { next = query.columnInt64(0); })) {
+        error = query.errorMessage();
+        return std::nullopt;
+    }
+    return next;
 }
 
 }  // namespace tollmeter

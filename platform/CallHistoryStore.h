@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct sqlite3;
+
 namespace tollmeter {
 
 // The phone's side of the system call history: where the operating system
@@ -34,9 +36,26 @@ public:
     static bool create(const std::filesystem::path& path, std::string_view version,
                        std::string& error);
 
-    // Appends one call; returns its ROWID, or nullopt with `error` set.
+    // Appends one call as it is; returns its ROWID, or nullopt with `error` set.
     static std::optional<std::int64_t> append(const std::filesystem::path& path, const Call& call,
                                               std::string& error);
+
+    struct Recorded {
+        std::int64_t rowid = 0;
+        std::int64_t id = 0;
+    };
+    // Appends one call with the history's next id (its own `id` is not
+    // used), as the phone records a call that ends. The id is taken in the
+    // inserting transaction, so that writers in other processes never give
+    // out the same one.
+    static std::optional<Recorded> record(const std::filesystem::path& path, Call call,
+                                          std::string& error);
+
+    // An `id` for the next call of the history open on `db`: one more than
+    // the largest `id` of the history and than the largest ROWID it ever
+    // gave (1 for a new history), or nullopt with `error` set. Unique only
+    // when read in the write transaction that inserts the call.
+    static std::optional<std::int64_t> nextCallId(sqlite3* db, std::string& error);
 };
 
 }  // namespace tollmeter

@@ -101,8 +101,12 @@ bool FileWatch::drain() {
             }
             const std::string_view name(event->name);
             // Readers open and close the -wal file too (the bridge's own
-            // reads among them): only a write into it is a change.
-            if (name == base || name == base + "-journal" ||
+            // reads among them): only a write into it is a change. Readers
+            // open the file itself for writing as well (to roll back a dead
+            // writer's change): closing it without a write changed nothing.
+            const bool closedOnly =
+                (event->mask & ~static_cast<std::uint32_t>(IN_CLOSE_WRITE)) == 0;
+            if ((name == base && !closedOnly) || name == base + "-journal" ||
                 (name == base + "-wal" && (event->mask & IN_MODIFY))) {
                 relevant = true;
             }

@@ -1,5 +1,7 @@
 #include "SqliteDatabase.h"
 
+#include <system_error>
+
 #include "OwnFile.h"
 #include "PrivateFile.h"
 
@@ -11,6 +13,8 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
     // One thread per connection: SQLite need not lock the connection itself.
     int flags = SQLITE_OPEN_NOMUTEX;
     const bool kept = OwnFile::isKept(path);
+    // A reader may roll back a hot journal: a file it may not change is read
+    // read-only.
     OwnFile::Use use = mode == Mode::ReadOnly ? OwnFile::Use::Read : OwnFile::Use::Write;
     std::string writeRefusal;
     if (kept) {
@@ -39,6 +43,8 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
             PrivateFile::createIfAbsent(path);
             break;
         case Mode::ReadWrite:
+        case Mode::Reading:
+            // SQLite opens a file it may not write read-only instead.
             flags |= SQLITE_OPEN_READWRITE;
             break;
         case Mode::ReadOnly:
@@ -49,7 +55,8 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
         m_openError = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
         if (!writeRefusal.empty()) {
             m_openError = std::move(writeRefusal);
-        } else if (std::string problem = OwnFile::accessProblem(path, mode != Mode::ReadOnly);
+        } else if (std::string problem = OwnFile::accessProblem(
+                       path, mode == Mode::ReadWriteCreate || mode == Mode::ReadWrite);
                    !problem.empty()) {
             m_openError = std::move(problem);
         } else if (kept) {
@@ -68,18 +75,49 @@ bool SqliteDatabase::open(const std::filesystem::path& path, Mode mode) {
             return false;
         }
     }
+    m_path = path;
+    // A reader's first read rolls back a hot journal itself.
+    m_writable = (mode == Mode::ReadWriteCreate || mode == Mode::ReadWrite) &&
+                 sqlite3_db_readonly(m_db, "main") == 0;
     sqlite3_busy_handler(m_db, &SqliteDatabase::waitForLock, this);
     // Every operation opens a fresh connection with a cold page cache:
     // reading through a memory map spares a system call per page.
     exec("PRAGMA mmap_size=1073741824");
+    // The first read of the file still rolls back a hot journal: that is
+    // the pager's work, not a statement's.
+    if (mode == Mode::Reading && !exec("PRAGMA query_only=1")) {
+        m_openError = sqlite3_errmsg(m_db);
+        close();
+        return false;
+    }
     return true;
 }
 
 void SqliteDatabase::close() {
-    if (m_db != nullptr) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
+    if (m_db == nullptr) {
+        return;
     }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    if (m_writable) {
+        m_writable = false;
+        std::filesystem::path journal = m_path;
+        journal += "-journal";
+        std::error_code ec;
+        if (std::filesystem::file_size(journal, ec) > 0 && !ec) {
+            rollBackHotJournal(m_path);
+        }
+    }
+}
+
+void SqliteDatabase::rollBackHotJournal(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        // Any read takes the shared lock, which rolls a hot journal back.
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
 }
 
 bool SqliteDatabase::exec(const char* sql) {

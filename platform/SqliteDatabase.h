@@ -17,6 +17,14 @@ public:
     enum class Mode {
         ReadWriteCreate,  // created (private, 0600) when it does not exist
         ReadWrite,        // only an existing file
+        // Only an existing file, read through statements only. It is opened
+        // for writing where the user may write it, so that SQLite can roll
+        // back what a writer killed within a change left behind (a hot
+        // journal), which a read-only connection cannot; a file or folder the
+        // user may not write is opened read-only.
+        Reading,
+        // Never written, not even to roll back a dead writer's change: for
+        // files of other programs (import sources).
         ReadOnly,
     };
 
@@ -31,6 +39,10 @@ public:
     // are opened only when they are the user's and no link; run as root on
     // another user's store, a writing mode opens it read-only.
     bool open(const std::filesystem::path& path, Mode mode);
+    // Closes the connection. A transaction that failed on a full disk or an
+    // I/O error leaves its journal for the next connection to roll back:
+    // that is done here at once, so the file is as it was before the
+    // transaction (when nobody else holds it meanwhile).
     void close();
 
     sqlite3* get() const { return m_db; }
@@ -51,8 +63,14 @@ public:
 
 private:
     static int waitForLock(void* database, int attempt);
+    // Rolls back a hot journal of `path` through a connection of its own,
+    // without waiting for a lock: a journal held by another writer is not
+    // hot, and that writer finishes or undoes its change itself.
+    static void rollBackHotJournal(const std::filesystem::path& path);
 
     sqlite3* m_db = nullptr;
+    std::filesystem::path m_path;
+    bool m_writable = false;
     std::string m_openError;
     std::chrono::steady_clock::time_point m_busySince;
 };

@@ -106,28 +106,23 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
     }
 
     std::string error;
-    std::optional<std::int64_t> id = device->nextCallId(error);
-    if (!id) {
-        return failure(err, kExitFailure, "cannot read the call history: " + error);
-    }
     CallHistoryStore::Call call;
     call.address = address;
     call.date = *date;
     call.duration = *duration;
     call.flags = CallHistoryStore::rawFlags(device->version(), outgoing);
-    call.id = *id;
     call.faceTime = faceTime;
-    std::optional<std::int64_t> rowid =
-        CallHistoryStore::append(device->historyPath(), call, error);
-    if (!rowid) {
+    const std::optional<CallHistoryStore::Recorded> recorded =
+        CallHistoryStore::record(device->historyPath(), call, error);
+    if (!recorded) {
         return failure(err, kExitFailure, "cannot record the call: " + error);
     }
 
-    out << "Recorded call " << *rowid << ": " << (faceTime ? "FaceTime " : "")
+    out << "Recorded call " << recorded->rowid << ": " << (faceTime ? "FaceTime " : "")
         << (outgoing ? "outgoing to " : "incoming from ")
         << (withheld ? std::string("a withheld number") : address) << " at "
         << TimeText::format(*date) << ", " << TimeText::formatDuration(*duration) << " (flags "
-        << call.flags << ", id " << call.id << ")\n";
+        << call.flags << ", id " << recorded->id << ")\n";
     return kExitOk;
 }
 

@@ -5,10 +5,7 @@
 #include "CallHistoryStore.h"
 #include "DevicePaths.h"
 #include "DeviceRoot.h"
-#include "HistoryBulkWriter.h"
 #include "OwnFile.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
 #include "SystemVersion.h"
 
 namespace tollmeter::tools {
@@ -63,15 +60,6 @@ bool Device::hasFaceTime() const {
 bool Device::isOutgoing(std::int64_t rawFlags) const {
     // The phone's own meaning of the raw value, as the sync reads it.
     return hasFaceTime() ? rawFlags != 0 : rawFlags == 5;
-}
-
-std::optional<std::int64_t> Device::nextCallId(std::string& error) const {
-    SqliteDatabase db;
-    if (!db.open(m_historyPath, SqliteDatabase::Mode::ReadOnly)) {
-        error = "cannot open " + m_historyPath.string();
-        return std::nullopt;
-    }
-    return HistoryBulkWriter::nextCallId(db.get(), error);
 }
 
 }  // namespace tollmeter::tools

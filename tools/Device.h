@@ -34,11 +34,6 @@ public:
     // Whether a raw flags value of this version's history is an outgoing call.
     bool isOutgoing(std::int64_t rawFlags) const;
 
-    // An `id` for the next call: one more than the largest `id` of the
-    // history and than the largest ROWID it ever gave (1 for a new history),
-    // or nullopt with `error` set.
-    std::optional<std::int64_t> nextCallId(std::string& error) const;
-
 private:
     std::filesystem::path m_root;
     std::string m_version;

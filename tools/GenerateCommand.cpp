@@ -90,13 +90,13 @@ int GenerateCommand::run(const std::vector<std::string>& args, std::ostream& out
     settings.now = Clock::now();
     const HistoryGenerator generator(settings);
 
-    std::optional<std::int64_t> firstId = device->nextCallId(error);
-    if (!firstId) {
-        return failure(err, kExitFailure, "cannot read the call history: " + error);
-    }
     HistoryBulkWriter history;
     if (!history.open(device->historyPath(), error)) {
         return failure(err, kExitFailure, "cannot write the call history: " + error);
+    }
+    std::optional<std::int64_t> firstId = history.nextCallId(error);
+    if (!firstId) {
+        return failure(err, kExitFailure, "cannot read the call history: " + error);
     }
     const bool written = generator.generateCalls(
         *firstId, [&](const CallHistoryStore::Call& call) { return history.append(call, error); });

@@ -133,23 +133,12 @@ bool HistoryBulkWriter::flush(std::string& error) {
     return ok;
 }
 
-std::optional<std::int64_t> HistoryBulkWriter::nextCallId(sqlite3* db, std::string& error) {
-    // Past the largest ROWID ever used too, so that ids keep increasing after
-    // the history was pruned (the phone's table counts its rows with
-    // AUTOINCREMENT; a history without that has no sqlite_sequence).
-    SqliteStatement query(
-        db,
-        "SELECT MAX(COALESCE((SELECT MAX(id) FROM call), 0), "
-        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'call'), 0)) + 1");
-    if (!query.prepared()) {
-        query = SqliteStatement(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM call");
-    }
-    std::int64_t next = 1;
-    if (!query.forEachRow([&] { next = query.columnInt64(0); })) {
-        error = query.errorMessage();
+std::optional<std::int64_t> HistoryBulkWriter::nextCallId(std::string& error) const {
+    if (!m_db.isOpen()) {
+        error = "the call history is not open";
         return std::nullopt;
     }
-    return next;
+    return CallHistoryStore::nextCallId(m_db.get(), error);
 }
 
 bool HistoryBulkWriter::commit(std::string& error) {

@@ -43,10 +43,10 @@ public:
     // else is read or written through it is part of the same transaction.
     sqlite3* connection() const { return m_db.get(); }
 
-    // An `id` for the next call of the history open on `db`: one more than
-    // the largest `id` of the history and than the largest ROWID it ever
-    // gave (1 for a new history), or nullopt with `error` set.
-    static std::optional<std::int64_t> nextCallId(sqlite3* db, std::string& error);
+    // An `id` for the next call, read in the writer's transaction (see
+    // CallHistoryStore::nextCallId): the ids of the calls appended from it
+    // on are the history's own. Nullopt with `error` set.
+    std::optional<std::int64_t> nextCallId(std::string& error) const;
 
 private:
     SqliteStatement prepareInsert(size_t rows);

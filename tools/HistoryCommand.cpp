@@ -70,7 +70,7 @@ std::optional<bool> hasFaceTimeColumn(const SqliteDatabase& db) {
 
 int list(const Device& device, std::ostream& out, std::ostream& err) {
     SqliteDatabase db;
-    if (!db.open(device.historyPath(), SqliteDatabase::Mode::ReadOnly)) {
+    if (!db.open(device.historyPath(), SqliteDatabase::Mode::Reading)) {
         return Command::fail(err, kExitFailure,
                              "history: cannot open " + device.historyPath().string());
     }

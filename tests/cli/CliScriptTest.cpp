@@ -21,6 +21,7 @@
 #include "AddressBook.h"
 #include "CallHelper.h"
 #include "CliTest.h"
+#include "MountNamespace.h"
 #include "TestName.h"
 
 namespace tollmeter::test {
@@ -334,40 +335,70 @@ TEST_F(CliTest, AReadThatFailsMidwayFailsTheRunHoweverMuchItWrote) {
     }
 }
 
-TEST_F(CliTest, AHotJournalAsksForTheRecoveryOfItsLastWriter) {
-    TestDevice::exec(device.storePath(),
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                     "WHERE i < 4000) INSERT INTO call (address, date, duration, flags, id) "
-                     "SELECT '5550002', 1772319600 + i * 300, 30, 4, i FROM n");
-    // A writer that dies within its transaction, once its change outgrew
-    // its cache and went into the store, leaves a journal that only a
-    // writer may play back.
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(device.storePath().c_str(), &db);
-        sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE call SET duration = duration + 1;",
-                     nullptr, nullptr, nullptr);
-        ::_exit(0);
+// A writer killed within its transaction (a daemon killed in a sync) leaves
+// a hot journal: the tool rolls it back and reads the store as it was before
+// that change, in every command.
+class CliHotJournalTest : public CliTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        TestDevice::exec(device.storePath(),
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 4000) INSERT INTO call (address, date, duration, flags, id) "
+                         "SELECT '5550002', 1772319600 + i * 300, 30, 4, i FROM n");
     }
-    int status = 0;
-    ::waitpid(writer, &status, 0);
-    const std::filesystem::path journal = device.storePath().string() + "-journal";
-    ASSERT_TRUE(std::filesystem::exists(journal));
-    for (const char* command : {"totals", "calls", "forecast"}) {
-        const Outcome outcome = runProcess({command});
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "tollmeter-cli: cannot read the call store " +
-                                   device.storePath().string() +
-                                   ": its last writer stopped within a change that only a "
-                                   "writer can undo (starting Tollmeter or tollwatch once "
-                                   "does it)\n");
+
+    std::filesystem::path journal() const { return device.storePath().string() + "-journal"; }
+
+    // The process's clock is the real one: the range is given.
+    static std::vector<std::string> command() {
+        return {GetParam(), "--from", "2026-03-01", "--to", "2026-03-20"};
     }
-    // The tool left the journal to its writers.
-    EXPECT_TRUE(std::filesystem::exists(journal));
+};
+
+TEST_P(CliHotJournalTest, IsRolledBackAndTheStoreReadAsBeforeTheChange) {
+    const Outcome before = runProcess(command());
+    ASSERT_EQ(before.status, 0) << before.err;
+    const std::string seconds = "SELECT total(duration) FROM call";
+    const std::int64_t secondsBefore = TestDevice::queryInt(device.storePath(), seconds);
+    leaveHotJournal(device.storePath(), "UPDATE call SET duration = duration + 1");
+
+    const Outcome after = runProcess(command());
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.err, "");
+    EXPECT_EQ(after.out, before.out);
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    EXPECT_EQ(TestDevice::queryInt(device.storePath(), seconds), secondsBefore);
 }
+
+TEST_P(CliHotJournalTest, InAFolderTheUserMayNotWriteAsksForItsWriter) {
+    if (!MountNamespace::available()) {
+        GTEST_SKIP() << "no mount namespace for a read-only folder";
+    }
+    const std::filesystem::path folder = device.storePath().parent_path();
+    const Outcome before =
+        MountNamespace::runReadOnly(folder, ChildProcess::binary("tollmeter-cli"), command());
+    ASSERT_EQ(before.status, 0) << before.err;
+
+    leaveHotJournal(device.storePath(), "UPDATE call SET duration = duration + 1");
+    const Outcome after =
+        MountNamespace::runReadOnly(folder, ChildProcess::binary("tollmeter-cli"), command());
+    EXPECT_EQ(after.status, 1);
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(after.err, "tollmeter-cli: cannot read the call store " +
+                             device.storePath().string() +
+                             ": its last writer stopped within a change that only a "
+                             "writer can undo (starting Tollmeter or tollwatch once "
+                             "does it)\n");
+    // The tool left the journal to a writer.
+    EXPECT_TRUE(std::filesystem::exists(journal()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliHotJournalTest,
+                         testing::Values("totals", "calls", "report", "plans"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param);
+                         });
 
 // --- Local days ------------------------------------------------------------------------------
 
