@@ -18,6 +18,7 @@
 
 #include "CallHelper.h"
 #include "Clock.h"
+#include "PinnedNow.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "SyncCycle.h"
@@ -31,15 +32,6 @@ using Rows = std::vector<std::string>;
 
 constexpr TimePoint kNow = 1'800'000'000;  // 2027-01-15
 constexpr TimePoint kDay = 24 * 60 * 60;
-
-// Pins the sync's "now" for the life of the object.
-class PinnedNow {
-public:
-    explicit PinnedNow(TimePoint now) { Clock::setNow(now); }
-    ~PinnedNow() { Clock::reset(); }
-    PinnedNow(const PinnedNow&) = delete;
-    PinnedNow& operator=(const PinnedNow&) = delete;
-};
 
 std::string storeRow(const std::string& address, TimePoint date, std::int64_t duration,
                      bool outgoing) {

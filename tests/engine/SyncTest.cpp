@@ -20,6 +20,7 @@
 
 #include "CallHelper.h"
 #include "Clock.h"
+#include "PinnedNow.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "StoreDamage.h"
@@ -92,15 +93,6 @@ class Sync : public ::testing::Test {
 protected:
     Sync() { device.seed(); }
     TestDevice device;  // version 7.1
-};
-
-// Pins the sync's "now", the process clock, for the life of the object.
-class PinnedNow {
-public:
-    explicit PinnedNow(TimePoint now) { Clock::setNow(now); }
-    ~PinnedNow() { Clock::reset(); }
-    PinnedNow(const PinnedNow&) = delete;
-    PinnedNow& operator=(const PinnedNow&) = delete;
 };
 
 }  // namespace
