@@ -13,6 +13,7 @@
 #include "PieView.h"
 #include "RootViewController.h"
 
+#include "UIAccessibility.h"
 #include "UILabel.h"
 
 namespace tollmeter {
@@ -124,6 +125,7 @@ FullPieView::FullPieView(const std::vector<std::int64_t>& counts, const std::vec
     m_titleLabel->setTextAlignment(ui::UITextAlignment::Center);
     m_titleLabel->setNumberOfLines(kTitleLines);
     m_titleLabel->setBackgroundColor(ui::UIColor::clearColor());
+    m_titleLabel->setAccessibilityElementsHidden(true);
     addSubview(m_captionLabel);
     addSubview(m_titleLabel);
 }
@@ -152,6 +154,7 @@ QString FullPieView::durationText(std::int64_t seconds) {
 
 void FullPieView::updateTitle(const QString& text) {
     m_titleLabel->setText(text);
+    ui::UIAccessibility::postTextChanged(this);
 }
 
 void FullPieView::updateLabel(const QString& text) {
@@ -196,18 +199,50 @@ void FullPieView::selectSlice(PieView* slice) {
     if (slice == nullptr || m_selectedView == slice) {
         return;
     }
-    if (m_selectedView != nullptr) {
-        m_selectedView->shrink();
+    PieView* const lowered = m_selectedView;
+    if (lowered != nullptr) {
+        lowered->shrink();
     }
     m_selectedView = slice;
     slice->expand();
+    if (lowered != nullptr) {
+        ui::UIAccessibility::postSelectionChanged(lowered);
+    }
+    ui::UIAccessibility::postSelectionChanged(slice);
+    if (isFocused()) {
+        ui::UIAccessibility::postFocusChanged(slice);
+    }
+}
+
+ui::UIView* FullPieView::accessibilityFocusedItem() const {
+    return m_selectedView;
+}
+
+ui::CGRect FullPieView::focusRingRect() const {
+    // Round the pie with its lifted slice, clear of the rim.
+    constexpr double kReach = PieView::kRadius * PieView::kLiftedScale + 6;
+    return {kCenter.x - kReach, kCenter.y - kReach, 2 * kReach, 2 * kReach};
 }
 
 QString FullPieView::ownAccessibilityLabel() const {
-    return m_titleLabel ? m_titleLabel->text() : QString();
+    return m_titleLabel ? m_titleLabel->text().section(QLatin1Char('\n'), 0, 0) : QString();
+}
+
+QString FullPieView::ownAccessibilityValue() const {
+    if (!m_titleLabel) {
+        return {};
+    }
+    QStringList lines = m_titleLabel->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty()) {
+        lines.removeFirst();
+    }
+    return lines.join(QStringLiteral(", "));
 }
 
 bool FullPieView::keyPressed(const QKeyEvent& event) {
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
     int step = 0;
     switch (event.key()) {
         case Qt::Key_Left:

@@ -70,9 +70,13 @@ public:
     void selectSlice(PieView* slice);
 
     // The chart takes the keyboard focus: Left and Right (Up and Down) lift
-    // the slice before or after the lifted one.
+    // the slice before or after the lifted one; with Alt or Ctrl held they
+    // are left to the window's shortcuts. The ring goes round the pie, and a
+    // reader follows the lifted slice as the focused item.
     bool canBecomeFocused() const override { return !m_pieViews.empty(); }
     bool keyPressed(const QKeyEvent& event) override;
+    ui::CGRect focusRingRect() const override;
+    ui::UIView* accessibilityFocusedItem() const override;
 
     void touchesBegan(const ui::UITouchSet& touches) override;
     void touchesMoved(const ui::UITouchSet& touches) override;
@@ -80,11 +84,14 @@ public:
     bool pointInside(ui::CGPoint point) const override;
 
 protected:
-    // A chart named by its title, its slices as its items.
+    // A chart named by the first line of its title (the calls it shares
+    // out), the other lines its value; its slices are its items. The title
+    // label itself is left out of the tree so as not to be read twice.
     ui::UIAccessibilityRole ownAccessibilityRole() const override {
         return ui::UIAccessibilityRole::Chart;
     }
     QString ownAccessibilityLabel() const override;
+    QString ownAccessibilityValue() const override;
 
 private:
     void selectSliceAt(const ui::UITouchSet& touches);

@@ -1,5 +1,8 @@
 #include "PieView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CGAffineTransform.h"
 #include "CGContext.h"
 #include "FullPieView.h"
@@ -39,6 +42,39 @@ void PieView::expand() {
     if (m_parentView != nullptr) {
         m_parentView->updateLabel(m_caption);
     }
+}
+
+ui::CGRect PieView::accessibilityFrame() const {
+    // The wedge's corners: the centre, its two ends on the rim, and every
+    // quarter of the circle it passes.
+    const double middle = kRadius;
+    double left = middle;
+    double top = middle;
+    double right = middle;
+    double bottom = middle;
+    auto take = [&](double degrees) {
+        const double x = middle + kRadius * std::cos(radians(degrees));
+        const double y = middle + kRadius * std::sin(radians(degrees));
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    };
+    const double start = std::min(m_sAngle, m_eAngle);
+    const double end = std::max(m_sAngle, m_eAngle);
+    if (std::isfinite(start) && std::isfinite(end)) {
+        take(start);
+        take(end);
+        const double lastQuarter = std::min(std::floor(end / 90), std::floor(start / 90) + 4);
+        for (double quarter = std::floor(start / 90) + 1; quarter <= lastQuarter; ++quarter) {
+            take(quarter * 90);
+        }
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+bool PieView::isAccessibilitySelected() const {
+    return m_parentView != nullptr && m_parentView->selectedView() == this;
 }
 
 bool PieView::accessibilityActivate() {

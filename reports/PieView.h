@@ -43,8 +43,12 @@ public:
     void drawRect(QPainter& painter, const ui::CGRect& rect) override;
 
     // For a screen reader, a slice is an item of the chart read by its
-    // caption; "Press" lifts it as a touch on it does.
+    // caption, placed where its wedge is drawn, selected while lifted;
+    // "Press" lifts it as a touch on it does.
     bool accessibilityActivate() override;
+    ui::CGRect accessibilityFrame() const override;
+    bool isAccessibilitySelectable() const override { return true; }
+    bool isAccessibilitySelected() const override;
 
 protected:
     ui::UIAccessibilityRole ownAccessibilityRole() const override {

@@ -298,4 +298,12 @@ void UIAccessibility::postSelectionChanged(UIView* view) {
     QAccessible::updateAccessibility(&event);
 }
 
+void UIAccessibility::postFocusChanged(UIView* item) {
+    if (!isActive() || item == nullptr || item->window() == nullptr || nodeFor(item) != item) {
+        return;
+    }
+    QAccessibleEvent event(objectFor(item), QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
 }  // namespace tollmeter::ui

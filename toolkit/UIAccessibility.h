@@ -75,6 +75,9 @@ public:
     static void postTextChanged(UIView* view);
     static void postValueChanged(UIView* view);
     static void postSelectionChanged(UIView* view);
+    // The item that the keys work on inside the focused view moved to
+    // `item` (its accessibilityFocusedItem).
+    static void postFocusChanged(UIView* item);
 };
 
 }  // namespace tollmeter::ui

@@ -155,7 +155,14 @@ QAccessibleInterface* UIAccessibleView::childAt(int x, int y) const {
 QAccessibleInterface* UIAccessibleView::focusChild() const {
     UIView* focused = UIFocusSystem::focusedView();
     UIView* v = view();
-    if (focused == nullptr || v == nullptr || focused == v || !focused->isDescendantOfView(v)) {
+    if (focused == nullptr || v == nullptr || !focused->isDescendantOfView(v)) {
+        return nullptr;
+    }
+    // A focused view worked item by item has its current item focused.
+    UIView* item = focused->accessibilityFocusedItem();
+    if (item != nullptr && item != v && UIAccessibility::nodeFor(item) == item) {
+        focused = item;
+    } else if (focused == v) {
         return nullptr;
     }
     return QAccessible::queryAccessibleInterface(
@@ -208,7 +215,7 @@ QRect UIAccessibleView::screenRect(const UIView* v) {
     while (root->superview() != nullptr) {
         root = root->superview();
     }
-    const CGRect r = v->convertRectToView(v->bounds(), nullptr);
+    const CGRect r = v->convertRectToView(v->accessibilityFrame(), nullptr);
     const double s = UIScreen::scale();
     const QRect local(
         static_cast<int>(std::lround(r.x * s)), static_cast<int>(std::lround(r.y * s)),
@@ -256,6 +263,15 @@ QAccessible::State UIAccessibleView::state() const {
     if (v->canBecomeFocused()) {
         state.focusable = true;
         state.focused = v->isFocused();
+    }
+    if (v->isAccessibilitySelectable()) {
+        state.selectable = true;
+        state.selected = v->isAccessibilitySelected();
+    }
+    if (const UIView* focused = UIFocusSystem::focusedView();
+        focused != nullptr && focused != v && focused->accessibilityFocusedItem() == v) {
+        state.focusable = true;
+        state.focused = true;
     }
     if (const auto* cell = dynamic_cast<const UITableViewCell*>(v)) {
         state.selectable = cell->selectionStyle() != UITableViewCellSelectionStyle::None;

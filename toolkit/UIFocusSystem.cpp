@@ -179,6 +179,25 @@ QChar mnemonicLetter(const UIView* view) {
     return name.at(0).toUpper();
 }
 
+// Alt+Left: the back button; Alt+letter: the bar button whose name starts
+// with the letter.
+bool altShortcut(UIWindow* window, int key) {
+    UINavigationBar* bar = UIFocusSystem::currentNavigationBar(window);
+    if (bar == nullptr) {
+        return false;
+    }
+    if (key == Qt::Key_Left) {
+        return bar->showsBackButton() && pressView(bar->leftButtonView());
+    }
+    for (UIView* button : {bar->leftButtonView(), bar->rightButtonView()}) {
+        if (button != nullptr && key < 0x10000 && !mnemonicLetter(button).isNull() &&
+            mnemonicLetter(button) == QChar(static_cast<char16_t>(key)).toUpper()) {
+            return pressView(button);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void UIFocusSystem::install() {
@@ -316,6 +335,11 @@ bool UIFocusSystem::handleKey(UIWindow* window, const QKeyEvent& event) {
     }
     const bool press = modifiers == Qt::NoModifier &&
                        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+    // The window's shortcuts come before what the focused view does with the
+    // key, so that a view taking plain arrows never swallows Alt+Left.
+    if (modifiers == Qt::AltModifier && altShortcut(window, key)) {
+        return true;
+    }
     if (focused != nullptr) {
         const auto keep = focused->weak_from_this().lock();
         if (press && dynamic_cast<UITextField*>(focused) == nullptr &&
@@ -330,22 +354,6 @@ bool UIFocusSystem::handleKey(UIWindow* window, const QKeyEvent& event) {
     }
     if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         return escape(window);
-    }
-    if (modifiers == Qt::AltModifier) {
-        UINavigationBar* bar = currentNavigationBar(window);
-        if (bar == nullptr) {
-            return false;
-        }
-        if (key == Qt::Key_Left) {
-            return bar->showsBackButton() && pressView(bar->leftButtonView());
-        }
-        for (UIView* button : {bar->leftButtonView(), bar->rightButtonView()}) {
-            if (button != nullptr && key < 0x10000 && !mnemonicLetter(button).isNull() &&
-                mnemonicLetter(button) == QChar(static_cast<char16_t>(key)).toUpper()) {
-                return pressView(button);
-            }
-        }
-        return false;
     }
     if (focused == nullptr) {
         switch (key) {
@@ -464,7 +472,7 @@ void UIFocusSystem::updateRing() {
     if (s_ring->parentWidget() != view->widget()) {
         s_ring->setParent(view->widget());
     }
-    s_ring->setGeometry(view->widgetRectForRect(view->bounds()));
+    s_ring->setGeometry(view->widgetRectForRect(view->focusRingRect()));
     s_ring->raise();
     s_ring->show();
 }

@@ -204,6 +204,17 @@ public:
     virtual bool accessibilityActivate();
     virtual bool accessibilityIncrement();
     virtual bool accessibilityDecrement();
+    // The part of the bounds a reader shows as the view's place on the
+    // screen, for a view that draws only some of them (a slice of a pie).
+    virtual CGRect accessibilityFrame() const { return bounds(); }
+    // An item of which its owner has one chosen at a time (a slice of a
+    // chart): whether it can be chosen, and is.
+    virtual bool isAccessibilitySelectable() const { return false; }
+    virtual bool isAccessibilitySelected() const { return false; }
+    // The item inside the view that the keys work on while the view has the
+    // focus (the lifted slice of a chart): a reader follows it as the
+    // focused one. Null for a view that is worked as a whole.
+    virtual UIView* accessibilityFocusedItem() const { return nullptr; }
 
     // The keyboard. A view that can take the focus is reached with Tab
     // (UIFocusSystem); a key goes to the focused view first and then up
@@ -211,6 +222,9 @@ public:
     virtual bool canBecomeFocused() const;
     bool isFocused() const;
     virtual bool keyPressed(const QKeyEvent& event);
+    // The part of the bounds the focus ring goes around: all of them, unless
+    // the view's content lies elsewhere (a chart whose title is a label).
+    virtual CGRect focusRingRect() const { return bounds(); }
     // Counts every change of any view hierarchy (a view added, removed,
     // hidden, shown, renamed for accessibility), so that a cache of the
     // accessible tree knows when it is stale.

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "Clock.h"
 #include "FullPieView.h"
 #include "Person.h"
@@ -23,7 +26,6 @@
 #include "UIScreen.h"
 #include "UITestSupport.h"
 #include "UIWindow.h"
-
 
 namespace tollmeter {
 
@@ -217,6 +219,48 @@ INSTANTIATE_TEST_SUITE_P(
                       TouchCase{"JustBelowTheCircle", {90, 231}, kNone},
                       TouchCase{"OutsideTheCircleBesideItsLowerPart", {175, 225}, kNone},
                       TouchCase{"TheCentreItself", {90, 140}, kNone}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// Where a reader shows each slice: the smallest rectangle round its wedge,
+// in the chart view's points (the pie's square is (0, 50, 180, 180)).
+struct ExtentCase {
+    const char* name;
+    std::vector<std::int64_t> counts;
+    std::int64_t max;
+    std::vector<ui::CGRect> wedges;
+};
+
+class PieExtentTest : public PieTest, public ::testing::WithParamInterface<ExtentCase> {};
+
+TEST_P(PieExtentTest, EachSliceIsShownWhereItsWedgeIsDrawn) {
+    show(GetParam().counts, GetParam().max);
+    const double scale = ui::UIScreen::scale();
+    const QRect chart = test::accessibleOf(pie.get())->rect();
+    const QPoint origin = chart.topLeft();
+    for (std::size_t i = 0; i < GetParam().wedges.size(); ++i) {
+        const ui::CGRect& wedge = GetParam().wedges[i];
+        const QRect shown = test::accessibleOf(&slice(static_cast<int>(i)))->rect();
+        EXPECT_NEAR(shown.x() - origin.x(), wedge.x * scale, 1) << i;
+        EXPECT_NEAR(shown.y() - origin.y(), wedge.y * scale, 1) << i;
+        EXPECT_NEAR(shown.width(), wedge.width * scale, 1) << i;
+        EXPECT_NEAR(shown.height(), wedge.height * scale, 1) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, PieExtentTest,
+    ::testing::Values(
+        ExtentCase{"AQuarterAndThreeQuarters", {1, 3}, 4, {{90, 140, 90, 90}, {0, 50, 180, 180}}},
+        ExtentCase{"TwoHalves", {1, 1}, 2, {{0, 140, 180, 90}, {0, 50, 180, 90}}},
+        // 60 degrees reach 90 * sin 60 = 77.94 points below the centre.
+        ExtentCase{"ASixthThenTheRest", {1, 5}, 6, {{90, 140, 90, 77.94}, {0, 50, 180, 180}}},
+        // 135 to 225 degrees: from the lower left over the left to the upper
+        // left, 90 * cos 45 = 63.64 points each way from the centre.
+        ExtentCase{"AQuarterAcrossTheLeft",
+                   {3, 2, 3},
+                   8,
+                   {{26.36, 140, 153.64, 90}, {0, 76.36, 90, 127.28}, {26.36, 50, 153.64, 90}}},
+        ExtentCase{"NothingAtAllIsALineToTheRight", {0}, 0, {{90, 140, 90, 0}}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(PieTest, ABoundaryTouchKeepsAnEarlierSliceThatIsAlreadyLifted) {

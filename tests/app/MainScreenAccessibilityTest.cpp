@@ -226,7 +226,7 @@ TEST_F(MainScreenAccessTest, ThePieChartsSlicesAreItsItemsAndPressLiftsOne) {
     QAccessibleInterface* chart = accessibleOf(pie);
     EXPECT_EQ(chart->role(), QAccessible::Chart);
     EXPECT_EQ(chart->text(QAccessible::Name),
-              QString(pie->titleLabel()->text()).replace(QLatin1Char(0x0a), QLatin1Char(0x20)));
+              pie->titleLabel()->text().section(QLatin1Char(0x0a), 0, 0));
     QAccessibleInterface* slice =
         findAccessible(chart, QAccessible::ListItem, "Ann Lee  2m 5s (100.00)%");
     ASSERT_NE(slice, nullptr)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,60 @@ TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
     EXPECT_EQ(status, 0) << "the probe's findings are printed above";
     app.stop();
 }
+
+// A screen read and worked from outside by a probe of its own
+// (tests/app/atspi/NAME.py PID ARGUMENTS), over the calls a row puts on the
+// device.
+struct ScreenCase {
+    const char* test;
+    const char* probe;
+    void (*calls)(test::TestDevice& device);
+    std::vector<std::string> arguments;
+};
+
+// Three contacts with calls of 1, 2 and 3 minutes within the billing cycle.
+void threeContacts(test::TestDevice& device) {
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const char* numbers[] = {"+65 9123 4567", "+65 9234 5678", "+65 9345 6789"};
+    const char* names[] = {"Ann", "Bob", "Cai"};
+    for (int i = 0; i < 3; ++i) {
+        device.addContact(names[i], "Lee", std::nullopt, {numbers[i]});
+        device.addCall(numbers[i], now - 60 * (i + 1), 60 * (i + 1), true);
+    }
+}
+
+class AtSpiScreenTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(AtSpiScreenTest, AReaderAndTheKeyboardAloneWorkTheScreen) {
+    if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == nullptr) {
+        GTEST_SKIP() << "runs inside tests/app/atspi/session.py (ctest app_over_atspi)";
+    }
+    const ScreenCase& screen = GetParam();
+    test::TestDevice device;
+    screen.calls(device);
+    setenv("LANGUAGE", "en", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
+    Child app({bin + "/tollmeter"});
+    ASSERT_TRUE(app.started());
+    std::vector<std::string> command{TOLLMETER_SYSTEM_PYTHON,
+                                     std::string(TOLLMETER_ATSPI_DIR) + "/" + screen.probe + ".py",
+                                     std::to_string(app.pid())};
+    command.insert(command.end(), screen.arguments.begin(), screen.arguments.end());
+    Child probe(command);
+    ASSERT_TRUE(probe.started());
+    const int status = probe.wait(std::chrono::seconds(120));
+    if (status == 77) {
+        GTEST_SKIP() << "pyatspi or xdotool is not installed (scripts/deps --with-app)";
+    }
+    EXPECT_EQ(status, 0) << "the probe's findings are printed above";
+    app.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AtSpiScreenTest,
+                         ::testing::Values(ScreenCase{
+                             "PieChart", "pie_chart", threeContacts, {"3"}}),
+                         [](const auto& row) { return std::string(row.param.test); });
 
 }  // namespace
 }  // namespace tollmeter
