@@ -294,8 +294,16 @@ void UIAccessibility::postSelectionChanged(UIView* view) {
     }
     QAccessible::State changed;
     changed.selected = true;
-    QAccessibleStateChangeEvent event(objectFor(view), changed);
+    QObject* object = objectFor(view);
+    QAccessibleStateChangeEvent event(object, changed);
     QAccessible::updateAccessibility(&event);
+    // The AT-SPI bridge tells a change of the selected state only from a
+    // selection event.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(object);
+    QAccessibleEvent selection(object, node != nullptr && node->state().selected
+                                           ? QAccessible::SelectionAdd
+                                           : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&selection);
 }
 
 void UIAccessibility::postFocusChanged(UIView* item) {

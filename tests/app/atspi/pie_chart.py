@@ -7,7 +7,8 @@ main screen's "Chart" button with Tab and opens the chart with Return. The
 chart must be named once (no text inside it reads its name again) and hold
 SLICES selectable slices, each named by its caption and with extents of its
 own within the pie. Tab reaches the chart; each Right lifts the next slice,
-which the reader is told of (a focus or selection event naming that slice).
+which the reader is told of: a focus event and a selected state for it, the
+selected state gone from the slice lifted before.
 Alt+Left then goes back to the main screen and lifts no other slice.
 
 Keys are pressed with xdotool under the session's X server. Prints what it
@@ -31,8 +32,7 @@ except ImportError:
     sys.exit(77)
 
 MAIN_BAR = "Voxtally"
-HEARD = ("focus:", "object:state-changed:focused", "object:state-changed:selected",
-         "object:active-descendant-changed", "object:selection-changed")
+HEARD = ("focus:", "object:state-changed:focused", "object:state-changed:selected")
 
 
 class Failed(Exception):
@@ -136,16 +136,14 @@ def tab_to(app, keys, check_node, what, limit=25):
     raise Failed(f"Tab never reached {what}")
 
 
-def told_of(slice_name):
-    """A focus, selection or active-descendant event naming the slice."""
+def told_of(slice_name, lowered):
+    """The reader is told that the slice is now selected and focused, and
+    that the slice lifted before is no longer selected."""
     def check_events(events):
-        for kind, source, detail in events:
-            if kind.startswith("object:active-descendant-changed"):
-                if name_of(source) == slice_name or name_of(getattr(source, "any_data", None)) == slice_name:
-                    return True
-            elif name_of(source) == slice_name and (detail == 1 or kind.startswith("focus")):
-                return True
-        return False
+        said = {(kind, name_of(source), detail) for kind, source, detail in events}
+        focused = any(kind == "focus:" and name == slice_name for kind, name, _ in said)
+        return (focused and ("object:state-changed:selected", slice_name, 1) in said and
+                (lowered is None or ("object:state-changed:selected", lowered, 0) in said))
     return check_events
 
 
@@ -193,11 +191,13 @@ def run(pid, count):
                  lifted(slices)[0] not in seen, seconds=10)
         now = lifted(slices)[0]
         try:
-            listener.wait(f"Right did not tell of the lifted slice {now!r}", told_of(now))
+            listener.wait(f"Right did not tell of the lifted slice {now!r}",
+                          told_of(now, seen[-1] if seen else None))
         except Failed as failure:
             check(False, str(failure))
         seen.append(now)
-        print(f"Right lifts and tells {now!r}", flush=True)
+        kinds = sorted({kind for kind, source, detail in listener.events if name_of(source) == now})
+        print(f"Right lifts {now!r}, told as {kinds}", flush=True)
     check(sorted(seen) == sorted(name_of(s) for s in slices),
           f"Right went through {seen}, not every slice")
 
