@@ -1,8 +1,13 @@
 #include <memory>
 #include <vector>
 
+#include <QKeyEvent>
+
+#include "AccessibleTree.h"
+#include "DesktopFocus.h"
 #include "ToolkitTest.h"
 #include "UIBarButtonItem.h"
+#include "UIFocusSystem.h"
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UITextField.h"
@@ -182,6 +187,59 @@ TEST_F(NavigationTest, BarButtonsRunTheirActionsAndALeftButtonReplacesBack) {
     ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation.get()));
     EXPECT_EQ(navigation->topViewController(), root.get());
 }
+
+// A view that takes the keyboard focus and every key it is given, whatever
+// the modifiers, as a chart or a list does with the arrows.
+class KeyTaker : public UIView {
+public:
+    KeyTaker() : UIView(CGRect{20, 20, 100, 100}) {}
+    bool canBecomeFocused() const override { return true; }
+    bool keyPressed(const QKeyEvent& event) override {
+        taken.push_back(event.key());
+        return true;
+    }
+    std::vector<int> taken;
+};
+
+struct ShortcutCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool back;   // the screen went back
+    int saves;   // presses of the "Save" bar button
+    bool taken;  // the focused view got the key
+};
+
+class ShortcutTest : public NavigationTest, public ::testing::WithParamInterface<ShortcutCase> {};
+
+TEST_P(ShortcutTest, TheWindowsShortcutsComeBeforeTheFocusedView) {
+    ASSERT_NO_FATAL_FAILURE(focus(*window->widget()));
+    auto chart = std::make_shared<UIViewController>();
+    chart->setTitle(QStringLiteral("Pie Chart"));
+    int saves = 0;
+    chart->navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
+        QStringLiteral("Save"), UIBarButtonItemStyle::Plain, [&saves] { ++saves; }));
+    auto taker = std::make_shared<KeyTaker>();
+    chart->view()->addSubview(taker);
+    navigation->pushViewController(chart, false);
+    UITestSupport::processEvents();
+    ASSERT_TRUE(UIFocusSystem::focus(taker.get()));
+
+    tollmeter::test::pressKey(window.get(), GetParam().key, GetParam().modifiers);
+
+    EXPECT_EQ(navigation->topViewController() == root.get(), GetParam().back);
+    EXPECT_EQ(saves, GetParam().saves);
+    EXPECT_EQ(!taker->taken.empty(), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortcutTest,
+    ::testing::Values(
+        ShortcutCase{"AltLeftGoesBack", Qt::Key_Left, Qt::AltModifier, true, 0, false},
+        ShortcutCase{"AltLetterPressesTheBarButton", Qt::Key_S, Qt::AltModifier, false, 1, false},
+        ShortcutCase{"PlainLeftIsTheViews", Qt::Key_Left, Qt::NoModifier, false, 0, true},
+        ShortcutCase{"AltWithoutAShortcutIsTheViews", Qt::Key_Up, Qt::AltModifier, false, 0, true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(NavigationTest, ReplacingTheRightButtonInItsOwnActionSwitchesEditAndDone) {
     auto exclusions = std::make_shared<UIViewController>();
