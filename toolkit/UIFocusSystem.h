@@ -23,16 +23,18 @@ class UIWindow;
 //
 // The controls of the current screen (the alert or action sheet on top,
 // else the navigation bar and the screen) take the focus in reading order:
-// top to bottom, then left to right. A key goes to the focused view and up
-// through its superviews (UIView::keyPressed); Return, Enter and Space
-// press the focused view first. What nothing else used, the window
-// answers:
+// top to bottom, then left to right. The window's shortcuts come first:
+//
+//   Ctrl+Q       quits, through the application's termination
+//   Alt+Left     the back button
+//   Alt+letter   the bar button whose name starts with the letter
+//
+// Any other key goes to the focused view and up through its superviews
+// (UIView::keyPressed); Return, Enter and Space press the focused view
+// first. What nothing else used, the window answers:
 //
 //   Escape       the cancel button of the alert or action sheet on top, else
 //                the screen's Cancel button, else the back button
-//   Alt+Left     the back button
-//   Alt+letter   the bar button whose name starts with the letter
-//   Ctrl+Q       quits, through the application's termination
 //   arrows, Page Up/Down, Home, End with nothing focused: scroll the screen
 //
 // After a push or a pop, and when an alert comes or goes, a window whose

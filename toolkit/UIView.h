@@ -204,8 +204,9 @@ public:
     virtual bool accessibilityActivate();
     virtual bool accessibilityIncrement();
     virtual bool accessibilityDecrement();
-    // The part of the bounds a reader shows as the view's place on the
-    // screen, for a view that draws only some of them (a slice of a pie).
+    // The rectangle (bounds coordinates) a reader shows as the view's place
+    // on the screen: the bounds, unless the view draws in only a part of
+    // them (a slice of a pie).
     virtual CGRect accessibilityFrame() const { return bounds(); }
     // An item of which its owner has one chosen at a time (a slice of a
     // chart): whether it can be chosen, and is.
@@ -222,8 +223,9 @@ public:
     virtual bool canBecomeFocused() const;
     bool isFocused() const;
     virtual bool keyPressed(const QKeyEvent& event);
-    // The part of the bounds the focus ring goes around: all of them, unless
-    // the view's content lies elsewhere (a chart whose title is a label).
+    // The rectangle (bounds coordinates) the focus ring goes around: the
+    // bounds, unless what the keys work on lies elsewhere (a chart whose pie
+    // reaches below its bounds and whose title fills their top).
     virtual CGRect focusRingRect() const { return bounds(); }
     // Counts every change of any view hierarchy (a view added, removed,
     // hidden, shown, renamed for accessibility), so that a cache of the
