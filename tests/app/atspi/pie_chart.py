@@ -125,14 +125,19 @@ class Listener:
 
 
 def tab_to(app, keys, check_node, what, limit=25):
+    """Presses Tab until the focus lands on what check_node accepts; after
+    each Tab it waits for the focus to move before looking at it."""
+    before = focused(app)
     for _ in range(limit):
         keys.press("Tab")
-        deadline = time.monotonic() + 2
-        while time.monotonic() < deadline:
+        deadline = time.monotonic() + 5
+        node = focused(app)
+        while node == before and time.monotonic() < deadline:
+            time.sleep(0.02)
             node = focused(app)
-            if node is not None and check_node(node):
-                return node
-            time.sleep(0.05)
+        if node is not None and check_node(node):
+            return node
+        before = node
     raise Failed(f"Tab never reached {what}")
 
 
