@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,50 @@ TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
     EXPECT_EQ(status, 0) << "the probe's findings are printed above";
     app.stop();
 }
+
+// --- Picker wheels ------------------------------------------------------------------------
+
+// A screen with wheels, reached and read by wheels.py: the screen's name
+// there, and the wheels it checks.
+struct WheelScreenCase {
+    const char* screen;
+};
+
+class AtSpiWheelTest : public ::testing::TestWithParam<WheelScreenCase> {};
+
+TEST_P(AtSpiWheelTest, WheelsReadAndTakeTheirRowsOwnValuesAndTexts) {
+    if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == nullptr) {
+        GTEST_SKIP() << "runs inside tests/app/atspi/session.py (ctest app_over_atspi)";
+    }
+    test::TestDevice device;
+    setenv("LANGUAGE", "en", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TZ", "UTC", 1);
+    const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
+    const std::string probe =
+        (std::filesystem::path(TOLLMETER_ATSPI_PROBE).parent_path() / "wheels.py").string();
+    Child app({bin + "/tollmeter"});
+    ASSERT_TRUE(app.started());
+    Child reader({TOLLMETER_SYSTEM_PYTHON, probe, std::to_string(app.pid()), GetParam().screen});
+    ASSERT_TRUE(reader.started());
+    const int status = reader.wait(std::chrono::seconds(120));
+    if (status == 77) {
+        GTEST_SKIP()
+            << "pyatspi or xdotool is not installed (scripts/deps --with-app installs them)";
+    }
+    EXPECT_EQ(status, 0) << "the probe's findings are printed above";
+    app.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AtSpiWheelTest,
+                         ::testing::Values(WheelScreenCase{"date"}, WheelScreenCase{"period"},
+                                           WheelScreenCase{"billing-day"},
+                                           WheelScreenCase{"badge"}),
+                         [](const ::testing::TestParamInfo<WheelScreenCase>& row) {
+                             std::string name = row.param.screen;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tollmeter
