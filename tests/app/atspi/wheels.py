@@ -167,13 +167,22 @@ def check_wheel(app, wheel):
 
 def open_with_keys(app, pid, prefix, wheel):
     """Tab to the row, Return: the picker comes up with the focus on its wheel."""
+    def place(node):
+        return None if node is None else (node.getRole(), node.name)
+
     for _ in range(40):
         node = focused(app)
         if node is not None and node.getRole() == pyatspi.ROLE_LIST_ITEM \
                 and node.name.startswith(prefix):
             break
+        before = place(node)
         key(pid, "Tab")
-        time.sleep(0.15)
+        # The next Tab once this one has moved the focus (the first one may
+        # only bring the window the keyboard); a Tab passed over the row
+        # comes round to it again.
+        deadline = time.monotonic() + 2
+        while place(focused(app)) == before and time.monotonic() < deadline:
+            time.sleep(0.05)
     else:
         say(f"FAILED: Tab never reaches the row {prefix!r}")
         return False
