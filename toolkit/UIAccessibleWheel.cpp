@@ -9,6 +9,14 @@ namespace tollmeter::ui {
 
 UIAccessibleWheel::UIAccessibleWheel(UIViewHost* host) : UIAccessibleView(host) {}
 
+QString UIAccessibleWheel::text(QAccessible::Text t) const {
+    if (t == QAccessible::Description) {
+        const UIView* v = view();
+        return v != nullptr ? v->accessibilityHint() : QString();
+    }
+    return UIAccessibleView::text(t);
+}
+
 void* UIAccessibleWheel::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TextInterface && adjustable() != nullptr) {
         return static_cast<QAccessibleTextInterface*>(this);

@@ -14,7 +14,9 @@ class UIAccessibleWheel : public UIAccessibleView, public QAccessibleTextInterfa
 public:
     explicit UIAccessibleWheel(UIViewHost* host);
 
-    using UIAccessibleView::text;
+    // The description is the hint alone: the row's title is the text, and a
+    // reader would speak it twice.
+    QString text(QAccessible::Text t) const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;

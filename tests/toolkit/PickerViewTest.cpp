@@ -474,6 +474,7 @@ TEST_P(DateWheelValueTest, ReadsAndTakesTheNumberItsRowStandsFor) {
     EXPECT_EQ(wheel->valueInterface()->currentValue().toInt(), row.wanted);
     const QString text = wheel->textInterface()->text(0, -1);
     EXPECT_EQ(wheel->text(QAccessible::Value), text);
+    EXPECT_TRUE(wheel->text(QAccessible::Description).isEmpty()) << "read once, as the text";
     EXPECT_EQ(wheel->textInterface()->characterCount(), text.size());
     if (row.text != nullptr) {
         EXPECT_EQ(text, QString::fromUtf8(row.text));

@@ -138,6 +138,8 @@ def check_wheel(app, wheel):
     say(f"{wheel.name}: {value.currentValue} in {value.minimumValue} to {value.maximumValue}, "
         f"text {text!r}")
     faults = []
+    if node.description == text:
+        faults.append(f"the description repeats the text {text!r}")
     if (value.minimumValue, value.maximumValue) != (wheel.minimum, wheel.maximum):
         faults.append(f"range {value.minimumValue} to {value.maximumValue}, "
                       f"expected {wheel.minimum} to {wheel.maximum}")
