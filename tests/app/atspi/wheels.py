@@ -14,11 +14,12 @@ import shutil
 import subprocess
 import sys
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
-import probe
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import probe  # noqa: E402
 
-import pyatspi
+import pyatspi  # noqa: E402
 
 MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
           "September", "October", "November", "December"]
@@ -49,7 +50,6 @@ class Screen:
     wheels: list
     shown: tuple  # (role, name prefix, what the row reads once the wheels are set)
     opened_by_keys: str = ""  # the name prefix of the row whose Return opens the picker
-    prepare: list = field(default_factory=list)
 
 
 SCREENS = {
