@@ -69,6 +69,21 @@ void CircularPickerView::selectRow(int row, int component, bool animated) {
                                 animated);
 }
 
+void CircularPickerView::chooseRow(int row, int component, bool animated) {
+    const int n = numberOfRowsInComponent(component);
+    if (n <= 0) {
+        return;
+    }
+    const int now = ui::UIPickerView::selectedRowInComponent(component);
+    int steps = (row % n - convertPhysicalRowToLogicalRow(now, component)) % n;
+    if (steps > n / 2) {
+        steps -= n;
+    } else if (steps < -(n - 1) / 2) {
+        steps += n;
+    }
+    ui::UIPickerView::turnWheelToRow(now + steps, component, animated);
+}
+
 ui::UIView* CircularPickerView::viewForRow(int row, int component) const {
     return ui::UIPickerView::viewForRow(convertLogicalRowToPhysicalRow(row, component), component);
 }
@@ -128,6 +143,12 @@ double CircularPickerView::widthForComponent(ui::UIPickerView*, int component) {
 QString CircularPickerView::accessibilityLabelForComponent(ui::UIPickerView*, int component) {
     return m_myDelegate != nullptr ? m_myDelegate->accessibilityLabelForComponent(this, component)
                                    : QString();
+}
+
+int CircularPickerView::accessibilityFirstValueForComponent(ui::UIPickerView*, int component) {
+    return m_myDelegate != nullptr
+               ? m_myDelegate->accessibilityFirstValueForComponent(this, component)
+               : 0;
 }
 
 void CircularPickerView::didSelectRow(ui::UIPickerView*, int row, int component) {

@@ -46,6 +46,8 @@ public:
     int numberOfRowsInComponent(int component) const override;
     int selectedRowInComponent(int component) const override;
     void selectRow(int row, int component, bool animated) override;
+    // Turns the wheel the shorter way round to the row.
+    void chooseRow(int row, int component, bool animated) override;
     ui::UIView* viewForRow(int row, int component) const override;
     void reloadAllComponents() override;
     void reloadComponent(int component) override;
@@ -71,6 +73,7 @@ private:
     double rowHeightForComponent(ui::UIPickerView* pickerView, int component) override;
     double widthForComponent(ui::UIPickerView* pickerView, int component) override;
     QString accessibilityLabelForComponent(ui::UIPickerView* pickerView, int component) override;
+    int accessibilityFirstValueForComponent(ui::UIPickerView* pickerView, int component) override;
     // The wheel stopped: back to the central block, then the delegate hears.
     void didSelectRow(ui::UIPickerView* pickerView, int row, int component) override;
 

@@ -204,6 +204,10 @@ QString PeriodSelectController::accessibilityLabelForComponent(ui::UIPickerView*
     }
 }
 
+int PeriodSelectController::accessibilityFirstValueForComponent(ui::UIPickerView*, int component) {
+    return component == kDayWheel ? 1 : 0;
+}
+
 void PeriodSelectController::didSelectRow(ui::UIPickerView*, int, int) {
     const DayTime time(m_datePicker->selectedRowInComponent(kDayWheel),
                        m_datePicker->selectedRowInComponent(kHourWheel),

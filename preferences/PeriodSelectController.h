@@ -90,6 +90,9 @@ public:
                                        int component) override;
     void didSelectRow(ui::UIPickerView* pickerView, int row, int component) override;
     QString accessibilityLabelForComponent(ui::UIPickerView* pickerView, int component) override;
+    // The day's number counts from Monday 1 to Sunday 7; hours and minutes
+    // from 0.
+    int accessibilityFirstValueForComponent(ui::UIPickerView* pickerView, int component) override;
 
 private:
     void setWheels(const std::optional<DayTime>& time, bool animated);

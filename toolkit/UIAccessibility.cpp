@@ -9,6 +9,7 @@
 
 #include "UIAccessibleTextField.h"
 #include "UIAccessibleView.h"
+#include "UIAccessibleWheel.h"
 #include "UIActionSheet.h"
 #include "UIAlertView.h"
 #include "UIControl.h"
@@ -31,6 +32,9 @@ constexpr std::size_t kSortLimit = 512;
 
 QAccessibleInterface* toolkitFactory(const QString&, QObject* object) {
     if (auto* host = dynamic_cast<UIViewHost*>(object)) {
+        if (dynamic_cast<UIAccessibilityAdjustable*>(host->view()) != nullptr) {
+            return new UIAccessibleWheel(host);
+        }
         return host->view() != nullptr ? new UIAccessibleView(host) : nullptr;
     }
     if (auto* editor = qobject_cast<QLineEdit*>(object)) {
@@ -280,7 +284,7 @@ void UIAccessibility::postValueChanged(UIView* view) {
     }
     QVariant value;
     if (const auto* adjustable = dynamic_cast<const UIAccessibilityAdjustable*>(view)) {
-        value = adjustable->accessibilitySelectedRow();
+        value = adjustable->accessibilityFirstValue() + adjustable->accessibilitySelectedRow();
     }
     QAccessibleValueChangeEvent event(objectFor(view), value);
     QAccessible::updateAccessibility(&event);

@@ -11,7 +11,9 @@ namespace tollmeter::ui {
 class UIView;
 
 // A view whose value moves in steps over a range of rows (a picker wheel):
-// a screen reader reads the row and sets another one.
+// a screen reader reads the row and sets another one. Rows are counted as
+// the view's users count them (0 to count − 1), whatever rows the view
+// draws; the value of row r is accessibilityFirstValue() + r.
 class UIAccessibilityAdjustable {
 public:
     virtual ~UIAccessibilityAdjustable() = default;
@@ -21,6 +23,7 @@ public:
     virtual void accessibilitySelectRow(int row) = 0;
     // The text a row shows.
     virtual QString accessibilityTextForRow(int row) const = 0;
+    virtual int accessibilityFirstValue() const { return 0; }
 };
 
 // The toolkit's side of the desktop's accessibility layer (Qt's, which the

@@ -363,9 +363,13 @@ QStringList UIAccessibleView::keyBindingsForAction(const QString& actionName) co
     return {};
 }
 
+// A wheel's value is its row's number (accessibilityFirstValue for the
+// first row), not where the row lies on the drum.
 QVariant UIAccessibleView::currentValue() const {
     const auto* adjustable = dynamic_cast<const UIAccessibilityAdjustable*>(view());
-    return adjustable != nullptr ? QVariant(adjustable->accessibilitySelectedRow()) : QVariant();
+    return adjustable != nullptr ? QVariant(adjustable->accessibilityFirstValue() +
+                                            std::max(0, adjustable->accessibilitySelectedRow()))
+                                 : QVariant();
 }
 
 void UIAccessibleView::setCurrentValue(const QVariant& value) {
@@ -374,20 +378,26 @@ void UIAccessibleView::setCurrentValue(const QVariant& value) {
         return;
     }
     bool ok = false;
-    const int row = static_cast<int>(std::lround(value.toDouble(&ok)));
-    if (ok && row >= 0 && row < adjustable->accessibilityRowCount()) {
-        adjustable->accessibilitySelectRow(row);
+    const double wanted = value.toDouble(&ok);
+    if (!ok || !std::isfinite(wanted)) {
+        return;
+    }
+    const double row = std::round(wanted) - adjustable->accessibilityFirstValue();
+    if (row >= 0 && row < adjustable->accessibilityRowCount()) {
+        adjustable->accessibilitySelectRow(static_cast<int>(row));
     }
 }
 
 QVariant UIAccessibleView::maximumValue() const {
     const auto* adjustable = dynamic_cast<const UIAccessibilityAdjustable*>(view());
-    return adjustable != nullptr ? QVariant(std::max(0, adjustable->accessibilityRowCount() - 1))
+    return adjustable != nullptr ? QVariant(adjustable->accessibilityFirstValue() +
+                                            std::max(0, adjustable->accessibilityRowCount() - 1))
                                  : QVariant();
 }
 
 QVariant UIAccessibleView::minimumValue() const {
-    return QVariant(0);
+    const auto* adjustable = dynamic_cast<const UIAccessibilityAdjustable*>(view());
+    return adjustable != nullptr ? QVariant(adjustable->accessibilityFirstValue()) : QVariant();
 }
 
 QVariant UIAccessibleView::minimumStepSize() const {

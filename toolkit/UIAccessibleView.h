@@ -43,7 +43,7 @@ public:
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;
 
-    // A wheel's selected row, within its rows.
+    // A wheel's selected row's number, within its rows' numbers.
     QVariant currentValue() const override;
     void setCurrentValue(const QVariant& value) override;
     QVariant maximumValue() const override;

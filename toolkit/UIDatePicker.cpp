@@ -112,6 +112,10 @@ public:
         }
         return {};
     }
+    // A reader gets the month's and the day's numbers and the year.
+    int accessibilityFirstValueForComponent(UIPickerView*, int component) override {
+        return part(component) == Part::Year ? m_owner->firstYear() : 1;
+    }
     std::optional<QString> titleForRow(UIPickerView*, int row, int component) override {
         switch (part(component)) {
             case Part::Month:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UIFocusSystem.h"
 #include "UIPickerView.h"
 #include "UITableView.h"
 #include "UIViewAnimation.h"
@@ -45,7 +46,7 @@ void UIPickerDock::addPicker(const std::shared_ptr<UIPickerView>& picker) {
     if (!picker || !view || find(picker.get()) != nullptr) {
         return;
     }
-    m_pickers.push_back({picker, false, 0});
+    m_pickers.push_back({picker, false, 0, {}});
     picker->setFrame(frameFor(*picker, false));
     picker->setHidden(true);
     view->addSubview(picker);
@@ -59,11 +60,13 @@ bool UIPickerDock::isShowing(const UIPickerView* picker) const {
 void UIPickerDock::showPicker(UIPickerView* picker, bool animated) {
     if (Docked* docked = find(picker); docked != nullptr && !docked->up) {
         move(*docked, true, animated);
+        takeFocus(*docked);
     }
 }
 
 void UIPickerDock::hidePicker(UIPickerView* picker, bool animated) {
     if (Docked* docked = find(picker); docked != nullptr && docked->up) {
+        giveFocusBack(*docked);
         move(*docked, false, animated);
     }
 }
@@ -106,6 +109,48 @@ void UIPickerDock::move(Docked& docked, bool up, bool animated) {
                 alive->setHidden(true);
             }
         });
+}
+
+void UIPickerDock::takeFocus(Docked& docked) {
+    UIView* focused = UIFocusSystem::focusedView();
+    UIPickerView* picker = docked.picker.get();
+    // A window the keyboard has not reached keeps no focus.
+    if (focused == nullptr || picker->window() == nullptr ||
+        focused->window() != picker->window()) {
+        return;
+    }
+    if (focused == picker || focused->isDescendantOfView(picker)) {
+        return;
+    }
+    // A picker replacing another one gives the focus back, when it goes,
+    // to what opened the first.
+    std::weak_ptr<UIView> opener = focused->weak_from_this();
+    for (const Docked& other : m_pickers) {
+        if (focused->isDescendantOfView(other.picker.get())) {
+            opener = other.opener;
+        }
+    }
+    for (int c = 0; c < picker->numberOfComponents(); ++c) {
+        UIView* wheel = picker->wheelView(c);
+        if (wheel != nullptr && wheel->canBecomeFocused()) {
+            docked.opener = opener;
+            UIFocusSystem::focus(wheel);
+            return;
+        }
+    }
+}
+
+void UIPickerDock::giveFocusBack(Docked& docked) {
+    const auto opener = docked.opener.lock();
+    docked.opener.reset();
+    UIView* focused = UIFocusSystem::focusedView();
+    UIPickerView* picker = docked.picker.get();
+    if (focused == nullptr || !focused->isDescendantOfView(picker)) {
+        return;
+    }
+    if (opener && opener->window() == picker->window() && opener->canBecomeFocused()) {
+        UIFocusSystem::focus(opener.get());
+    }
 }
 
 void UIPickerDock::fitTable(bool animated) {

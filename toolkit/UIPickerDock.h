@@ -17,8 +17,11 @@ class UIView;
 // picker's top edge, so that every row can still be scrolled into sight,
 // and the table's selected row is scrolled into sight. A picker that is down
 // is hidden. Several pickers may share one place; the one shown last is in
-// front. The dock keeps the pickers in the view; it does not keep the view
-// or the table. Main thread only.
+// front. A picker that comes up while the keyboard focus is in the window
+// takes it on its first wheel, and gives it back to where it was (the row
+// that opened it) when it goes down with the focus in it. The dock keeps
+// the pickers in the view; it does not keep the view or the table. Main
+// thread only.
 class UIPickerDock {
 public:
     UIPickerDock(UIView* view, UITableView* table);
@@ -44,7 +47,8 @@ private:
     struct Docked {
         std::shared_ptr<UIPickerView> picker;
         bool up = false;
-        unsigned serial = 0;  // the latest move; an older one's end does nothing
+        unsigned serial = 0;           // the latest move; an older one's end does nothing
+        std::weak_ptr<UIView> opener;  // had the focus before the picker came up
     };
 
     Docked* find(const UIPickerView* picker);
@@ -52,6 +56,8 @@ private:
     void move(Docked& docked, bool up, bool animated);
     CGRect frameFor(const UIPickerView& picker, bool up) const;
     void fitTable(bool animated);
+    void takeFocus(Docked& docked);
+    void giveFocusBack(Docked& docked);
 
     std::weak_ptr<UIView> m_view;
     std::weak_ptr<UIView> m_table;

@@ -1,5 +1,6 @@
 #include "UIPickerView.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -37,7 +38,9 @@ std::vector<std::weak_ptr<UIView>>& settlingPickers() {
 // One wheel: draws its rows on the turning drum; touches go on to the picker.
 // For the keyboard and screen readers it is one adjustable element: Up and
 // Down (and "increment" and "decrement") turn it by a row, Page Up and Page
-// Down by five, Left and Right move to the wheel beside it.
+// Down by five, Left and Right move to the wheel beside it. A reader sees the
+// rows as the picker's users count them (the picker's own operations, which
+// a specialised picker answers), and the text of the selected row.
 class PickerWheelView : public UIView, public UIAccessibilityAdjustable {
 public:
     PickerWheelView(UIPickerView* picker, int component)
@@ -49,22 +52,40 @@ public:
     }
 
     int accessibilityRowCount() const override {
-        const UIPickerView::Wheel* w = wheel();
-        return w != nullptr ? w->rows : 0;
+        return wheel() != nullptr ? m_picker->numberOfRowsInComponent(m_component) : 0;
     }
     int accessibilitySelectedRow() const override {
-        const UIPickerView::Wheel* w = wheel();
-        return w != nullptr ? w->selected : -1;
+        return wheel() != nullptr ? m_picker->selectedRowInComponent(m_component) : -1;
     }
     void accessibilitySelectRow(int row) override {
-        const UIPickerView::Wheel* w = wheel();
-        if (w == nullptr || w->rows <= 0) {
+        const int rows = accessibilityRowCount();
+        if (rows <= 0) {
             return;
         }
         const auto keep = m_picker->weak_from_this().lock();
-        m_picker->settle(m_component, std::clamp(row, 0, w->rows - 1), true, true, w->selected);
+        m_picker->chooseRow(std::clamp(row, 0, rows - 1), m_component, true);
     }
     QString accessibilityTextForRow(int row) const override {
+        UIPickerViewDelegate* delegate = m_picker->delegate();
+        if (wheel() == nullptr || delegate == nullptr) {
+            return {};
+        }
+        if (UIView* shown = m_picker->viewForRow(row, m_component)) {
+            const QString text = UIAccessibility::textsOf(shown).name;
+            if (!text.isEmpty()) {
+                return text;
+            }
+        }
+        return delegate->titleForRow(m_picker, row, m_component).value_or(QString());
+    }
+    int accessibilityFirstValue() const override {
+        return m_picker->m_delegate != nullptr
+                   ? m_picker->m_delegate->accessibilityFirstValueForComponent(m_picker,
+                                                                               m_component)
+                   : 0;
+    }
+    // The text of one of the wheel's own rows.
+    QString textOfWheelRow(int row) const {
         const UIPickerView::Wheel* w = wheel();
         if (w == nullptr || m_picker->m_delegate == nullptr) {
             return {};
@@ -79,14 +100,8 @@ public:
     }
 
     bool canBecomeFocused() const override { return accessibilityRowCount() > 0; }
-    bool accessibilityIncrement() override {
-        accessibilitySelectRow(accessibilitySelectedRow() + 1);
-        return true;
-    }
-    bool accessibilityDecrement() override {
-        accessibilitySelectRow(accessibilitySelectedRow() - 1);
-        return true;
-    }
+    bool accessibilityIncrement() override { return turnBy(1); }
+    bool accessibilityDecrement() override { return turnBy(-1); }
     bool keyPressed(const QKeyEvent& event) override {
         if (event.modifiers() != Qt::NoModifier) {
             return false;
@@ -97,11 +112,9 @@ public:
             case Qt::Key_Down:
                 return accessibilityIncrement();
             case Qt::Key_PageUp:
-                accessibilitySelectRow(accessibilitySelectedRow() - 5);
-                return true;
+                return turnBy(-5);
             case Qt::Key_PageDown:
-                accessibilitySelectRow(accessibilitySelectedRow() + 5);
-                return true;
+                return turnBy(5);
             case Qt::Key_Left:
             case Qt::Key_Right: {
                 const int next = m_component + (event.key() == Qt::Key_Left ? -1 : 1);
@@ -135,6 +148,18 @@ private:
             return nullptr;
         }
         return &m_picker->m_wheels[static_cast<std::size_t>(m_component)];
+    }
+
+    // A step turns the wheel's own rows, so that a wheel whose rows come
+    // round again goes on past its last row to its first.
+    bool turnBy(int rows) {
+        const UIPickerView::Wheel* w = wheel();
+        if (w != nullptr && w->rows > 0) {
+            const auto keep = m_picker->weak_from_this().lock();
+            m_picker->settle(m_component, std::clamp(w->selected + rows, 0, w->rows - 1), true,
+                             true, w->selected);
+        }
+        return true;
     }
 
     UIPickerView* m_picker;
@@ -346,6 +371,10 @@ void UIPickerView::selectRow(int row, int component, bool animated) {
     settle(component, row, animated, false, m_wheels[static_cast<std::size_t>(component)].selected);
 }
 
+void UIPickerView::chooseRow(int row, int component, bool animated) {
+    turnWheelToRow(row, component, animated);
+}
+
 void UIPickerView::turnWheelToRow(int row, int component, bool animated) {
     ensureLoaded();
     if (component < 0 || component >= static_cast<int>(m_wheels.size())) {
@@ -474,7 +503,21 @@ void UIPickerView::finishSettle(int component, int row, bool notify, int startRo
     }
     moveWheel(component, row);
     if (row != startRow) {
-        UIAccessibility::postValueChanged(m_wheels[static_cast<std::size_t>(component)].view.get());
+        auto* wheel =
+            static_cast<PickerWheelView*>(m_wheels[static_cast<std::size_t>(component)].view.get());
+        UIAccessibility::postValueChanged(wheel);
+        if (UIAccessibility::isActive() && wheel->window() != nullptr) {
+            // The text a reader speaks is the row's title: the old one goes,
+            // the new one comes. A wheel moved back to its central block
+            // (an endless wheel) shows the same title and tells nothing.
+            const QString before = wheel->textOfWheelRow(startRow);
+            const QString after = wheel->textOfWheelRow(row);
+            if (before != after) {
+                QAccessibleTextUpdateEvent text(UIAccessibility::objectFor(wheel), 0, before,
+                                                after);
+                QAccessible::updateAccessibility(&text);
+            }
+        }
     }
     if (notify && row != startRow && m_delegate != nullptr) {
         m_delegate->didSelectRow(this, row, component);
@@ -693,7 +736,7 @@ bool UIPickerView::scrollWheel(CGPoint point, double, double dy) {
     }
     m_wheelTravel -= steps * kWheelNotch;
     const Wheel& wheel = m_wheels[static_cast<std::size_t>(c)];
-    turnWheelToRow(wheel.selected + steps, c, true);
+    settle(c, wheel.selected + steps, true, true, wheel.selected);
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
     // row (a row of these wheels) and the delegate is told. Used by the
     // touch handling and by tests.
     void turnWheelToRow(int row, int component, bool animated);
+    // The same turn to a row counted as the picker's users count rows (a
+    // screen reader setting a wheel's value).
+    virtual void chooseRow(int row, int component, bool animated);
 
     // A wheel that is still settling has its row chosen already; the row
     // counts from the moment of the choice. A settle that is stopped (a

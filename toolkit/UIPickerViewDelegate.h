@@ -29,6 +29,10 @@ public:
     virtual void didSelectRow(UIPickerView*, int, int) {}
     // What a screen reader calls a wheel ("Month"); empty: no name.
     virtual QString accessibilityLabelForComponent(UIPickerView*, int) { return {}; }
+    // The number a screen reader gives a wheel's first row; each row after
+    // it counts one more (a month wheel starts at 1, a year wheel at its
+    // first year). Unanswered: 0.
+    virtual int accessibilityFirstValueForComponent(UIPickerView*, int) { return 0; }
 };
 
 }  // namespace tollmeter::ui

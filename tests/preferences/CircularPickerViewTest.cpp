@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QString>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "CircularPickerView.h"
 #include "PreferencesTest.h"
 #include "UILabel.h"
@@ -36,6 +38,7 @@ public:
     double rowHeight = 0;
     double wheelWidth = 0;
     bool rowViews = false;
+    int firstValue = 0;  // what a screen reader calls row 0
 
     int numberOfComponentsInPickerView(ui::UIPickerView*) override {
         return static_cast<int>(m_rows.size());
@@ -65,6 +68,7 @@ public:
     }
     double rowHeightForComponent(ui::UIPickerView*, int) override { return rowHeight; }
     double widthForComponent(ui::UIPickerView*, int) override { return wheelWidth; }
+    int accessibilityFirstValueForComponent(ui::UIPickerView*, int) override { return firstValue; }
     void didSelectRow(ui::UIPickerView* picker, int row, int component) override {
         callers.push_back(picker);
         selections.emplace_back(row, component);
@@ -303,6 +307,73 @@ TEST_F(CircularPickerTest, TheUsersSeeTheirOwnDataSourceAndDelegate) {
     EXPECT_EQ(picker->delegate(), &wheels);
     EXPECT_NE(picker->ui::UIPickerView::dataSource(), &wheels);
 }
+
+// --- What a screen reader reads and sets -------------------------------------------------------
+
+struct ReaderCase {
+    const char* name;
+    int rows;
+    int firstValue;      // what the delegate calls row 0
+    int from;            // logical
+    const char* action;  // "Increase", "Decrease", or empty: the value is set
+    int value;           // the value set
+    int shown;           // logical row after it; from: the wheel did not turn
+};
+
+class ReaderTest : public CircularPickerTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+// A reader sees the wheel's logical rows only: its value, range and text
+// are those of the rows the users gave, and the wheel goes round past its
+// ends as it does for the owner's turns.
+TEST_P(ReaderTest, AWheelIsReadAndSetInItsLogicalRows) {
+    const ReaderCase& c = GetParam();
+    Wheels wheels({c.rows});
+    wheels.firstValue = c.firstValue;
+    auto picker = show(wheels);
+    picker->selectRow(c.from, 0, false);
+    QAccessibleInterface* wheel = accessibleOf(picker->wheelView(0));
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(wheel->valueInterface(), nullptr);
+    ASSERT_NE(wheel->textInterface(), nullptr);
+    EXPECT_EQ(wheel->valueInterface()->minimumValue().toInt(), c.firstValue);
+    EXPECT_EQ(wheel->valueInterface()->maximumValue().toInt(), c.firstValue + c.rows - 1);
+    EXPECT_EQ(wheel->valueInterface()->currentValue().toInt(), c.firstValue + c.from);
+    EXPECT_EQ(wheel->textInterface()->text(0, -1), QStringLiteral("0:%1").arg(c.from));
+
+    if (*c.action != '\0') {
+        wheel->actionInterface()->doAction(QString::fromUtf8(c.action));
+    } else {
+        wheel->valueInterface()->setCurrentValue(c.value);
+    }
+    UITestSupport::processEvents();
+
+    EXPECT_EQ(picker->selectedRowInComponent(0), c.shown);
+    EXPECT_EQ(physical(*picker, 0), kBase + c.shown) << "back in the central block";
+    EXPECT_EQ(wheel->valueInterface()->currentValue().toInt(), c.firstValue + c.shown);
+    EXPECT_EQ(wheel->textInterface()->text(0, -1), QStringLiteral("0:%1").arg(c.shown));
+    EXPECT_EQ(wheel->text(QAccessible::Value), QStringLiteral("0:%1").arg(c.shown));
+    if (c.shown == c.from) {
+        EXPECT_TRUE(wheels.selections.empty());
+    } else {
+        EXPECT_EQ(wheels.selections, (std::vector<std::pair<int, int>>{{c.shown, 0}}))
+            << "the delegate hears the owner's turn, in logical rows";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wheels, ReaderTest,
+    ::testing::Values(ReaderCase{"MinuteSetTo59", 60, 0, 0, "", 59, 59},
+                      ReaderCase{"MinuteSetBackTo5", 60, 0, 50, "", 5, 5},
+                      ReaderCase{"HourSetTo0From23", 24, 0, 23, "", 0, 0},
+                      ReaderCase{"WeekdayCountedFrom1", 7, 1, 0, "", 7, 6},
+                      ReaderCase{"IncreasePastTheLastRow", 60, 0, 59, "Increase", 0, 0},
+                      ReaderCase{"DecreasePastTheFirstRow", 24, 0, 0, "Decrease", 0, 23},
+                      ReaderCase{"ThePlatformsRowIsNoValue", 60, 0, 5, "", kBase + 20, 5},
+                      ReaderCase{"OnePastTheLastValue", 7, 1, 3, "", 8, 3},
+                      ReaderCase{"BelowTheFirstValue", 7, 1, 3, "", 0, 3}),
+    [](const ::testing::TestParamInfo<ReaderCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 

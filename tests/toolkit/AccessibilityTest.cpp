@@ -350,6 +350,8 @@ TEST_F(AccessibilityTest, ChangesOnScreenAreTold) {
 
     UITestSupport::spinWheel(screen->picker.get(), 1, 2);
     EXPECT_TRUE(events.has(screen->picker->wheelView(1)->widget(), QAccessible::ValueChanged));
+    EXPECT_TRUE(events.has(screen->picker->wheelView(1)->widget(), QAccessible::TextUpdated))
+        << "the wheel's text, which a reader speaks, is the new row's title";
 
     screen->field->insertText(QStringLiteral("5"));
     EXPECT_TRUE(events.has(screen->field->lineEdit(), QAccessible::TextInserted) ||

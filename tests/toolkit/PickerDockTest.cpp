@@ -1,6 +1,10 @@
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "DesktopFocus.h"
 #include "ToolkitTest.h"
+#include "UIFocusSystem.h"
 #include "UIPickerDock.h"
 #include "UIPickerView.h"
 #include "UITableView.h"
@@ -152,6 +156,109 @@ TEST_F(PickerDockTest, ASlideEndingAfterTheDockIsGoneDoesNothing) {
     UIViewAnimation::finishAll();
     EXPECT_FALSE(day->isHidden());
 }
+
+// --- The keyboard focus -----------------------------------------------------------------------
+
+// Two wheels of ten rows.
+class TenRows : public UIPickerViewDataSource, public UIPickerViewDelegate {
+public:
+    int numberOfComponentsInPickerView(UIPickerView*) override { return 2; }
+    int numberOfRowsInComponent(UIPickerView*, int) override { return 10; }
+    std::optional<QString> titleForRow(UIPickerView*, int row, int) override {
+        return QString::number(row);
+    }
+};
+
+enum class Step { ShowDay, ShowBadge, HideDay, HideBadge, FocusRow };
+enum class Focus { Nothing, Row, DayWheel, BadgeWheel };
+
+struct FocusStep {
+    Step step;
+    Focus after;
+};
+
+struct DockFocusCase {
+    const char* name;
+    bool keyboard;  // the keyboard is on row 2 before the first step
+    std::vector<FocusStep> steps;
+};
+
+class PickerDockFocusTest : public PickerDockTest,
+                            public ::testing::WithParamInterface<DockFocusCase> {};
+
+TEST_P(PickerDockFocusTest, APickerTakesTheFocusOnItsWheelAndGivesItBack) {
+    const DockFocusCase& c = GetParam();
+    TenRows wheels;
+    for (UIPickerView* picker : {day.get(), badge.get()}) {
+        picker->setDataSource(&wheels);
+        picker->setDelegate(&wheels);
+    }
+    ASSERT_NO_FATAL_FAILURE(focus(*window->widget()));
+    UITableViewCell* row = table->cellForRowAtIndexPath({0, 2});
+    ASSERT_NE(row, nullptr);
+    if (c.keyboard) {
+        ASSERT_TRUE(UIFocusSystem::focus(row));
+    }
+    auto expected = [&](Focus f) -> UIView* {
+        switch (f) {
+            case Focus::Nothing:
+                return nullptr;
+            case Focus::Row:
+                return row;
+            case Focus::DayWheel:
+                return day->wheelView(0);
+            case Focus::BadgeWheel:
+                return badge->wheelView(0);
+        }
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        switch (c.steps[i].step) {
+            case Step::ShowDay:
+                dock->showPicker(day.get(), false);
+                break;
+            case Step::ShowBadge:
+                dock->showPicker(badge.get(), false);
+                break;
+            case Step::HideDay:
+                dock->hidePicker(day.get(), false);
+                break;
+            case Step::HideBadge:
+                dock->hidePicker(badge.get(), false);
+                break;
+            case Step::FocusRow:
+                UIFocusSystem::focus(row);
+                break;
+        }
+        UITestSupport::processEvents();
+        EXPECT_EQ(UIFocusSystem::focusedView(), expected(c.steps[i].after));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PickerDockFocusTest,
+                         ::testing::Values(DockFocusCase{"ARowOpensAPicker",
+                                                         true,
+                                                         {{Step::ShowDay, Focus::DayWheel},
+                                                          {Step::HideDay, Focus::Row}}},
+                                           DockFocusCase{"APickerReplacesAnother",
+                                                         true,
+                                                         {{Step::ShowDay, Focus::DayWheel},
+                                                          {Step::ShowBadge, Focus::BadgeWheel},
+                                                          {Step::HideDay, Focus::BadgeWheel},
+                                                          {Step::HideBadge, Focus::Row}}},
+                                           DockFocusCase{"TheFocusLeftThePickerBeforeItWent",
+                                                         true,
+                                                         {{Step::ShowDay, Focus::DayWheel},
+                                                          {Step::FocusRow, Focus::Row},
+                                                          {Step::HideDay, Focus::Row}}},
+                                           DockFocusCase{"TheMouseAloneShowsNoFocus",
+                                                         false,
+                                                         {{Step::ShowDay, Focus::Nothing},
+                                                          {Step::HideDay, Focus::Nothing}}}),
+                         [](const ::testing::TestParamInfo<DockFocusCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "TestDevice.h"
 #include "ToolkitTest.h"
 #include "UIButton.h"
@@ -424,6 +426,95 @@ TEST_F(DatePickerTest, WheelsShowTheDayInTheLocalZone) {
         ASSERT_GE(day, 0);
         EXPECT_EQ(wheels->selectedRowInComponent(day) + 1, expectedDay[i]);
     }
+}
+
+// A screen reader reads and sets a date wheel by the number its rows stand
+// for: the month from 1, the day from 1, the year itself.
+struct DateWheelCase {
+    const char* wheel;
+    int rows;   // tells the wheel apart
+    int first;  // its value range
+    int last;
+    int shown;         // its value on 25 March 2024
+    int wanted;        // the value set
+    const char* text;  // what it then reads; null: the locale's month name
+    int year, month, day;
+};
+
+class DateWheelValueTest : public DatePickerTest,
+                           public ::testing::WithParamInterface<DateWheelCase> {};
+
+TEST_P(DateWheelValueTest, ReadsAndTakesTheNumberItsRowStandsFor) {
+    const DateWheelCase& row = GetParam();
+    ScopedTimeZone zone("Asia/Singapore");
+    UIWindow window;
+    auto picker = makePicker();
+    picker->setFrame({0, 264, 320, 216});
+    window.addSubview(picker);
+    window.makeKeyAndVisible();
+    picker->setDate(localTime(2024, 3, 25, 8, 0, 0));
+    UITestSupport::processEvents();
+    const int component = componentWithRows(picker->pickerView(), row.rows);
+    ASSERT_GE(component, 0);
+    QAccessibleInterface* wheel =
+        tollmeter::test::accessibleOf(picker->pickerView()->wheelView(component));
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(wheel->valueInterface(), nullptr);
+    ASSERT_NE(wheel->textInterface(), nullptr) << "a reader speaks the row's text";
+    EXPECT_EQ(wheel->text(QAccessible::Name), QString::fromUtf8(row.wheel));
+    EXPECT_EQ(wheel->valueInterface()->minimumValue().toInt(), row.first);
+    EXPECT_EQ(wheel->valueInterface()->maximumValue().toInt(), row.last);
+    EXPECT_EQ(wheel->valueInterface()->currentValue().toInt(), row.shown);
+
+    wheel->valueInterface()->setCurrentValue(row.wanted);
+    UITestSupport::processEvents();
+
+    EXPECT_EQ(picker->date(), localTime(row.year, row.month, row.day, 8, 0, 0));
+    EXPECT_EQ(changes, 1) << "setting the value is the owner's turn of the wheel";
+    EXPECT_EQ(wheel->valueInterface()->currentValue().toInt(), row.wanted);
+    const QString text = wheel->textInterface()->text(0, -1);
+    EXPECT_EQ(wheel->text(QAccessible::Value), text);
+    EXPECT_TRUE(wheel->text(QAccessible::Description).isEmpty()) << "read once, as the text";
+    EXPECT_EQ(wheel->textInterface()->characterCount(), text.size());
+    if (row.text != nullptr) {
+        EXPECT_EQ(text, QString::fromUtf8(row.text));
+    } else {
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_NE(text, QString::number(row.wanted)) << "a month reads as its name";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheels, DateWheelValueTest,
+                         ::testing::Values(DateWheelCase{"Month", 12, 1, 12, 3, 7, nullptr, 2024, 7,
+                                                         25},
+                                           DateWheelCase{"Day", 31, 1, 31, 25, 9, "9", 2024, 3, 9},
+                                           DateWheelCase{"Year", 2037 - 1970 + 1, 1970, 2037, 2024,
+                                                         2031, "2031", 2031, 3, 25}),
+                         [](const ::testing::TestParamInfo<DateWheelCase>& param) {
+                             return std::string(param.param.wheel);
+                         });
+
+TEST_F(DatePickerTest, AValueOutsideAWheelsNumbersTurnsNothing) {
+    ScopedTimeZone zone("Asia/Singapore");
+    UIWindow window;
+    auto picker = makePicker();
+    window.addSubview(picker);
+    window.makeKeyAndVisible();
+    picker->setDate(localTime(2024, 3, 25, 8, 0, 0));
+    UITestSupport::processEvents();
+    const int year = componentWithRows(picker->pickerView(), 2037 - 1970 + 1);
+    ASSERT_GE(year, 0);
+    QAccessibleInterface* wheel =
+        tollmeter::test::accessibleOf(picker->pickerView()->wheelView(year));
+    ASSERT_NE(wheel, nullptr);
+    // The rows' indexes, which a reader was once given, and what is no number.
+    for (const QVariant& value : {QVariant(54), QVariant(0), QVariant(2038), QVariant(qQNaN()),
+                                  QVariant(QStringLiteral("soon"))}) {
+        wheel->valueInterface()->setCurrentValue(value);
+    }
+    UITestSupport::processEvents();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(picker->date(), localTime(2024, 3, 25, 8, 0, 0));
 }
 
 }  // namespace

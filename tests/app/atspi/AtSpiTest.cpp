@@ -107,6 +107,9 @@ struct ScreenCase {
     std::vector<std::string> arguments;
 };
 
+// A device as installed, without calls.
+void noCalls(test::TestDevice&) {}
+
 // Three contacts with calls of 1, 2 and 3 minutes within the billing cycle.
 void threeContacts(test::TestDevice& device) {
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
@@ -129,6 +132,7 @@ TEST_P(AtSpiScreenTest, AReaderAndTheKeyboardAloneWorkTheScreen) {
     screen.calls(device);
     setenv("LANGUAGE", "en", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TZ", "UTC", 1);
     const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
     Child app({bin + "/tollmeter"});
     ASSERT_TRUE(app.started());
@@ -146,10 +150,16 @@ TEST_P(AtSpiScreenTest, AReaderAndTheKeyboardAloneWorkTheScreen) {
     app.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AtSpiScreenTest,
-                         ::testing::Values(ScreenCase{
-                             "PieChart", "pie_chart", threeContacts, {"3"}}),
-                         [](const auto& row) { return std::string(row.param.test); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, AtSpiScreenTest,
+    ::testing::Values(ScreenCase{"PieChart", "pie_chart", threeContacts, {"3"}},
+                      // Every wheel's value, range and text, values set, the
+                      // focus on the wheel of a picker brought up by the keys.
+                      ScreenCase{"DateWheels", "wheels", noCalls, {"date"}},
+                      ScreenCase{"PeriodWheels", "wheels", noCalls, {"period"}},
+                      ScreenCase{"BillingDayWheel", "wheels", noCalls, {"billing-day"}},
+                      ScreenCase{"BadgeTypeWheel", "wheels", noCalls, {"badge"}}),
+    [](const auto& row) { return std::string(row.param.test); });
 
 }  // namespace
 }  // namespace tollmeter
