@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,47 @@ TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
     EXPECT_EQ(status, 0) << "the probe's findings are printed above";
     app.stop();
 }
+
+// Rows, text fields and the editing controls of tables, read over AT-SPI and
+// worked with keys (tests/app/atspi/fields.py names the cases). The owner
+// has made a choice of every kind: a quota, a plan, an excluded period and
+// an excluded number.
+class FieldsOverAtSpiTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FieldsOverAtSpiTest, AScreenReaderAndAKeyboardUserWorkThem) {
+    if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == nullptr) {
+        GTEST_SKIP() << "runs inside tests/app/atspi/session.py (ctest app_over_atspi)";
+    }
+    test::TestDevice device;
+    device.writeOwnersChoices();
+    device.addCall("+65 9123 4567", static_cast<std::int64_t>(std::time(nullptr)) - 60, 125, true);
+    setenv("LANGUAGE", "en", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
+    const std::string fields =
+        (std::filesystem::path(TOLLMETER_ATSPI_PROBE).parent_path() / "fields.py").string();
+    Child app({bin + "/tollmeter"});
+    ASSERT_TRUE(app.started());
+    Child probe({TOLLMETER_SYSTEM_PYTHON, fields, std::to_string(app.pid()), GetParam()});
+    ASSERT_TRUE(probe.started());
+    const int status = probe.wait(std::chrono::seconds(120));
+    if (status == 77) {
+        GTEST_SKIP() << "pyatspi or xdotool is not installed (scripts/deps --with-app)";
+    }
+    EXPECT_EQ(status, 0) << "the probe's findings are printed above";
+    app.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldsOverAtSpiTest,
+                         ::testing::Values("disclosure", "check mark", "quota field",
+                                           "number field", "exclusions"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             std::string name;
+                             for (const char* c = row.param; *c != 0; ++c) {
+                                 name += *c == ' ' ? '_' : *c;
+                             }
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tollmeter
