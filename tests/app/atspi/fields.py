@@ -36,6 +36,10 @@ def check(condition, what):
     print(f"ok: {what}", flush=True)
 
 
+def holds(what):
+    print(f"ok: {what}", flush=True)
+
+
 def states(node):
     return fresh(node).getState()
 
@@ -271,7 +275,7 @@ def exclusions(app, pid):
             keys.press("shift+Tab")
             keys.press("Return")
             wait_for("the Delete button gone", lambda: named(
-                app, "Delete", roles=(pyatspi.ROLE_PUSH_BUTTON,)) is None or None)
+                app, "Delete", roles=(pyatspi.ROLE_PUSH_BUTTON,)) is None)
             tab_to(app, keys, f"the row {period!r}",
                    lambda node: node.getRole() == pyatspi.ROLE_LIST_ITEM and
                    fresh(node).name == period)
@@ -281,11 +285,11 @@ def exclusions(app, pid):
         wait_for(f"the focus on Delete after {how}",
                  lambda: has(confirm, pyatspi.STATE_FOCUSED))
         print(f"{how}: the focus is on {describe(focused(app))}", flush=True)
-        check(True, f"{how} shows Delete and moves the focus to it")
+        holds(f"{how} shows Delete and moves the focus to it")
     keys.press("Return")
     wait_for(f"the row {period!r} deleted",
              lambda: named(app, period) is None and named(app, minus.name) is None)
-    check(True, f"Return on Delete deletes {period!r}")
+    holds(f"Return on Delete deletes {period!r}")
 
 
 CASES = {
