@@ -389,15 +389,26 @@ void UITableViewCell::focusDeleteConfirmation() {
 }
 
 bool UITableViewCell::keyPressed(const QKeyEvent& event) {
-    // The Delete key on a row in editing mode asks as its minus does.
-    if (event.key() != Qt::Key_Delete || (event.modifiers() & ~Qt::KeypadModifier) != 0 ||
-        !m_editing || m_editingStyle != UITableViewCellEditingStyle::Delete ||
-        m_editingControl == nullptr) {
+    if ((event.modifiers() & ~Qt::KeypadModifier) != 0 || !m_editing ||
+        m_editingStyle != UITableViewCellEditingStyle::Delete || m_editingControl == nullptr) {
         return UIView::keyPressed(event);
     }
-    showDeleteConfirmation(true);
-    focusDeleteConfirmation();
-    return true;
+    // The Delete key on a row in editing mode asks as its minus does;
+    // Escape takes the question back, the focus on the minus again.
+    if (event.key() == Qt::Key_Delete) {
+        showDeleteConfirmation(true);
+        focusDeleteConfirmation();
+        return true;
+    }
+    if (event.key() == Qt::Key_Escape && showingDeleteConfirmation()) {
+        const bool wasFocused = UIFocusSystem::focusedView() == m_deleteButton.get();
+        showDeleteConfirmation(false);
+        if (wasFocused) {
+            UIFocusSystem::focus(m_editingControl.get());
+        }
+        return true;
+    }
+    return UIView::keyPressed(event);
 }
 
 void UITableViewCell::showDeleteConfirmation(bool show) {

@@ -84,7 +84,7 @@ public:
     bool canBecomeFocused() const override;
     bool accessibilityActivate() override;
     // In editing mode the Delete key shows the Delete button of a row that
-    // can be deleted, and moves the focus to it.
+    // can be deleted, and moves the focus to it; Escape hides it again.
     bool keyPressed(const QKeyEvent& event) override;
 
 protected:

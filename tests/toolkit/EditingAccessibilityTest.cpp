@@ -159,6 +159,21 @@ TEST_P(AskToDeleteTest, ShowsDeleteWithTheFocusOnItAndReturnThereDeletes) {
                                 {UITableViewCellEditingStyle::Delete, 1}}));
 }
 
+TEST_F(EditingAccessibilityTest, EscapeTakesTheQuestionBackAndTheFocusToTheMinus) {
+    table->setEditing(true, false);
+    UITestSupport::processEvents();
+    QAccessibleInterface* minus = button(QStringLiteral("Delete Sat 0000 hrs - Sun 2359 hrs"));
+    ASSERT_NE(minus, nullptr);
+    ASSERT_TRUE(UIFocusSystem::focus(viewOf(minus)));
+    pressKey(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(row(1)->showingDeleteConfirmation());
+    pressKey(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(row(1)->showingDeleteConfirmation());
+    EXPECT_EQ(button(QStringLiteral("Delete")), nullptr);
+    EXPECT_EQ(UIFocusSystem::focusedView(), viewOf(minus));
+    EXPECT_TRUE(rows.commits.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, AskToDeleteTest,
                          ::testing::Values(Ask::PressAction, Ask::ReturnOnMinus, Ask::SpaceOnMinus,
                                            Ask::DeleteKeyOnMinus, Ask::DeleteKeyOnRow),

@@ -249,7 +249,8 @@ def typed_into(app, pid, path, title, name, placeholder):
 def exclusions(app, pid):
     """In editing mode the minus, the plus and the Delete button are named
     buttons; Return on the minus, or the Delete key on its row, shows Delete
-    and moves the keyboard there; Return on Delete deletes the row."""
+    and moves the keyboard there; Escape takes it back; Return on Delete
+    deletes the row."""
     open_screen(app, "Exclusions", "Exclusions")
     keys = Keyboard(pid)
     # The Edit button by its key, as a keyboard user reaches it.
@@ -270,12 +271,13 @@ def exclusions(app, pid):
             tab_to(app, keys, f"the minus of {period!r}",
                    lambda node: fresh(node).name == minus.name)
         else:
-            # Away from the Delete button (Return on the minus again hides
-            # it), then onto the row itself.
-            keys.press("shift+Tab")
-            keys.press("Return")
+            # Escape takes the question back, the focus on the minus again;
+            # then onto the row itself.
+            keys.press("Escape")
             wait_for("the Delete button gone", lambda: named(
                 app, "Delete", roles=(pyatspi.ROLE_PUSH_BUTTON,)) is None)
+            wait_for("the focus back on the minus", lambda: has(minus, pyatspi.STATE_FOCUSED))
+            holds("Escape hides Delete and puts the focus back on the minus")
             tab_to(app, keys, f"the row {period!r}",
                    lambda node: node.getRole() == pyatspi.ROLE_LIST_ITEM and
                    fresh(node).name == period)
