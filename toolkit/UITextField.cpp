@@ -404,10 +404,19 @@ void UITextField::editorEdited(const QString& newText) {
     const bool allowed = m_delegate == nullptr ||
                          m_delegate->shouldChangeCharactersInRange(this, range, replacement);
     m_pending = false;
-    if (m_editor->text() != newText) {
-        // The delegate set the text itself: that text stands.
+    if (m_lastText != old || m_editor->text() != newText) {
+        // The delegate set the text itself: the change, when allowed, goes
+        // into that text.
         if (allowed) {
-            m_lastText = m_editor->text();
+            QString changed = m_lastText;
+            changed.replace(range.location, range.length, replacement);
+            m_applying = true;
+            m_editor->setText(changed);
+            m_editor->setCursorPosition(
+                std::clamp(range.location + static_cast<int>(replacement.size()), 0,
+                           static_cast<int>(changed.size())));
+            m_applying = false;
+            m_lastText = changed;
             sendActionsForControlEvents(UIControlEventEditingChanged);
         }
         return;

@@ -275,6 +275,27 @@ TEST_F(EditingAccessibilityTest, TypingChangesTheEditorOnlyWhereTheKeyChangedIt)
     rows.field->setDelegate(nullptr);
 }
 
+// A delegate that sets the text itself while it is asked: the allowed change
+// goes into that text.
+class Resetting : public UITextFieldDelegate {
+public:
+    bool shouldChangeCharactersInRange(UITextField* field, NSRange, const QString&) override {
+        field->setText(QStringLiteral("0"));
+        return true;
+    }
+};
+
+TEST_F(EditingAccessibilityTest, AChangeGoesIntoTheTextADelegateSetMeanwhile) {
+    ASSERT_NE(rows.field, nullptr);
+    Resetting resetting;
+    rows.field->setText(QStringLiteral("5"));
+    rows.field->setDelegate(&resetting);
+    ASSERT_TRUE(UITestSupport::typeText(rows.field.get(), QStringLiteral("7")));
+    EXPECT_EQ(rows.field->text(), QStringLiteral("07"));
+    EXPECT_EQ(rows.field->lineEdit()->text(), QStringLiteral("07"));
+    rows.field->setDelegate(nullptr);
+}
+
 }  // namespace
 
 }  // namespace tollmeter::ui::test
