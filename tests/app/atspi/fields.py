@@ -23,7 +23,9 @@ except ImportError:
           "scripts/deps --with-app installs it", flush=True)
     sys.exit(77)
 
-from probe import application, find, fresh, nodes, wait_for
+# The source tree is not written to (no compiled copy of probe.py).
+sys.dont_write_bytecode = True
+from probe import application, find, fresh, nodes, wait_for  # noqa: E402
 
 
 class Failed(Exception):
