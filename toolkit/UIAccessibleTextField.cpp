@@ -8,6 +8,7 @@
 #include "UIAccessibility.h"
 #include "UIAccessibleView.h"
 #include "UIFocusSystem.h"
+#include "UITableViewCell.h"
 #include "UITextField.h"
 #include "UIViewHost.h"
 
@@ -63,7 +64,17 @@ QString UIAccessibleTextField::text(QAccessible::Text t) const {
     }
     switch (t) {
         case QAccessible::Name: {
-            const QString label = f->accessibilityLabel();
+            // A field in a table row is named by the row's label ("Call
+            // Quota"); its placeholder is an example, read as the description,
+            // and names it only when nothing else does.
+            QString label = f->accessibilityLabel();
+            for (const UIView* up = f->superview(); label.isEmpty() && up != nullptr;
+                 up = up->superview()) {
+                if (dynamic_cast<const UITableViewCell*>(up) != nullptr) {
+                    label = up->accessibilityLabel();
+                    break;
+                }
+            }
             return label.isEmpty() ? f->placeholder() : label;
         }
         case QAccessible::Description: {

@@ -9,10 +9,11 @@ namespace tollmeter::ui {
 class UITextField;
 
 // The accessible object of a text field: its editor (a QLineEdit) as
-// editable text, named by the field's accessibility label, with the
-// placeholder as its description and its text (dots for a secure field) as
-// the value. The editor's own text notifications reach screen readers
-// through this object. It stands in the tree where the field is.
+// editable text, named by the field's accessibility label or else by the
+// label of the table row it is in, with the placeholder as its description
+// and its text (dots for a secure field) as the value. The editor's own text
+// notifications reach screen readers through this object. It stands in the
+// tree where the field is.
 class UIAccessibleTextField : public QAccessibleObject,
                               public QAccessibleTextInterface,
                               public QAccessibleEditableTextInterface,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "LocalizedString.h"
 #include "UIAccessibility.h"
 #include "UIActionSheet.h"
 #include "UIAlertView.h"
@@ -283,7 +284,11 @@ QAccessible::State UIAccessibleView::state() const {
                 break;
             case UITableViewCellAccessoryType::DisclosureIndicator:
             case UITableViewCellAccessoryType::DetailDisclosureButton:
+                // The arrow says that the row opens a screen. The desktop's
+                // bridge passes expandable on (not has-popup), and the Press
+                // action says it in words (localizedActionDescription).
                 state.hasPopup = true;
+                state.expandable = true;
                 break;
             case UITableViewCellAccessoryType::None:
                 break;
@@ -347,6 +352,20 @@ void UIAccessibleView::doAction(const QString& actionName) {
     } else if (actionName == setFocusAction()) {
         UIFocusSystem::focus(v);
     }
+}
+
+bool UIAccessibleView::opensAScreen() const {
+    const auto* cell = dynamic_cast<const UITableViewCell*>(view());
+    return cell != nullptr &&
+           (cell->accessoryType() == UITableViewCellAccessoryType::DisclosureIndicator ||
+            cell->accessoryType() == UITableViewCellAccessoryType::DetailDisclosureButton);
+}
+
+QString UIAccessibleView::localizedActionDescription(const QString& actionName) const {
+    if (actionName == pressAction() && opensAScreen()) {
+        return tr_("Opens the next screen");
+    }
+    return QAccessibleActionInterface::localizedActionDescription(actionName);
 }
 
 QStringList UIAccessibleView::keyBindingsForAction(const QString& actionName) const {

@@ -42,6 +42,8 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;
+    // A row with a disclosure arrow: its Press opens the next screen.
+    QString localizedActionDescription(const QString& actionName) const override;
 
     // A wheel's selected row's number, within its rows' numbers.
     QVariant currentValue() const override;
@@ -56,6 +58,7 @@ public:
 
 private:
     UIViewHost* host() const;
+    bool opensAScreen() const;
     const std::vector<QObject*>& children() const;
 
     mutable std::vector<QObject*> m_children;

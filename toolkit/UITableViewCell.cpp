@@ -1,16 +1,19 @@
 #include "UITableViewCell.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
 #include <algorithm>
 
 #include "LocalizedString.h"
+#include "NSString.h"
 #include "UIAccessibility.h"
 #include "UIButton.h"
 #include "UIControl.h"
 #include "UIDrawing.h"
+#include "UIFocusSystem.h"
 #include "UITableView.h"
 #include "UIViewAnimation.h"
 
@@ -76,6 +79,31 @@ public:
             bounds().insetBy(-10, -10).contains(touches.front().locationInView(this))) {
             m_cell->editingControlTapped();
         }
+    }
+
+    // Return, Space and "Press" tap it; the Delete button it shows takes the
+    // keyboard, so that the next Return confirms.
+    bool accessibilityActivate() override {
+        if (!isEnabled()) {
+            return false;
+        }
+        const auto keep = weak_from_this().lock();
+        m_cell->editingControlTapped();
+        m_cell->focusDeleteConfirmation();
+        return true;
+    }
+
+protected:
+    UIAccessibilityRole ownAccessibilityRole() const override {
+        return UIAccessibilityRole::Button;
+    }
+    // "Delete" and what it deletes: the row's own name.
+    QString ownAccessibilityLabel() const override {
+        if (m_insert) {
+            return tr_("Insert");
+        }
+        const QString row = m_cell->accessibilityLabel();
+        return row.isEmpty() ? tr_("Delete") : NSString::stringWithFormat(tr_("Delete %@"), {row});
     }
 
 private:
@@ -352,6 +380,35 @@ void UITableViewCell::editingControlTapped() {
         return;
     }
     showDeleteConfirmation(!showingDeleteConfirmation());
+}
+
+void UITableViewCell::focusDeleteConfirmation() {
+    if (m_deleteButton) {
+        UIFocusSystem::focus(m_deleteButton.get());
+    }
+}
+
+bool UITableViewCell::keyPressed(const QKeyEvent& event) {
+    if ((event.modifiers() & ~Qt::KeypadModifier) != 0 || !m_editing ||
+        m_editingStyle != UITableViewCellEditingStyle::Delete || m_editingControl == nullptr) {
+        return UIView::keyPressed(event);
+    }
+    // The Delete key on a row in editing mode asks as its minus does;
+    // Escape takes the question back, the focus on the minus again.
+    if (event.key() == Qt::Key_Delete) {
+        showDeleteConfirmation(true);
+        focusDeleteConfirmation();
+        return true;
+    }
+    if (event.key() == Qt::Key_Escape && showingDeleteConfirmation()) {
+        const bool wasFocused = UIFocusSystem::focusedView() == m_deleteButton.get();
+        showDeleteConfirmation(false);
+        if (wasFocused) {
+            UIFocusSystem::focus(m_editingControl.get());
+        }
+        return true;
+    }
+    return UIView::keyPressed(event);
 }
 
 void UITableViewCell::showDeleteConfirmation(bool show) {

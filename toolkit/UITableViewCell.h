@@ -69,6 +69,8 @@ public:
     // shows (or hides) the Delete button; and what a tap on that button does.
     void editingControlTapped();
     void deleteConfirmed();
+    // Moves the keyboard focus to the Delete button, when it is shown.
+    void focusDeleteConfirmation();
 
     // Called before the table hands the cell out again.
     virtual void prepareForReuse();
@@ -81,6 +83,9 @@ public:
     // A row takes the keyboard focus; Return, Space and "Press" tap it.
     bool canBecomeFocused() const override;
     bool accessibilityActivate() override;
+    // In editing mode the Delete key shows the Delete button of a row that
+    // can be deleted, and moves the focus to it; Escape hides it again.
+    bool keyPressed(const QKeyEvent& event) override;
 
 protected:
     void drawBackground(QPainter& painter, const CGRect& rect) override;

@@ -58,11 +58,13 @@ UITextField::~UITextField() {
 }
 
 QString UITextField::text() const {
-    return m_editor->text();
+    return m_pending ? m_lastText : m_editor->text();
 }
 
 void UITextField::setText(const QString& text) {
+    m_applying = true;
     m_editor->setText(text);
+    m_applying = false;
     m_lastText = text;
 }
 
@@ -338,6 +340,25 @@ void UITextField::editorFocusChanged(bool focused, int reason) {
     resignFirstResponder();
 }
 
+// The editor is changed in place, only over the range: a screen reader is
+// told of what was typed or deleted, not of the whole text anew.
+void UITextField::replaceInEditor(NSRange range, const QString& replacement, int cursor) {
+    m_applying = true;
+    if (range.length > 0) {
+        m_editor->setSelection(range.location, range.length);
+    } else {
+        m_editor->deselect();
+        m_editor->setCursorPosition(range.location);
+    }
+    if (!replacement.isEmpty()) {
+        m_editor->insert(replacement);
+    } else if (range.length > 0) {
+        m_editor->del();
+    }
+    m_editor->setCursorPosition(std::clamp(cursor, 0, static_cast<int>(m_editor->text().size())));
+    m_applying = false;
+}
+
 bool UITextField::applyChange(NSRange range, const QString& replacement, int cursor) {
     if (m_delegate != nullptr &&
         !m_delegate->shouldChangeCharactersInRange(this, range, replacement)) {
@@ -345,10 +366,16 @@ bool UITextField::applyChange(NSRange range, const QString& replacement, int cur
     }
     QString changed = m_lastText;
     changed.replace(range.location, range.length, replacement);
-    m_applying = true;
-    m_editor->setText(changed);
-    m_editor->setCursorPosition(std::clamp(cursor, 0, static_cast<int>(changed.size())));
-    m_applying = false;
+    if (m_editor->text() == m_lastText) {
+        replaceInEditor(range, replacement, cursor);
+    }
+    if (m_editor->text() != changed) {
+        // The delegate set another text meanwhile.
+        m_applying = true;
+        m_editor->setText(changed);
+        m_editor->setCursorPosition(std::clamp(cursor, 0, static_cast<int>(changed.size())));
+        m_applying = false;
+    }
     m_lastText = changed;
     sendActionsForControlEvents(UIControlEventEditingChanged);
     return true;
@@ -358,10 +385,9 @@ void UITextField::editorEdited(const QString& newText) {
     if (m_applying) {
         return;
     }
-    // The editor has changed already: work out what changed, ask, and undo
-    // it when the delegate refuses.
+    // The editor has changed already: work out what changed and ask. The
+    // delegate reads the text from before the change meanwhile (text()).
     const QString old = m_lastText;
-    const int cursor = m_editor->cursorPosition();
     int prefix = 0;
     const int shortest = static_cast<int>(std::min(old.size(), newText.size()));
     while (prefix < shortest && old[prefix] == newText[prefix]) {
@@ -374,12 +400,36 @@ void UITextField::editorEdited(const QString& newText) {
     }
     const NSRange range{prefix, static_cast<int>(old.size()) - prefix - suffix};
     const QString replacement = newText.mid(prefix, newText.size() - prefix - suffix);
-    m_applying = true;
-    m_editor->setText(old);
-    m_applying = false;
-    if (!applyChange(range, replacement, cursor)) {
-        m_editor->setCursorPosition(std::min(prefix, static_cast<int>(old.size())));
+    m_pending = true;
+    const bool allowed = m_delegate == nullptr ||
+                         m_delegate->shouldChangeCharactersInRange(this, range, replacement);
+    m_pending = false;
+    if (m_lastText != old || m_editor->text() != newText) {
+        // The delegate set the text itself: the change, when allowed, goes
+        // into that text.
+        if (allowed) {
+            QString changed = m_lastText;
+            changed.replace(range.location, range.length, replacement);
+            m_applying = true;
+            m_editor->setText(changed);
+            m_editor->setCursorPosition(
+                std::clamp(range.location + static_cast<int>(replacement.size()), 0,
+                           static_cast<int>(changed.size())));
+            m_applying = false;
+            m_lastText = changed;
+            sendActionsForControlEvents(UIControlEventEditingChanged);
+        }
+        return;
     }
+    if (!allowed) {
+        // Undone over the same range, the cursor where the change began.
+        replaceInEditor({prefix, static_cast<int>(replacement.size())},
+                        old.mid(prefix, range.length),
+                        std::min(prefix, static_cast<int>(old.size())));
+        return;
+    }
+    m_lastText = newText;
+    sendActionsForControlEvents(UIControlEventEditingChanged);
 }
 
 bool UITextField::insertText(const QString& text) {

@@ -117,6 +117,7 @@ private:
     void editorEdited(const QString& newText);
     void editorFocusChanged(bool focused, int reason);
     bool applyChange(NSRange range, const QString& replacement, int cursor);
+    void replaceInEditor(NSRange range, const QString& replacement, int cursor);
     void updateEditor();
     void updateHints();
     CGRect textRect() const;
@@ -137,6 +138,8 @@ private:
     bool m_clearsOnBegin = false;
     bool m_editing = false;
     bool m_applying = false;
+    // A typed change waits for the delegate's answer.
+    bool m_pending = false;
     UITextFieldDelegate* m_delegate = nullptr;
     static UITextField* s_firstResponder;
 };

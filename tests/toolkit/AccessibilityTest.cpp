@@ -201,6 +201,11 @@ TEST_F(AccessibilityTest, RowsReadTheirTextsAndAccessoryAndPressLikeATap) {
         EXPECT_EQ(row->text(QAccessible::Description), QStringLiteral("Detail %1").arg(i));
         EXPECT_EQ(row->state().checked, i == 0);
         EXPECT_EQ(row->state().hasPopup, i != 0);
+        // What the desktop's bridge passes on of the arrow.
+        EXPECT_EQ(row->state().expandable, i != 0);
+        EXPECT_EQ(row->actionInterface()->localizedActionDescription(
+                      QAccessibleActionInterface::pressAction()) == "Opens the next screen",
+                  i != 0);
         EXPECT_TRUE(row->state().focusable);
         EXPECT_FALSE(row->state().selected);
     }

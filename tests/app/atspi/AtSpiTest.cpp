@@ -110,6 +110,13 @@ struct ScreenCase {
 // A device as installed, without calls.
 void noCalls(test::TestDevice&) {}
 
+// The owner's choices of every kind (a quota, a plan, an excluded period and
+// an excluded number) and a call a minute ago.
+void ownersChoices(test::TestDevice& device) {
+    device.writeOwnersChoices();
+    device.addCall("+65 9123 4567", static_cast<std::int64_t>(std::time(nullptr)) - 60, 125, true);
+}
+
 // Three contacts with calls of 1, 2 and 3 minutes within the billing cycle.
 void threeContacts(test::TestDevice& device) {
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
@@ -158,7 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"DateWheels", "wheels", noCalls, {"date"}},
                       ScreenCase{"PeriodWheels", "wheels", noCalls, {"period"}},
                       ScreenCase{"BillingDayWheel", "wheels", noCalls, {"billing-day"}},
-                      ScreenCase{"BadgeTypeWheel", "wheels", noCalls, {"badge"}}),
+                      ScreenCase{"BadgeTypeWheel", "wheels", noCalls, {"badge"}},
+                      // Rows, text fields and the editing controls of tables.
+                      ScreenCase{"Disclosure", "fields", ownersChoices, {"disclosure"}},
+                      ScreenCase{"CheckMark", "fields", ownersChoices, {"check mark"}},
+                      ScreenCase{"QuotaField", "fields", ownersChoices, {"quota field"}},
+                      ScreenCase{"NumberField", "fields", ownersChoices, {"number field"}},
+                      ScreenCase{"Exclusions", "fields", ownersChoices, {"exclusions"}}),
     [](const auto& row) { return std::string(row.param.test); });
 
 }  // namespace
