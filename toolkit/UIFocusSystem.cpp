@@ -445,21 +445,20 @@ void focusOnScreen(UIWindow* window, const UIFocusSystem::Mark& mark, bool resto
             return;
         }
     }
-    // The screen's own controls come before the navigation bar's: its back
-    // button is named after the screen that was left, not this one.
-    const auto inBar = [](UIView* view) {
+    // The screen's own controls come first, then the bar's buttons, the back
+    // button last: it is named after the screen that was left, not this one.
+    const auto rank = [](UIView* view) {
         for (UIView* up = view; up != nullptr; up = up->superview()) {
-            if (dynamic_cast<UINavigationBar*>(up) != nullptr) {
-                return true;
+            if (auto* bar = dynamic_cast<UINavigationBar*>(up)) {
+                return bar->showsBackButton() && view == bar->leftButtonView() ? 2 : 1;
             }
         }
-        return false;
+        return 0;
     };
-    const auto first = std::find_if_not(views.begin(), views.end(), inBar);
+    const auto first = std::min_element(views.begin(), views.end(),
+                                        [&](UIView* a, UIView* b) { return rank(a) < rank(b); });
     if (first != views.end()) {
         UIFocusSystem::focus(*first);
-    } else if (!views.empty()) {
-        UIFocusSystem::focus(views.front());
     }
 }
 

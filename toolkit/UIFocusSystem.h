@@ -38,8 +38,8 @@ class UIWindow;
 //
 // After a push or a pop, and when an alert comes or goes, a window whose
 // keyboard focus was in it gets it back on the new screen: the first
-// control of the screen itself after a push (the navigation bar's only when
-// the screen has none), the control that opened the next screen after a pop
+// control of the screen itself after a push (else the first of its bar's
+// buttons, the back button last), the control that opened the next screen after a pop
 // (a bar button by its item, since the bar makes its buttons anew), the
 // alert's cancel button (else its first one) while an alert is shown. A window the
 // keyboard never reached keeps no focus, so the mouse alone never shows a

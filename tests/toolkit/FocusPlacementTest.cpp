@@ -106,13 +106,21 @@ TEST_P(FocusReturnTest, APushFocusesTheScreensFirstControlAndEscapeReturnsToTheO
 INSTANTIATE_TEST_SUITE_P(Openers, FocusReturnTest, ::testing::Values("Chart", "Plans", "Settings"),
                          [](const auto& caseInfo) { return std::string(caseInfo.param); });
 
-TEST_F(FocusPlacementTest, AScreenWithoutControlsOfItsOwnFocusesItsBar) {
+TEST_F(FocusPlacementTest, AScreenWithoutControlsOfItsOwnFocusesItsBarTheBackButtonLast) {
     ASSERT_TRUE(UIFocusSystem::focus(viewNamed(QStringLiteral("Chart"))));
     auto empty = std::make_shared<UIViewController>();
     empty->setTitle(QStringLiteral("About"));
     navigation->pushViewController(empty, false);
     UITestSupport::processEvents();
-    EXPECT_EQ(focusedName(), QStringLiteral("Report")) << "the back button";
+    EXPECT_EQ(focusedName(), QStringLiteral("Report")) << "the back button, all there is";
+
+    auto sorted = std::make_shared<UIViewController>();
+    sorted->setTitle(QStringLiteral("Chart"));
+    sorted->navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
+        QStringLiteral("Sort"), UIBarButtonItemStyle::Bordered, [] {}));
+    navigation->pushViewController(sorted, false);
+    UITestSupport::processEvents();
+    EXPECT_EQ(focusedName(), QStringLiteral("Sort")) << "the bar's button before the back button";
 }
 
 TEST_F(FocusPlacementTest, AButtonReplacedInItsOwnActionKeepsTheFocus) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,48 @@ TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
     EXPECT_EQ(status, 0) << "the probe's findings are printed above";
     app.stop();
 }
+
+// Walks through the screens with the keyboard alone, as a user does, and
+// reads over AT-SPI where the user is: the window's name and the control
+// with the focus (whereami.py; one walk a row).
+struct KeyboardWalk {
+    const char* test;
+    const char* walk;
+};
+
+void PrintTo(const KeyboardWalk& walk, std::ostream* out) {
+    *out << walk.test;
+}
+
+class KeyboardWalkTest : public ::testing::TestWithParam<KeyboardWalk> {};
+
+TEST_P(KeyboardWalkTest, TheReaderKnowsWhereTheKeyboardIs) {
+    if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == nullptr) {
+        GTEST_SKIP() << "runs inside tests/app/atspi/session.py (ctest app_over_atspi)";
+    }
+    test::TestDevice device;
+    device.addCall("+65 9123 4567", static_cast<std::int64_t>(std::time(nullptr)) - 60, 125, true);
+    setenv("LANGUAGE", "en", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
+    Child app({bin + "/tollmeter"});
+    ASSERT_TRUE(app.started());
+    std::string script = TOLLMETER_ATSPI_PROBE;
+    script = script.substr(0, script.rfind('/') + 1) + "whereami.py";
+    Child walk({TOLLMETER_SYSTEM_PYTHON, script, std::to_string(app.pid()), GetParam().walk});
+    ASSERT_TRUE(walk.started());
+    const int status = walk.wait(std::chrono::seconds(120));
+    if (status == 77) {
+        GTEST_SKIP() << "pyatspi or xdotool is not installed (scripts/deps --with-app)";
+    }
+    EXPECT_EQ(status, 0) << "the walk's findings are printed above";
+    app.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, KeyboardWalkTest,
+                         ::testing::Values(KeyboardWalk{"ReportPlansAndBack", "report-plans"},
+                                           KeyboardWalk{"CallListAndBack", "call-list"}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.test); });
 
 }  // namespace
 }  // namespace tollmeter
