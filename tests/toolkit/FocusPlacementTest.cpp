@@ -17,7 +17,6 @@
 #include "UIFocusSystem.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
-#include "UIScreen.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
 #include "UIViewAnimation.h"
