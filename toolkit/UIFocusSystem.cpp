@@ -17,6 +17,7 @@
 #include "UIApplication.h"
 #include "UIBarButtonItem.h"
 #include "UINavigationBar.h"
+#include "UINavigationItem.h"
 #include "UIPickerView.h"
 #include "UIScreen.h"
 #include "UIScrollView.h"
@@ -31,8 +32,11 @@ namespace tollmeter::ui {
 
 namespace {
 
-// The ring around the focused view: the phone's selection blue, over
-// whatever the view holds, never in the way of a touch.
+// The ring around the focused view, never in the way of a touch: three
+// bands inside the view's edge, from the outside in the phone's selection
+// blue, white and a dark navy, each two points wide. Whatever lies under it
+// (a white row, a selected blue one, the grey bar, a dark alert), one band
+// stands out from it by more than 3:1.
 class FocusRing : public QWidget {
 public:
     FocusRing() {
@@ -45,14 +49,19 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double s = UIScreen::scale();
-        const double width = 3 * s;
-        const QRectF ring = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.setPen(QPen(QColor(255, 255, 255, 200), width + 2 * s));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ring, 6 * s, 6 * s);
-        painter.setPen(QPen(QColor(28, 122, 242), width));
-        painter.drawRoundedRect(ring, 6 * s, 6 * s);
+        const double s = UIScreen::scale();
+        const double band = 2 * s;
+        const QColor colours[] = {QColor(28, 122, 242), QColor(255, 255, 255), QColor(8, 28, 64)};
+        double inset = band / 2;
+        double radius = 7 * s;
+        for (const QColor& colour : colours) {
+            painter.setPen(QPen(colour, band));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius,
+                                    radius);
+            inset += band;
+            radius = std::max(0.0, radius - band);
+        }
     }
 };
 
@@ -382,6 +391,14 @@ UIFocusSystem::Mark UIFocusSystem::mark(UIWindow* window) {
     }
     m.inWindow = true;
     m.view = focused->weak_from_this();
+    if (auto* bar = dynamic_cast<UINavigationBar*>(focused->superview());
+        bar != nullptr && bar->topItem() != nullptr) {
+        if (focused == bar->rightButtonView()) {
+            m.barItem = bar->topItem()->rightBarButtonItem();
+        } else if (focused == bar->leftButtonView() && !bar->showsBackButton()) {
+            m.barItem = bar->topItem()->leftBarButtonItem();
+        }
+    }
     for (UIView* up = focused; up != nullptr; up = up->superview()) {
         if (auto* cell = dynamic_cast<UITableViewCell*>(up)) {
             if (UITableView* table = cell->tableView()) {
@@ -415,6 +432,17 @@ void focusOnScreen(UIWindow* window, const UIFocusSystem::Mark& mark, bool resto
         } else if (auto view = mark.view.lock(); onScreen(view.get())) {
             UIFocusSystem::focus(view.get());
             return;
+        } else if (auto item = mark.barItem.lock()) {
+            // The bar shows the item again on a button of its own.
+            if (UINavigationBar* bar = UIFocusSystem::currentNavigationBar(window)) {
+                UIView* button = bar->rightItem() == item.get()  ? bar->rightButtonView()
+                                 : bar->leftItem() == item.get() ? bar->leftButtonView()
+                                                                 : nullptr;
+                if (onScreen(button)) {
+                    UIFocusSystem::focus(button);
+                    return;
+                }
+            }
         }
     }
     // An alert takes the focus on its cancel button, else on its first one.
@@ -425,8 +453,20 @@ void focusOnScreen(UIWindow* window, const UIFocusSystem::Mark& mark, bool resto
             return;
         }
     }
-    if (!views.empty()) {
-        UIFocusSystem::focus(views.front());
+    // The screen's own controls come first, then the bar's buttons, the back
+    // button last: it is named after the screen that was left, not this one.
+    const auto rank = [](UIView* view) {
+        for (UIView* up = view; up != nullptr; up = up->superview()) {
+            if (auto* bar = dynamic_cast<UINavigationBar*>(up)) {
+                return bar->showsBackButton() && view == bar->leftButtonView() ? 2 : 1;
+            }
+        }
+        return 0;
+    };
+    const auto first = std::min_element(views.begin(), views.end(),
+                                        [&](UIView* a, UIView* b) { return rank(a) < rank(b); });
+    if (first != views.end()) {
+        UIFocusSystem::focus(*first);
     }
 }
 

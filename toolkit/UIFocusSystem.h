@@ -13,6 +13,7 @@ class QWidget;
 
 namespace tollmeter::ui {
 
+class UIBarButtonItem;
 class UINavigationBar;
 class UIView;
 class UIWindow;
@@ -38,9 +39,11 @@ class UIWindow;
 //   arrows, Page Up/Down, Home, End with nothing focused: scroll the screen
 //
 // After a push or a pop, and when an alert comes or goes, a window whose
-// keyboard focus was in it gets it back on the new screen: its first
-// control after a push, the control it had before after a pop, the alert's
-// cancel button (else its first one) while an alert is shown. A window the
+// keyboard focus was in it gets it back on the new screen: the first
+// control of the screen itself after a push (else the first of its bar's
+// buttons, the back button last), the control that opened the next screen after a pop
+// (a bar button by its item, since the bar makes its buttons anew), the
+// alert's cancel button (else its first one) while an alert is shown. A window the
 // keyboard never reached keeps no focus, so the mouse alone never shows a
 // ring. Main thread only.
 class UIFocusSystem {
@@ -75,6 +78,7 @@ public:
         std::weak_ptr<UIView> view;
         std::weak_ptr<UIView> table;
         std::optional<NSIndexPath> row;
+        std::weak_ptr<UIBarButtonItem> barItem;
         bool inWindow = false;
     };
     static Mark mark(UIWindow* window);

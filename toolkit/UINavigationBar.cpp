@@ -11,8 +11,10 @@
 #include "UIBarButtonItem.h"
 #include "UIButton.h"
 #include "UIDrawing.h"
+#include "UIFocusSystem.h"
 #include "UILabel.h"
 #include "UINavigationItem.h"
+#include "UIWindow.h"
 
 namespace tollmeter::ui {
 
@@ -88,7 +90,18 @@ void UINavigationBar::observe(bool on) {
         if (!self) {
             return;
         }
-        static_cast<UINavigationBar*>(self.get())->rebuild(false);
+        // A button replaced in its own action (Edit becoming Done) keeps
+        // the focus on its side of the bar.
+        auto* bar = static_cast<UINavigationBar*>(self.get());
+        UIView* focused = UIFocusSystem::focusedView();
+        const bool left = focused != nullptr && focused == bar->m_leftView.get();
+        const bool right = focused != nullptr && focused == bar->m_rightView.get();
+        bar->rebuild(false);
+        if (UIView* again = left    ? bar->m_leftView.get()
+                            : right ? bar->m_rightView.get()
+                                    : nullptr) {
+            UIFocusSystem::focus(again);
+        }
     };
     for (UINavigationItem* item : {topItem(), backItem()}) {
         if (item == nullptr) {
@@ -207,6 +220,9 @@ void UINavigationBar::rebuild(bool animated) {
     }
     layoutSubviews();
     UIAccessibility::postTextChanged(this);
+    if (UIWindow* shown = window()) {
+        shown->updateScreenTitle();
+    }
     if (animated && UIView::areAnimationsEnabled()) {
         const auto views =
             std::vector<std::shared_ptr<UIView>>{m_titleView, m_leftView, m_rightView};
@@ -219,6 +235,20 @@ void UINavigationBar::rebuild(bool animated) {
         });
     }
     setNeedsDisplay();
+}
+
+void UINavigationBar::didMoveToWindow() {
+    // The window that shows the bar no longer, or now, names its screen
+    // after it.
+    if (auto left = std::static_pointer_cast<UIWindow>(m_shownIn.lock());
+        left && left.get() != window()) {
+        left->updateScreenTitle();
+    }
+    UIWindow* shown = window();
+    m_shownIn = shown != nullptr ? shown->weak_from_this() : std::weak_ptr<UIView>();
+    if (shown != nullptr) {
+        shown->updateScreenTitle();
+    }
 }
 
 QString UINavigationBar::backButtonTitle() const {

@@ -49,6 +49,7 @@ protected:
         return UIAccessibilityRole::NavigationBar;
     }
     QString ownAccessibilityLabel() const override { return shownTitle(); }
+    void didMoveToWindow() override;
 
 private:
     void rebuild(bool animated);
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<UIView> m_rightView;
     std::shared_ptr<UIView> m_titleView;
     bool m_leftIsBack = false;
+    std::weak_ptr<UIView> m_shownIn;
 };
 
 }  // namespace tollmeter::ui

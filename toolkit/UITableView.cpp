@@ -173,6 +173,23 @@ void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
     if (m_selected && std::find(paths.begin(), paths.end(), *m_selected) != paths.end()) {
         m_selected.reset();
     }
+    // A deleted row with the focus hands it on to the row that comes next in
+    // its place (the previous one at the end), not to the window's first
+    // control.
+    UITableViewCell* focused = nullptr;
+    for (UIView* v = UIFocusSystem::focusedView(); v != nullptr; v = v->superview()) {
+        if (v->superview() == this) {
+            focused = dynamic_cast<UITableViewCell*>(v);
+            break;
+        }
+    }
+    if (const std::optional<NSIndexPath> at = focused ? indexPathForCell(focused) : std::nullopt;
+        at && std::find(paths.begin(), paths.end(), *at) != paths.end()) {
+        const auto before = std::count_if(paths.begin(), paths.end(), [&](const NSIndexPath& p) {
+            return p.section == at->section && p.row < at->row;
+        });
+        m_focusAfterDelete = NSIndexPath{at->section, at->row - static_cast<int>(before)};
+    }
     RowChanges& changes = rowChanges();
     const bool fade = animation != UITableViewRowAnimation::None && UIViewAnimation::enabled();
     for (const NSIndexPath& path : paths) {
@@ -186,6 +203,10 @@ void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
         if (fade) {
             fadeOut(cell);
         } else {
+            if (cell.get() == focused) {
+                // Kept in the list until the next row takes it.
+                widget()->setFocus(Qt::OtherFocusReason);
+            }
             recycle(cell);
         }
     }
@@ -337,6 +358,37 @@ std::shared_ptr<UIView> UITableView::makeTitleView(const QString& title, bool he
 void UITableView::performReload() {
     m_needsReload = false;
     const auto self = weak_from_this().lock();
+    // A focused row that stays keeps the focus, where the changes move it;
+    // meanwhile the list holds it, so that it never passes to another
+    // control.
+    std::optional<NSIndexPath> keepFocus;
+    UIView* focused = UIFocusSystem::focusedView();
+    for (auto& [path, cell] : m_visible) {
+        bool holds = false;
+        for (UIView* v = focused; v != nullptr && !holds; v = v->superview()) {
+            holds = v == cell.get();
+        }
+        if (!holds) {
+            continue;
+        }
+        widget()->setFocus(Qt::OtherFocusReason);
+        if (m_focusAfterDelete) {
+            break;
+        }
+        NSIndexPath moved = path;
+        if (m_rowChanges) {
+            const auto& deleted = m_rowChanges->deleted[path.section];
+            moved.row -= static_cast<int>(std::count_if(deleted.begin(), deleted.end(),
+                                                        [&](int row) { return row < path.row; }));
+            std::vector<int> inserted = m_rowChanges->inserted[path.section];
+            std::sort(inserted.begin(), inserted.end());
+            for (const int row : inserted) {
+                moved.row += row <= moved.row ? 1 : 0;
+            }
+        }
+        keepFocus = moved;
+        break;
+    }
     for (auto& [path, cell] : m_visible) {
         recycle(cell);
     }
@@ -466,7 +518,49 @@ void UITableView::performReload() {
             scrollToRowAtIndexPath(path, position, false);
         }
     }
+    if (m_focusAfterDelete) {
+        keepFocus = m_focusAfterDelete;
+        m_focusAfterDelete.reset();
+    }
+    if (keepFocus) {
+        focusRowInPlaceOf(*keepFocus);
+    }
     setNeedsDisplay();
+}
+
+void UITableView::focusRowInPlaceOf(const NSIndexPath& gone) {
+    const int sections = numberOfSections();
+    std::optional<NSIndexPath> target;
+    if (gone.section < sections) {
+        const int rows = numberOfRowsInSection(gone.section);
+        if (gone.row < rows) {
+            target = gone;
+        } else if (rows > 0) {
+            target = NSIndexPath{gone.section, rows - 1};
+        }
+    }
+    for (int s = gone.section + 1; !target && s < sections; ++s) {
+        if (numberOfRowsInSection(s) > 0) {
+            target = NSIndexPath{s, 0};
+        }
+    }
+    for (int s = std::min(gone.section, sections) - 1; !target && s >= 0; --s) {
+        if (const int rows = numberOfRowsInSection(s); rows > 0) {
+            target = NSIndexPath{s, rows - 1};
+        }
+    }
+    if (target) {
+        scrollToRowAtIndexPath(*target, UITableViewScrollPosition::None, false);
+        layoutCells();
+        if (UITableViewCell* cell = cellForRowAtIndexPath(*target)) {
+            UIFocusSystem::focus(cell);
+            return;
+        }
+    }
+    // No row is left: the screen's first control.
+    UIFocusSystem::Mark mark;
+    mark.inWindow = window() != nullptr;
+    UIFocusSystem::focusFirstLater(window(), mark);
 }
 
 void UITableView::recycle(const std::shared_ptr<UITableViewCell>& cell) {

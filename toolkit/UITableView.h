@@ -152,6 +152,7 @@ private:
 
     void scheduleReload();
     void performReload();
+    void focusRowInPlaceOf(const NSIndexPath& gone);
     RowChanges& rowChanges();
     void animateRowChanges(const RowChanges& changes);
     void fadeOut(const std::shared_ptr<UITableViewCell>& cell);
@@ -189,6 +190,9 @@ private:
     std::optional<std::pair<NSIndexPath, UITableViewScrollPosition>> m_pendingScroll;
     std::optional<NSIndexPath> m_pressed;
     std::optional<RowChanges> m_rowChanges;
+    // Where the focus goes once the rows are in place again, after the
+    // focused row was deleted: the row that took its place.
+    std::optional<NSIndexPath> m_focusAfterDelete;
 };
 
 }  // namespace tollmeter::ui

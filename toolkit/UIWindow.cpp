@@ -1,5 +1,6 @@
 #include "UIWindow.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,9 +15,12 @@
 
 #include "Clock.h"
 #include "DeviceLocale.h"
+#include "LocalizedString.h"
+#include "UIAccessibility.h"
 #include "UIApplication.h"
 #include "UIDrawing.h"
 #include "UIModalStack.h"
+#include "UINavigationBar.h"
 #include "UIPickerView.h"
 #include "UIScreen.h"
 #include "UITextField.h"
@@ -55,6 +59,7 @@ UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {
         title = QStringLiteral("Tollmeter");
     }
     m_host->setWindowTitle(title);
+    m_screenTitle = screenTitle();
     sizeDidChange();
     m_statusBarClock = new QTimer(m_host);
     m_statusBarClock->setSingleShot(true);
@@ -66,6 +71,42 @@ UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {
 
 UIWindow::~UIWindow() {
     UIApplication::sharedApplication()->unregisterWindow(this);
+}
+
+namespace {
+
+void lastNavigationBar(UIView* view, UINavigationBar*& last) {
+    for (const auto& child : view->subviews()) {
+        if (!UIAccessibility::isShown(child.get())) {
+            continue;
+        }
+        if (auto* bar = dynamic_cast<UINavigationBar*>(child.get())) {
+            last = bar;
+        }
+        lastNavigationBar(child.get(), last);
+    }
+}
+
+}  // namespace
+
+QString UIWindow::screenTitle() const {
+    UINavigationBar* bar = nullptr;
+    lastNavigationBar(const_cast<UIWindow*>(this), bar);
+    const QString title = bar != nullptr ? bar->shownTitle().simplified() : QString();
+    return title.isEmpty() ? QStringLiteral("Tollmeter") : tr_("Tollmeter – %1").arg(title);
+}
+
+void UIWindow::updateScreenTitle() {
+    QString title = screenTitle();
+    if (title == m_screenTitle) {
+        return;
+    }
+    m_screenTitle = std::move(title);
+    if (!UIAccessibility::isActive()) {
+        return;
+    }
+    QAccessibleEvent changed(m_host, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void UIWindow::sizeDidChange() {

@@ -42,6 +42,14 @@ public:
     // A turn of the mouse wheel over a point.
     void dispatchWheel(CGPoint point, double dx, double dy);
 
+    // The window's accessible name says where the user is: "Tollmeter –
+    // <title>", the title of the navigation bar on top (plain "Tollmeter"
+    // without one); the desktop's title bar keeps the application's name. A
+    // change is told to screen readers as a change of the window's name.
+    // Navigation bars call it when their title changes or they come or go.
+    void updateScreenTitle();
+    QString screenTitle() const;
+
     // The window as it is drawn now, at the screen's scale.
     QImage renderImage();
     bool saveScreenshot(const QString& path);
@@ -53,6 +61,7 @@ protected:
     UIAccessibilityRole ownAccessibilityRole() const override {
         return UIAccessibilityRole::Window;
     }
+    QString ownAccessibilityLabel() const override { return m_screenTitle; }
 
 private:
     friend class UIViewHost;
@@ -68,6 +77,7 @@ private:
     CGPoint m_lastTouch;
     bool m_statusBarHidden = false;
     QString m_statusBarTime;
+    QString m_screenTitle;
     QTimer* m_statusBarClock = nullptr;  // owned by the window's widget
 };
 

@@ -277,7 +277,8 @@ TEST_F(MainScreenAccessTest, ReturnOpensTheDateScreenAndEscapeComesBackToTheRow)
     ASSERT_TRUE(dateRow.startsWith("From "));
     pressKey(window, Qt::Key_Return);
     ASSERT_EQ(title(), QStringLiteral("Call Period"));
-    EXPECT_EQ(focusedName(), QStringLiteral("Cancel")) << "the new screen's first control";
+    EXPECT_EQ(focusedName(), QStringLiteral("From"))
+        << "the new screen's first control, not its bar";
     pressKey(window, Qt::Key_Escape);
     EXPECT_EQ(title(), QStringLiteral("Voxtally"));
     EXPECT_EQ(focusedName(), dateRow) << "back on the row that opened it";

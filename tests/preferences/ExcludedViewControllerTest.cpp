@@ -6,6 +6,7 @@
 #include "ExclusionsTest.h"
 #include "SettingsFile.h"
 #include "UIActionSheet.h"
+#include "UIFocusSystem.h"
 #include "UITableViewCell.h"
 
 namespace tollmeter::test {
@@ -153,6 +154,31 @@ TEST_F(ExclusionListTest, DeletingDownToNone) {
     EXPECT_EQ(settings.integerValue("eperiodcount"), 0);
     EXPECT_EQ(settings.integerValue("epersoncount"), 0);
     EXPECT_EQ(settings.integerValue("epersoncountNA"), 0);
+}
+
+// The keyboard's focus in the deleted row goes to the row in its place,
+// never to the back button.
+TEST_F(ExclusionListTest, ADeletedEntryHandsTheFocusToTheRowInItsPlace) {
+    ann = device.addContact("Ann", "Lee", std::nullopt, {"+65 9123 4567"});
+    writeExclusions();
+    launchAndOpen();
+    ASSERT_NO_FATAL_FAILURE(tapRightButton());
+    const auto focusedRow = [] {
+        auto* cell = dynamic_cast<ui::UITableViewCell*>(ui::UIFocusSystem::focusedView());
+        return cell != nullptr ? cell->textLabel()->text() : QStringLiteral("(no row)");
+    };
+
+    ASSERT_TRUE(ui::UIFocusSystem::focus(list->cellForRowAtIndexPath({kNumbers, 0})));
+    ASSERT_TRUE(UITestSupport::tapEditingControl(list, kNumbers, 0));
+    ASSERT_TRUE(UITestSupport::tapDeleteConfirmation(list, kNumbers, 0));
+    UITestSupport::processEvents();
+    EXPECT_EQ(focusedRow(), QStringLiteral("+44*"));
+
+    ASSERT_TRUE(ui::UIFocusSystem::focus(list->cellForRowAtIndexPath({kPeriods, 0})));
+    ASSERT_TRUE(UITestSupport::tapEditingControl(list, kPeriods, 0));
+    ASSERT_TRUE(UITestSupport::tapDeleteConfirmation(list, kPeriods, 0));
+    UITestSupport::processEvents();
+    EXPECT_EQ(focusedRow(), QStringLiteral("Add a excluded period"));
 }
 
 TEST_F(ExclusionListTest, EditingModeLastsThroughAnEditorButEachOpeningStartsWithout) {

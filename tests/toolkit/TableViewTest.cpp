@@ -1,9 +1,12 @@
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "ToolkitTest.h"
 #include "UIButton.h"
+#include "UIFocusSystem.h"
 #include "UITableView.h"
 #include "UIViewAnimation.h"
 #include "UIWindow.h"
@@ -426,6 +429,73 @@ TEST_F(TableViewTest, InsertedRowFadesIn) {
     UIViewAnimation::finishAll();
     EXPECT_EQ(added->presentationAlpha(), 1);
 }
+
+// Where the keyboard focus goes when rows are deleted: from a deleted row to
+// the one that takes its place (the previous one at the end of the list), a
+// focused row that stays keeps it.
+struct DeleteFocusCase {
+    const char* test;
+    std::vector<int> rowsPerSection;
+    NSIndexPath focused;
+    std::vector<NSIndexPath> deleted;
+    bool animated;
+    const char* expected;  // the row's text, as "section.row" before the delete
+};
+
+void PrintTo(const DeleteFocusCase& c, std::ostream* out) {
+    *out << c.test;
+}
+
+class DeleteFocusTest : public TableViewTest,
+                        public ::testing::WithParamInterface<DeleteFocusCase> {};
+
+TEST_P(DeleteFocusTest, TheFocusMovesToTheRowInPlaceOfTheDeletedOne) {
+    const DeleteFocusCase& c = GetParam();
+    list.sections.clear();
+    for (std::size_t s = 0; s < c.rowsPerSection.size(); ++s) {
+        RowList::Section section;
+        for (int r = 0; r < c.rowsPerSection[s]; ++r) {
+            section.rows.emplace_back(QStringLiteral("%1.%2").arg(s).arg(r), QString());
+        }
+        list.sections.push_back(section);
+    }
+    show(UITableViewStyle::Grouped);
+    UIView::setAnimationsEnabled(c.animated);
+    ASSERT_TRUE(UIFocusSystem::focus(table->cellForRowAtIndexPath(c.focused)));
+
+    // The screens' order: the rows go from the table, then from the list.
+    table->beginUpdates();
+    table->deleteRowsAtIndexPaths(
+        c.deleted, c.animated ? UITableViewRowAnimation::Fade : UITableViewRowAnimation::None);
+    for (auto at = c.deleted.rbegin(); at != c.deleted.rend(); ++at) {
+        auto& rows = list.sections[static_cast<std::size_t>(at->section)].rows;
+        rows.erase(rows.begin() + at->row);
+    }
+    table->endUpdates();
+    UITestSupport::processEvents();
+    UIViewAnimation::finishAll();
+    UITestSupport::processEvents();
+
+    auto* cell = dynamic_cast<UITableViewCell*>(UIFocusSystem::focusedView());
+    ASSERT_NE(cell, nullptr) << "the focus left the list";
+    EXPECT_EQ(cell->superview(), table.get());
+    EXPECT_NE(table->indexPathForCell(cell), std::nullopt);
+    EXPECT_EQ(cell->textLabel()->text(), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeleteFocusTest,
+    ::testing::Values(
+        DeleteFocusCase{"MiddleRowGivesItToTheNext", {4}, {0, 1}, {{0, 1}}, false, "0.2"},
+        DeleteFocusCase{"FadingRowGivesItToTheNext", {4}, {0, 1}, {{0, 1}}, true, "0.2"},
+        DeleteFocusCase{"LastRowGivesItToThePrevious", {3}, {0, 2}, {{0, 2}}, false, "0.1"},
+        DeleteFocusCase{"RowsAboveItAreCounted", {5}, {0, 2}, {{0, 0}, {0, 2}}, false, "0.3"},
+        DeleteFocusCase{
+            "LastOfItsSectionGoesOnToTheNextSection", {1, 2}, {0, 0}, {{0, 0}}, false, "1.0"},
+        DeleteFocusCase{
+            "LastOfTheListGoesBackToThePreviousSection", {2, 1}, {1, 0}, {{1, 0}}, false, "0.1"},
+        DeleteFocusCase{"AnotherRowDeletedLeavesItWhereItIs", {3}, {0, 2}, {{0, 0}}, false, "0.2"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.test); });
 
 }  // namespace
 

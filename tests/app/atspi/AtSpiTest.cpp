@@ -107,6 +107,11 @@ struct ScreenCase {
     std::vector<std::string> arguments;
 };
 
+// A call of 125 seconds a minute ago.
+void oneCall(test::TestDevice& device) {
+    device.addCall("+65 9123 4567", static_cast<std::int64_t>(std::time(nullptr)) - 60, 125, true);
+}
+
 // A device as installed, without calls.
 void noCalls(test::TestDevice&) {}
 
@@ -171,7 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"CheckMark", "fields", ownersChoices, {"check mark"}},
                       ScreenCase{"QuotaField", "fields", ownersChoices, {"quota field"}},
                       ScreenCase{"NumberField", "fields", ownersChoices, {"number field"}},
-                      ScreenCase{"Exclusions", "fields", ownersChoices, {"exclusions"}}),
+                      ScreenCase{"Exclusions", "fields", ownersChoices, {"exclusions"}},
+                      // Keyboard walks from screen to screen and back: the
+                      // window's name and the focus as a reader hears them.
+                      ScreenCase{"ReportPlansAndBack", "whereami", oneCall, {"report-plans"}},
+                      ScreenCase{"CallListAndBack", "whereami", oneCall, {"call-list"}}),
     [](const auto& row) { return std::string(row.param.test); });
 
 }  // namespace
