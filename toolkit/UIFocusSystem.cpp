@@ -77,8 +77,16 @@ CGRect intersection(const CGRect& a, const CGRect& b) {
 }
 
 void gather(UIView* view, const CGRect& clip, std::vector<std::pair<CGRect, UIView*>>& out) {
+    // A list is one stop: its current row and what that row holds; the
+    // arrows and type-ahead reach the other rows.
+    auto* table = dynamic_cast<UITableView*>(view);
+    const UITableViewCell* current = table != nullptr ? table->cellForFocus() : nullptr;
     for (const auto& child : view->subviews()) {
         if (!UIAccessibility::isShown(child.get()) || !child->isUserInteractionEnabled()) {
+            continue;
+        }
+        if (table != nullptr && child.get() != current &&
+            dynamic_cast<UITableViewCell*>(child.get()) != nullptr) {
             continue;
         }
         const CGRect r = child->convertRectToView(child->bounds(), nullptr);
@@ -400,7 +408,9 @@ void focusOnScreen(UIWindow* window, const UIFocusSystem::Mark& mark, bool resto
             table && mark.row) {
             table->layoutIfNeeded();
             UIView* cell = table->cellForRowAtIndexPath(*mark.row);
-            if (onScreen(cell)) {
+            // Any row of a list on the screen takes the focus, not only the
+            // one that stands for it in the Tab order.
+            if (cell != nullptr && (onScreen(cell) || onScreen(table->cellForFocus()))) {
                 UIFocusSystem::focus(cell);
                 return;
             }
@@ -452,6 +462,12 @@ void UIFocusSystem::widgetChanged(const QWidget* widget) {
 
 void UIFocusSystem::updateRing() {
     UIView* view = focusedView();
+    for (UIView* up = view; up != nullptr; up = up->superview()) {
+        if (auto* table = dynamic_cast<UITableView*>(up)) {
+            table->focusMoved(view);
+            break;
+        }
+    }
     if (view == nullptr || view->window() == nullptr || !view->widget()->isVisible()) {
         if (s_ring) {
             s_ring->hide();

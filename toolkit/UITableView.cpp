@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "UIAccessibility.h"
@@ -893,7 +894,11 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
         }
     }
     const std::optional<NSIndexPath> from = focused ? indexPathForCell(focused) : std::nullopt;
-    if (!from || event.modifiers() != Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const QString text = event.text();
+    const bool typing = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && text.size() == 1 &&
+                        text.at(0).isPrint() && !text.at(0).isSpace();
+    if (!from || (modifiers != Qt::NoModifier && !typing)) {
         return UIScrollView::keyPressed(event);
     }
     // Rows in order across the sections.
@@ -931,8 +936,23 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
         case Qt::Key_End:
             index = last;
             break;
-        default:
-            return false;
+        default: {
+            if (!typing) {
+                return false;
+            }
+            const std::optional<NSIndexPath> found =
+                rowTypedTo(rows, static_cast<std::size_t>(index), text);
+            if (!found) {
+                // Nothing by that name: the row stays, the key is still used
+                // so that it does not scroll or press anything else.
+                return true;
+            }
+            index = std::find(rows.begin(), rows.end(), *found) - rows.begin();
+            break;
+        }
+    }
+    if (event.key() != 0 && !typing) {
+        m_typed.clear();
     }
     index = std::clamp<std::ptrdiff_t>(index, 0, last);
     const NSIndexPath target = rows[static_cast<std::size_t>(index)];
@@ -942,6 +962,108 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
         UIFocusSystem::focus(cell);
     }
     return true;
+}
+
+std::optional<NSIndexPath> UITableView::rowTypedTo(const std::vector<NSIndexPath>& rows,
+                                                   std::size_t from, const QString& typed) {
+    // Letters typed in a quick run make one prefix; after a pause the run
+    // starts again.
+    constexpr qint64 kRunMilliseconds = 1000;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (m_typed.isEmpty() || now - m_typedAt > kRunMilliseconds) {
+        m_typed.clear();
+    }
+    m_typedAt = now;
+    m_typed += typed;
+    // The same letter again and again goes through the rows that start with
+    // it; a longer prefix may still match the focused row.
+    const bool repeated = m_typed.count(m_typed.at(0)) == m_typed.size();
+    const QString prefix = repeated ? m_typed.left(1) : m_typed;
+    const std::size_t start = repeated ? from + 1 : from;
+    for (std::size_t step = 0; step < rows.size(); ++step) {
+        const NSIndexPath& row = rows[(start + step) % rows.size()];
+        if (nameOfRow(row).trimmed().startsWith(prefix, Qt::CaseInsensitive)) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+QString UITableView::nameOfRow(const NSIndexPath& indexPath) {
+    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
+        return cell->accessibilityLabel();
+    }
+    if (m_dataSource == nullptr || !rowIsValid(indexPath)) {
+        return {};
+    }
+    // A row out of sight is read from the cell it would have, which goes
+    // back to the reuse pool at once.
+    const auto self = weak_from_this().lock();
+    std::shared_ptr<UITableViewCell> cell = m_dataSource->cellForRowAtIndexPath(this, indexPath);
+    if (!cell) {
+        return {};
+    }
+    configure(cell.get(), indexPath);
+    cell->layoutIfNeeded();
+    QString name = cell->accessibilityLabel();
+    recycle(cell);
+    return name;
+}
+
+UITableViewCell* UITableView::cellForFocus() const {
+    for (UIView* v = UIFocusSystem::focusedView(); v != nullptr; v = v->superview()) {
+        if (v->superview() == this) {
+            if (auto* cell = dynamic_cast<UITableViewCell*>(v)) {
+                return cell;
+            }
+            break;
+        }
+    }
+    const CGRect visible = bounds();
+    auto inSight = [&](const NSIndexPath& path) -> UITableViewCell* {
+        UITableViewCell* cell = cellForRowAtIndexPath(path);
+        if (cell == nullptr || cell->isHidden() || cell->superview() != this) {
+            return nullptr;
+        }
+        const CGRect r = rectForRowAtIndexPath(path);
+        return r.maxY() > visible.y && r.y < visible.maxY() ? cell : nullptr;
+    };
+    for (const std::optional<NSIndexPath>& remembered : {m_focusRow, m_selected}) {
+        if (remembered) {
+            if (UITableViewCell* cell = inSight(*remembered)) {
+                return cell;
+            }
+        }
+    }
+    UITableViewCell* partly = nullptr;
+    for (const auto& [path, cell] : m_visible) {
+        if (inSight(path) == nullptr) {
+            continue;
+        }
+        const CGRect r = rectForRowAtIndexPath(path);
+        if (r.y >= visible.y && r.maxY() <= visible.maxY()) {
+            return cell.get();
+        }
+        if (partly == nullptr) {
+            partly = cell.get();
+        }
+    }
+    return partly;
+}
+
+void UITableView::focusMoved(const UIView* focused) {
+    for (const UIView* v = focused; v != nullptr; v = v->superview()) {
+        if (v->superview() == this) {
+            if (auto* cell = dynamic_cast<const UITableViewCell*>(v)) {
+                if (std::optional<NSIndexPath> path = indexPathForCell(cell)) {
+                    m_focusRow = path;
+                }
+            }
+            return;
+        }
+    }
 }
 
 // Touches -------------------------------------------------------------------

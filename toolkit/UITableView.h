@@ -116,8 +116,17 @@ public:
     void touchesCancelled(const UITouchSet& touches) override;
     // With one of its rows focused: Up and Down move the focus to the row
     // above or below, Page Up and Page Down a screenful, Home and End to the
-    // first and the last row, scrolling it into sight. Otherwise it scrolls.
+    // first and the last row, scrolling it into sight; letters typed one
+    // after another (less than a second apart) move it to the next row whose
+    // name starts with them, the same letter again to the next such row.
+    // Otherwise it scrolls.
     bool keyPressed(const QKeyEvent& event) override;
+
+    // The list is one stop of the Tab order, the row that stands for it (its
+    // rows are reached with the arrows): the focused row, else the one that
+    // had the focus last, else the selected one, else the first row in full
+    // sight; null while no row is shown.
+    UITableViewCell* cellForFocus() const;
 
 protected:
     UIAccessibilityRole ownAccessibilityRole() const override { return UIAccessibilityRole::List; }
@@ -126,6 +135,7 @@ protected:
     void didMoveToWindow() override;
 
 private:
+    friend class UIFocusSystem;
     friend class UITableViewCell;
     friend class UITestSupport;
 
@@ -164,6 +174,11 @@ private:
     void accessoryTapped(UITableViewCell* cell);
     bool hideDeleteConfirmations();
     bool rowIsValid(const NSIndexPath& indexPath) const;
+    // The focus went to a view; a row of this table keeps it in mind.
+    void focusMoved(const UIView* focused);
+    std::optional<NSIndexPath> rowTypedTo(const std::vector<NSIndexPath>& rows, std::size_t from,
+                                          const QString& typed);
+    QString nameOfRow(const NSIndexPath& indexPath);
     double rowX() const;
     double rowWidth() const;
 
@@ -188,6 +203,9 @@ private:
     std::optional<NSIndexPath> m_selected;
     std::optional<std::pair<NSIndexPath, UITableViewScrollPosition>> m_pendingScroll;
     std::optional<NSIndexPath> m_pressed;
+    std::optional<NSIndexPath> m_focusRow;
+    QString m_typed;
+    qint64 m_typedAt = 0;
     std::optional<RowChanges> m_rowChanges;
 };
 
