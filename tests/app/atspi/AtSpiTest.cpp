@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,7 +73,21 @@ private:
     pid_t m_pid = -1;
 };
 
-TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
+// A probe: a script in this folder and what it is given after the
+// application's process id.
+struct Probe {
+    const char* what;
+    const char* script;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const Probe& probe, std::ostream* out) {
+    *out << probe.what;
+}
+
+class AtSpiTest : public ::testing::TestWithParam<Probe> {};
+
+TEST_P(AtSpiTest, TheProbeFindsWhatItLooksFor) {
     if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == nullptr) {
         GTEST_SKIP() << "runs inside tests/app/atspi/session.py (ctest app_over_atspi)";
     }
@@ -85,16 +100,29 @@ TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
     const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
     Child app({bin + "/tollmeter"});
     ASSERT_TRUE(app.started());
-    Child probe({TOLLMETER_SYSTEM_PYTHON, TOLLMETER_ATSPI_PROBE, std::to_string(app.pid()),
-                 "2 mins 5 secs"});
+    std::vector<std::string> command{TOLLMETER_SYSTEM_PYTHON,
+                                     std::string(TOLLMETER_ATSPI_DIR "/") + GetParam().script,
+                                     std::to_string(app.pid())};
+    command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    Child probe(command);
     ASSERT_TRUE(probe.started());
     const int status = probe.wait(std::chrono::seconds(90));
     if (status == 77) {
-        GTEST_SKIP() << "pyatspi is not installed (scripts/deps --with-app installs it)";
+        GTEST_SKIP()
+            << "a part of the probe is not installed (scripts/deps --with-app installs it)";
     }
     EXPECT_EQ(status, 0) << "the probe's findings are printed above";
     app.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Probes, AtSpiTest,
+    ::testing::Values(
+        // The call duration read as the row's figure, Report pressed.
+        Probe{"ReadsTheCallDurationAndPressesReport", "probe.py", {"2 mins 5 secs"}},
+        // The list one Tab stop, the arrows and type-ahead inside it.
+        Probe{"MovesThroughTheListWithTheKeys", "lists.py", {}}),
+    [](const ::testing::TestParamInfo<Probe>& param) { return std::string(param.param.what); });
 
 }  // namespace
 }  // namespace tollmeter
