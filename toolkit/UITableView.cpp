@@ -337,6 +337,7 @@ std::shared_ptr<UIView> UITableView::makeTitleView(const QString& title, bool he
 
 void UITableView::performReload() {
     m_needsReload = false;
+    m_rowNames.clear();
     const auto self = weak_from_this().lock();
     for (auto& [path, cell] : m_visible) {
         recycle(cell);
@@ -999,16 +1000,21 @@ QString UITableView::nameOfRow(const NSIndexPath& indexPath) {
         return {};
     }
     // A row out of sight is read from the cell it would have, which goes
-    // back to the reuse pool at once.
+    // back to the reuse pool at once; its name is kept until the next
+    // reload, so that a long list is read once for a run of letters.
+    if (const auto known = m_rowNames.find(indexPath); known != m_rowNames.end()) {
+        return known->second;
+    }
     const auto self = weak_from_this().lock();
     std::shared_ptr<UITableViewCell> cell = m_dataSource->cellForRowAtIndexPath(this, indexPath);
-    if (!cell) {
-        return {};
+    QString name;
+    if (cell) {
+        configure(cell.get(), indexPath);
+        cell->layoutIfNeeded();
+        name = cell->accessibilityLabel();
+        recycle(cell);
     }
-    configure(cell.get(), indexPath);
-    cell->layoutIfNeeded();
-    QString name = cell->accessibilityLabel();
-    recycle(cell);
+    m_rowNames.emplace(indexPath, name);
     return name;
 }
 

@@ -204,6 +204,7 @@ private:
     std::optional<std::pair<NSIndexPath, UITableViewScrollPosition>> m_pendingScroll;
     std::optional<NSIndexPath> m_pressed;
     std::optional<NSIndexPath> m_focusRow;
+    std::map<NSIndexPath, QString> m_rowNames;
     QString m_typed;
     qint64 m_typedAt = 0;
     std::optional<RowChanges> m_rowChanges;

@@ -124,6 +124,27 @@ TEST_F(ListKeyboardTest, TabStopsOnceInTheListAndTheArrowsMoveInsideIt) {
     EXPECT_EQ(focusedName(), QStringLiteral("Anna"));
 }
 
+TEST_F(ListKeyboardTest, ARowRenamedOutOfSightIsFoundByItsNewNameAfterTheReload) {
+    pressKey(window.get(), Qt::Key_Tab);
+    pressKey(window.get(), Qt::Key_Tab);
+    type(QStringLiteral("z"));
+    ASSERT_EQ(focusedName(), QStringLiteral("Zoe"));
+    pressKey(window.get(), Qt::Key_Home);
+    ASSERT_EQ(focusedName(), QStringLiteral("Anna"));
+    list.names.back() = QStringLiteral("Yara");
+    table->reloadData();
+    UITestSupport::processEvents();
+    UIFocusSystem::focus(above.get());
+    pressKey(window.get(), Qt::Key_Tab);
+    pressKey(window.get(), Qt::Key_Home);
+    ASSERT_EQ(focusedName(), QStringLiteral("Anna"));
+    type(QStringLiteral("z"));
+    EXPECT_EQ(focusedName(), QStringLiteral("Anna")) << "no Zoe any more";
+    pressKey(window.get(), Qt::Key_Home);
+    type(QStringLiteral("y"));
+    EXPECT_EQ(focusedName(), QStringLiteral("Yara"));
+}
+
 struct TypeAhead {
     const char* typed;
     const char* reached;
