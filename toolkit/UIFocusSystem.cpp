@@ -322,8 +322,17 @@ bool UIFocusSystem::handleKey(UIWindow* window, const QKeyEvent& event) {
         (focused->window() != window || UIAccessibility::isCovered(focused))) {
         focused = nullptr;
     }
-    const bool press = modifiers == Qt::NoModifier &&
-                       (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+    bool press = modifiers == Qt::NoModifier &&
+                 (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+    // A Space in the middle of a name typed into a list is part of it.
+    if (press && key == Qt::Key_Space && focused != nullptr) {
+        for (UIView* up = focused->superview(); up != nullptr; up = up->superview()) {
+            if (auto* table = dynamic_cast<UITableView*>(up)) {
+                press = !table->isTypingAhead(event);
+                break;
+            }
+        }
+    }
     if (focused != nullptr) {
         const auto keep = focused->weak_from_this().lock();
         if (press && dynamic_cast<UITextField*>(focused) == nullptr &&

@@ -898,7 +898,7 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     const QString text = event.text();
     const bool typing = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && text.size() == 1 &&
-                        text.at(0).isPrint() && !text.at(0).isSpace();
+                        text.at(0).isPrint() && (!text.at(0).isSpace() || isTypingAhead(event));
     if (!from || (modifiers != Qt::NoModifier && !typing)) {
         return UIScrollView::keyPressed(event);
     }
@@ -942,7 +942,7 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
                 return false;
             }
             const std::optional<NSIndexPath> found =
-                rowTypedTo(rows, static_cast<std::size_t>(index), text);
+                rowTypedTo(rows, static_cast<std::size_t>(index), event);
             if (!found) {
                 // Nothing by that name: the row stays, the key is still used
                 // so that it does not scroll or press anything else.
@@ -965,19 +965,37 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
     return true;
 }
 
+namespace {
+
+// Letters typed in a quick run make one prefix; after a pause the run
+// starts again.
+constexpr qint64 kTypeAheadRunMilliseconds = 1000;
+
+// When the key was pressed: the window system's time of the key (which a
+// busy moment of the application does not stretch), else the clock's.
+qint64 keyTime(const QKeyEvent& event) {
+    if (event.timestamp() != 0) {
+        return static_cast<qint64>(event.timestamp());
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool UITableView::isTypingAhead(const QKeyEvent& event) const {
+    const qint64 since = keyTime(event) - m_typedAt;
+    return !m_typed.isEmpty() && since >= 0 && since <= kTypeAheadRunMilliseconds;
+}
+
 std::optional<NSIndexPath> UITableView::rowTypedTo(const std::vector<NSIndexPath>& rows,
-                                                   std::size_t from, const QString& typed) {
-    // Letters typed in a quick run make one prefix; after a pause the run
-    // starts again.
-    constexpr qint64 kRunMilliseconds = 1000;
-    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    if (m_typed.isEmpty() || now - m_typedAt > kRunMilliseconds) {
+                                                   std::size_t from, const QKeyEvent& event) {
+    if (!isTypingAhead(event)) {
         m_typed.clear();
     }
-    m_typedAt = now;
-    m_typed += typed;
+    m_typedAt = keyTime(event);
+    m_typed += event.text();
     // The same letter again and again goes through the rows that start with
     // it; a longer prefix may still match the focused row.
     const bool repeated = m_typed.count(m_typed.at(0)) == m_typed.size();

@@ -118,7 +118,8 @@ public:
     // above or below, Page Up and Page Down a screenful, Home and End to the
     // first and the last row, scrolling it into sight; letters typed one
     // after another (less than a second apart) move it to the next row whose
-    // name starts with them, the same letter again to the next such row.
+    // name starts with them (a Space among them is part of the name), the
+    // same letter again to the next such row.
     // Otherwise it scrolls.
     bool keyPressed(const QKeyEvent& event) override;
 
@@ -127,6 +128,9 @@ public:
     // had the focus last, else the selected one, else the first row in full
     // sight; null while no row is shown.
     UITableViewCell* cellForFocus() const;
+    // The key comes within a run of letters typed into the list: a Space
+    // then belongs to the name typed rather than pressing the row.
+    bool isTypingAhead(const QKeyEvent& event) const;
 
 protected:
     UIAccessibilityRole ownAccessibilityRole() const override { return UIAccessibilityRole::List; }
@@ -177,7 +181,7 @@ private:
     // The focus went to a view; a row of this table keeps it in mind.
     void focusMoved(const UIView* focused);
     std::optional<NSIndexPath> rowTypedTo(const std::vector<NSIndexPath>& rows, std::size_t from,
-                                          const QString& typed);
+                                          const QKeyEvent& event);
     QString nameOfRow(const NSIndexPath& indexPath);
     double rowX() const;
     double rowWidth() const;

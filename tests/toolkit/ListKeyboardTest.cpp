@@ -64,8 +64,9 @@ protected:
         return view != nullptr ? view->accessibilityLabel() : QString();
     }
 
-    // Characters typed as the keyboard sends them: a key with its text.
-    void type(const QString& text) {
+    // Characters typed as the keyboard sends them: a key with its text,
+    // stamped from the time given on, a step apart (none: unstamped).
+    void type(const QString& text, quint64 at = 0, quint64 step = 100) {
         for (const QChar c : text) {
             const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
                                          : static_cast<int>(c.unicode());
@@ -74,8 +75,11 @@ protected:
             QWidget* target = window->widget()->focusWidget();
             ASSERT_NE(target, nullptr);
             QKeyEvent down(QEvent::KeyPress, key, modifiers, QString(c));
+            down.setTimestamp(at);
             QApplication::sendEvent(target, &down);
             QKeyEvent up(QEvent::KeyRelease, key, modifiers, QString(c));
+            up.setTimestamp(at);
+            at = at != 0 ? at + step : 0;
             QApplication::sendEvent(window->widget()->focusWidget(), &up);
             UITestSupport::processEvents();
         }
@@ -145,6 +149,29 @@ TEST_F(ListKeyboardTest, ARowRenamedOutOfSightIsFoundByItsNewNameAfterTheReload)
     EXPECT_EQ(focusedName(), QStringLiteral("Yara"));
 }
 
+TEST_F(ListKeyboardTest, APauseInTheTypingStartsTheNameAgain) {
+    pressKey(window.get(), Qt::Key_Tab);
+    pressKey(window.get(), Qt::Key_Tab);
+    // Keys stamped by the window system: "c", "h" a tenth of a second
+    // apart, then "d" two seconds later.
+    type(QStringLiteral("ch"), 50000);
+    ASSERT_EQ(focusedName(), QStringLiteral("Chris"));
+    type(QStringLiteral("d"), 52100);
+    EXPECT_EQ(focusedName(), QStringLiteral("Dana")) << "a new name, not \"chd\"";
+    type(QStringLiteral("a"), 52200);
+    EXPECT_EQ(focusedName(), QStringLiteral("Dana")) << "\"da\" is still Dana";
+    // A Space after a pause presses the row rather than joining a name.
+    type(QStringLiteral("e"), 60000);
+    ASSERT_EQ(focusedName(), QStringLiteral("Eve"));
+    auto* cell = dynamic_cast<UITableViewCell*>(UIFocusSystem::focusedView());
+    ASSERT_NE(cell, nullptr);
+    type(QStringLiteral(" "), 60100);
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt) << "within the run: part of the name";
+    type(QStringLiteral(" "), 65000);
+    EXPECT_EQ(table->indexPathForSelectedRow(), table->indexPathForCell(cell))
+        << "after it: a press";
+}
+
 struct TypeAhead {
     const char* typed;
     const char* reached;
@@ -181,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeAhead{"E", "Eve"},    // whatever the case
                       TypeAhead{"z", "Zoe"},    // a row out of sight
                       TypeAhead{"n", "Number 1"}, TypeAhead{"nn", "Number 2"},
+                      TypeAhead{"number 4", "Number 4"},  // a Space within the name
+                      TypeAhead{"number 40", "Number 40"},
                       TypeAhead{"x", "Anna"},    // no such row: it stays
                       TypeAhead{"bx", "Ben"}));  // a run that stops matching stays
 

@@ -8,7 +8,8 @@ extension), reading after each key which node has the focus over AT-SPI:
 - Tab goes round the screen once: the list is one stop (its first row)
   between the bar buttons and the buttons under it;
 - Shift+Tab comes back to that row, Down moves to the next one;
-- letters move to the row whose name starts with them.
+- letters (and a Space among them) move to the row whose name starts
+  with them, without pressing it.
 
 Prints what it finds; exits 0 when all holds, 1 when not, 77 when pyatspi or
 xdotool is not installed.
@@ -132,6 +133,8 @@ def main():
         (["p"], "Person"),
         (["Up"], "Call Type"),
         (["c"], "Call Duration"),
+        (["Home"], date_row),
+        (["c", "a", "l", "l", "space", "d"], "Call Duration"),
         (["Home"], date_row),
         (["d", "u"], "Duration Left"),
         (["shift+Tab"], None),
