@@ -119,8 +119,7 @@ public:
     // first and the last row, scrolling it into sight; letters typed one
     // after another (less than a second apart) move it to the next row whose
     // name starts with them (a Space among them is part of the name), the
-    // same letter again to the next such row.
-    // Otherwise it scrolls.
+    // same letter again to the next such row. Otherwise it scrolls.
     bool keyPressed(const QKeyEvent& event) override;
 
     // The list is one stop of the Tab order, the row that stands for it (its
