@@ -29,6 +29,12 @@ public:
     // The blue of values and links in tables.
     static UIColor tableValueColor() { return QColor(56, 84, 135); }
     static UIColor groupTableViewBackgroundColor();
+    // The grey of secondary texts (subtitles, notes under a row): 5.3:1 on
+    // the white rows, readable by the 4.5:1 that small text needs.
+    static UIColor secondaryTextColor() { return QColor(108, 108, 108); }
+    // A text field's placeholder: lighter than what is typed, still 4.9:1
+    // on white.
+    static UIColor placeholderTextColor() { return QColor(112, 112, 112); }
 
     bool isClear() const { return m_brush.style() == Qt::NoBrush || m_brush.color().alpha() == 0; }
     // The plain colour (for a pattern, its main tone).

@@ -86,8 +86,16 @@ CGRect intersection(const CGRect& a, const CGRect& b) {
 }
 
 void gather(UIView* view, const CGRect& clip, std::vector<std::pair<CGRect, UIView*>>& out) {
+    // A list is one stop: its current row and what that row holds; the
+    // arrows and type-ahead reach the other rows.
+    auto* table = dynamic_cast<UITableView*>(view);
+    const UITableViewCell* current = table != nullptr ? table->cellForFocus() : nullptr;
     for (const auto& child : view->subviews()) {
         if (!UIAccessibility::isShown(child.get()) || !child->isUserInteractionEnabled()) {
+            continue;
+        }
+        if (table != nullptr && child.get() != current &&
+            dynamic_cast<UITableViewCell*>(child.get()) != nullptr) {
             continue;
         }
         const CGRect r = child->convertRectToView(child->bounds(), nullptr);
@@ -342,12 +350,21 @@ bool UIFocusSystem::handleKey(UIWindow* window, const QKeyEvent& event) {
         (focused->window() != window || UIAccessibility::isCovered(focused))) {
         focused = nullptr;
     }
-    const bool press = modifiers == Qt::NoModifier &&
-                       (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+    bool press = modifiers == Qt::NoModifier &&
+                 (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
     // The window's shortcuts come before what the focused view does with the
     // key, so that a view taking plain arrows never swallows Alt+Left.
     if (modifiers == Qt::AltModifier && altShortcut(window, key)) {
         return true;
+    }
+    // A Space in the middle of a name typed into a list is part of it.
+    if (press && key == Qt::Key_Space && focused != nullptr) {
+        for (UIView* up = focused->superview(); up != nullptr; up = up->superview()) {
+            if (auto* table = dynamic_cast<UITableView*>(up)) {
+                press = !table->isTypingAhead(event);
+                break;
+            }
+        }
     }
     if (focused != nullptr) {
         const auto keep = focused->weak_from_this().lock();
@@ -425,7 +442,9 @@ void focusOnScreen(UIWindow* window, const UIFocusSystem::Mark& mark, bool resto
             table && mark.row) {
             table->layoutIfNeeded();
             UIView* cell = table->cellForRowAtIndexPath(*mark.row);
-            if (onScreen(cell)) {
+            // Any row of a list on the screen takes the focus, not only the
+            // one that stands for it in the Tab order.
+            if (cell != nullptr && (onScreen(cell) || onScreen(table->cellForFocus()))) {
                 UIFocusSystem::focus(cell);
                 return;
             }
@@ -500,6 +519,12 @@ void UIFocusSystem::widgetChanged(const QWidget* widget) {
 
 void UIFocusSystem::updateRing() {
     UIView* view = focusedView();
+    for (UIView* up = view; up != nullptr; up = up->superview()) {
+        if (auto* table = dynamic_cast<UITableView*>(up)) {
+            table->focusMoved(view);
+            break;
+        }
+    }
     if (view == nullptr || view->window() == nullptr || !view->widget()->isVisible()) {
         if (s_ring) {
             s_ring->hide();

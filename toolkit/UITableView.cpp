@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "UIAccessibility.h"
@@ -357,6 +358,7 @@ std::shared_ptr<UIView> UITableView::makeTitleView(const QString& title, bool he
 
 void UITableView::performReload() {
     m_needsReload = false;
+    m_rowNames.clear();
     const auto self = weak_from_this().lock();
     // A focused row that stays keeps the focus, where the changes move it;
     // meanwhile the list holds it, so that it never passes to another
@@ -987,7 +989,11 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
         }
     }
     const std::optional<NSIndexPath> from = focused ? indexPathForCell(focused) : std::nullopt;
-    if (!from || event.modifiers() != Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const QString text = event.text();
+    const bool typing = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && text.size() == 1 &&
+                        text.at(0).isPrint() && (!text.at(0).isSpace() || isTypingAhead(event));
+    if (!from || (modifiers != Qt::NoModifier && !typing)) {
         return UIScrollView::keyPressed(event);
     }
     // Rows in order across the sections.
@@ -1025,8 +1031,23 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
         case Qt::Key_End:
             index = last;
             break;
-        default:
-            return false;
+        default: {
+            if (!typing) {
+                return false;
+            }
+            const std::optional<NSIndexPath> found =
+                rowTypedTo(rows, static_cast<std::size_t>(index), event);
+            if (!found) {
+                // Nothing by that name: the row stays, the key is still used
+                // so that it does not scroll or press anything else.
+                return true;
+            }
+            index = std::find(rows.begin(), rows.end(), *found) - rows.begin();
+            break;
+        }
+    }
+    if (event.key() != 0 && !typing) {
+        m_typed.clear();
     }
     index = std::clamp<std::ptrdiff_t>(index, 0, last);
     const NSIndexPath target = rows[static_cast<std::size_t>(index)];
@@ -1036,6 +1057,131 @@ bool UITableView::keyPressed(const QKeyEvent& event) {
         UIFocusSystem::focus(cell);
     }
     return true;
+}
+
+namespace {
+
+// Letters typed in a quick run make one prefix; after a pause the run
+// starts again.
+constexpr qint64 kTypeAheadRunMilliseconds = 1000;
+
+// When the key was pressed: the window system's time of the key (which a
+// busy moment of the application does not stretch), else the clock's.
+qint64 keyTime(const QKeyEvent& event) {
+    if (event.timestamp() != 0) {
+        return static_cast<qint64>(event.timestamp());
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool UITableView::isTypingAhead(const QKeyEvent& event) const {
+    const qint64 since = keyTime(event) - m_typedAt;
+    return !m_typed.isEmpty() && since >= 0 && since <= kTypeAheadRunMilliseconds;
+}
+
+std::optional<NSIndexPath> UITableView::rowTypedTo(const std::vector<NSIndexPath>& rows,
+                                                   std::size_t from, const QKeyEvent& event) {
+    if (!isTypingAhead(event)) {
+        m_typed.clear();
+    }
+    m_typedAt = keyTime(event);
+    m_typed += event.text();
+    // The same letter again and again goes through the rows that start with
+    // it; a longer prefix may still match the focused row.
+    const bool repeated = m_typed.count(m_typed.at(0)) == m_typed.size();
+    const QString prefix = repeated ? m_typed.left(1) : m_typed;
+    const std::size_t start = repeated ? from + 1 : from;
+    for (std::size_t step = 0; step < rows.size(); ++step) {
+        const NSIndexPath& row = rows[(start + step) % rows.size()];
+        if (nameOfRow(row).trimmed().startsWith(prefix, Qt::CaseInsensitive)) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+QString UITableView::nameOfRow(const NSIndexPath& indexPath) {
+    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
+        return cell->accessibilityLabel();
+    }
+    if (m_dataSource == nullptr || !rowIsValid(indexPath)) {
+        return {};
+    }
+    // A row out of sight is read from the cell it would have, which goes
+    // back to the reuse pool at once; its name is kept until the next
+    // reload, so that a long list is read once for a run of letters.
+    if (const auto known = m_rowNames.find(indexPath); known != m_rowNames.end()) {
+        return known->second;
+    }
+    const auto self = weak_from_this().lock();
+    std::shared_ptr<UITableViewCell> cell = m_dataSource->cellForRowAtIndexPath(this, indexPath);
+    QString name;
+    if (cell) {
+        configure(cell.get(), indexPath);
+        cell->layoutIfNeeded();
+        name = cell->accessibilityLabel();
+        recycle(cell);
+    }
+    m_rowNames.emplace(indexPath, name);
+    return name;
+}
+
+UITableViewCell* UITableView::cellForFocus() const {
+    for (UIView* v = UIFocusSystem::focusedView(); v != nullptr; v = v->superview()) {
+        if (v->superview() == this) {
+            if (auto* cell = dynamic_cast<UITableViewCell*>(v)) {
+                return cell;
+            }
+            break;
+        }
+    }
+    const CGRect visible = bounds();
+    auto inSight = [&](const NSIndexPath& path) -> UITableViewCell* {
+        UITableViewCell* cell = cellForRowAtIndexPath(path);
+        if (cell == nullptr || cell->isHidden() || cell->superview() != this) {
+            return nullptr;
+        }
+        const CGRect r = rectForRowAtIndexPath(path);
+        return r.maxY() > visible.y && r.y < visible.maxY() ? cell : nullptr;
+    };
+    for (const std::optional<NSIndexPath>& remembered : {m_focusRow, m_selected}) {
+        if (remembered) {
+            if (UITableViewCell* cell = inSight(*remembered)) {
+                return cell;
+            }
+        }
+    }
+    UITableViewCell* partly = nullptr;
+    for (const auto& [path, cell] : m_visible) {
+        if (inSight(path) == nullptr) {
+            continue;
+        }
+        const CGRect r = rectForRowAtIndexPath(path);
+        if (r.y >= visible.y && r.maxY() <= visible.maxY()) {
+            return cell.get();
+        }
+        if (partly == nullptr) {
+            partly = cell.get();
+        }
+    }
+    return partly;
+}
+
+void UITableView::focusMoved(const UIView* focused) {
+    for (const UIView* v = focused; v != nullptr; v = v->superview()) {
+        if (v->superview() == this) {
+            if (auto* cell = dynamic_cast<const UITableViewCell*>(v)) {
+                if (std::optional<NSIndexPath> path = indexPathForCell(cell)) {
+                    m_focusRow = path;
+                }
+            }
+            return;
+        }
+    }
 }
 
 // Touches -------------------------------------------------------------------

@@ -116,8 +116,20 @@ public:
     void touchesCancelled(const UITouchSet& touches) override;
     // With one of its rows focused: Up and Down move the focus to the row
     // above or below, Page Up and Page Down a screenful, Home and End to the
-    // first and the last row, scrolling it into sight. Otherwise it scrolls.
+    // first and the last row, scrolling it into sight; letters typed one
+    // after another (less than a second apart) move it to the next row whose
+    // name starts with them (a Space among them is part of the name), the
+    // same letter again to the next such row. Otherwise it scrolls.
     bool keyPressed(const QKeyEvent& event) override;
+
+    // The list is one stop of the Tab order, the row that stands for it (its
+    // rows are reached with the arrows): the focused row, else the one that
+    // had the focus last, else the selected one, else the first row in full
+    // sight; null while no row is shown.
+    UITableViewCell* cellForFocus() const;
+    // The key comes within a run of letters typed into the list: a Space
+    // then belongs to the name typed rather than pressing the row.
+    bool isTypingAhead(const QKeyEvent& event) const;
 
 protected:
     UIAccessibilityRole ownAccessibilityRole() const override { return UIAccessibilityRole::List; }
@@ -126,6 +138,7 @@ protected:
     void didMoveToWindow() override;
 
 private:
+    friend class UIFocusSystem;
     friend class UITableViewCell;
     friend class UITestSupport;
 
@@ -165,6 +178,11 @@ private:
     void accessoryTapped(UITableViewCell* cell);
     bool hideDeleteConfirmations();
     bool rowIsValid(const NSIndexPath& indexPath) const;
+    // The focus went to a view; a row of this table keeps it in mind.
+    void focusMoved(const UIView* focused);
+    std::optional<NSIndexPath> rowTypedTo(const std::vector<NSIndexPath>& rows, std::size_t from,
+                                          const QKeyEvent& event);
+    QString nameOfRow(const NSIndexPath& indexPath);
     double rowX() const;
     double rowWidth() const;
 
@@ -189,6 +207,10 @@ private:
     std::optional<NSIndexPath> m_selected;
     std::optional<std::pair<NSIndexPath, UITableViewScrollPosition>> m_pendingScroll;
     std::optional<NSIndexPath> m_pressed;
+    std::optional<NSIndexPath> m_focusRow;
+    std::map<NSIndexPath, QString> m_rowNames;
+    QString m_typed;
+    qint64 m_typedAt = 0;
     std::optional<RowChanges> m_rowChanges;
     // Where the focus goes once the rows are in place again, after the
     // focused row was deleted: the row that took its place.

@@ -171,7 +171,7 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, QString reuseIdenti
         case UITableViewCellStyle::Subtitle:
             m_textLabel->setFont(UIFont::boldSystemFontOfSize(17));
             m_detailLabel->setFont(UIFont::systemFontOfSize(14));
-            m_detailLabel->setTextColor(UIColor::grayColor());
+            m_detailLabel->setTextColor(UIColor::secondaryTextColor());
             break;
     }
     m_textLabel->setHighlightedTextColor(UIColor::whiteColor());

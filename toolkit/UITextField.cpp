@@ -128,7 +128,7 @@ void UITextField::updateEditor() {
                        "color: %1; selection-background-color: #a9c8f3; selection-color: black; }")
             .arg(ink.name(QColor::HexArgb)));
     QPalette palette = m_editor->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(179, 179, 179));
+    palette.setColor(QPalette::PlaceholderText, UIColor::placeholderTextColor().color());
     m_editor->setPalette(palette);
     Qt::Alignment alignment = Qt::AlignVCenter;
     switch (m_alignment) {

@@ -241,14 +241,13 @@ TEST_F(MainScreenAccessTest, ThePieChartsSlicesAreItsItemsAndPressLiftsOne) {
 TEST_F(MainScreenAccessTest, TabReachesEveryControlOfTheMainScreenInReadingOrder) {
     launchWithKeyboard();
     QStringList reached;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 5; ++i) {
         pressKey(window, Qt::Key_Tab);
         reached << focusedName();
     }
+    // The list is one stop, at its first row; the arrows go through the rest.
     const QString dateRow = accessibleNames(root, QAccessible::ListItem).front();
-    EXPECT_EQ(reached,
-              (QStringList{"Settings", "Information", dateRow, "Call Type", "Person", "Exclusions",
-                           "Call Duration", "Duration Left", "Chart", "Report"}));
+    EXPECT_EQ(reached, (QStringList{"Settings", "Information", dateRow, "Chart", "Report"}));
     pressKey(window, Qt::Key_Tab);
     EXPECT_EQ(focusedName(), QStringLiteral("Settings")) << "round the screen";
     pressKey(window, Qt::Key_Backtab, Qt::ShiftModifier);
@@ -297,9 +296,10 @@ TEST_F(MainScreenAccessTest, ReturnOpensTheDateScreenAndEscapeComesBackToTheRow)
 
 TEST_F(MainScreenAccessTest, TheKeyboardAnswersAnAlertAndTheCallTypeSheet) {
     launchWithKeyboard();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         pressKey(window, Qt::Key_Tab);
     }
+    pressKey(window, Qt::Key_Down);
     ASSERT_EQ(focusedName(), QStringLiteral("Call Type"));
     pressKey(window, Qt::Key_Return);
     ASSERT_NE(UITestSupport::currentActionSheet(), nullptr);

@@ -16,11 +16,14 @@
 #include "InsightScreenTest.h"
 #include "PlanComparisonViewController.h"
 #include "ReportViewController.h"
+#include "TextContrast.h"
 #include "UIBarButtonItem.h"
 #include "UIButton.h"
+#include "UIFocusSystem.h"
 #include "UILabel.h"
 #include "UINavigationItem.h"
 #include "UITableView.h"
+#include "UITableViewCell.h"
 #include "UIWindow.h"
 
 namespace tollmeter {
@@ -232,6 +235,35 @@ TEST_F(PlanScreenTest, WithAFixedStartDateTheForecastIsOfTheMainScreensRange) {
     EXPECT_EQ(plans->chartView()->daysInCycle(), 39);
     // The table is the report's, whose range starts at the fixed date.
     EXPECT_EQ(plans->comparison().plans[4].total(), 29 * 60);
+}
+
+// The marks after a plan's time ("· your plan", "· cheapest") are read at
+// 4.5:1 or more, as drawn.
+TEST_F(PlanScreenTest, ThePlansMarksAreReadable) {
+    launch();
+    PlanComparisonViewController* plans = openPlans();
+    ASSERT_NE(plans, nullptr);
+    ui::UIFocusSystem::clearFocus();
+    for (const int row : {0, 4}) {
+        ui::UITableView* table = plans->tableView();
+        table->scrollToRowAtIndexPath({0, row}, ui::UITableViewScrollPosition::None, false);
+        const QImage image = UITestSupport::render(delegate.window());
+        const double scale = image.width() / delegate.window()->bounds().width;
+        ui::UITableViewCell* cell = table->cellForRowAtIndexPath({0, row});
+        ASSERT_NE(cell, nullptr);
+        const ui::UILabel* marks = cell->detailTextLabel();
+        ASSERT_TRUE(marks->text().contains(QStringLiteral(" · "))) << marks->text().toStdString();
+        const ui::CGRect r = marks->convertRectToView(marks->bounds(), nullptr);
+        const QRect box(static_cast<int>(std::ceil(r.x * scale)),
+                        static_cast<int>(std::ceil(r.y * scale)),
+                        static_cast<int>(std::floor(r.width * scale)),
+                        static_cast<int>(std::floor(r.height * scale)));
+        const test::TextContrast measured = test::measureTextContrast(image, box);
+        EXPECT_NE(measured.ink, measured.background) << marks->text().toStdString();
+        EXPECT_GE(measured.ratio, 4.5)
+            << marks->text().toStdString() << ": " << measured.ink.name().toStdString() << " on "
+            << measured.background.name().toStdString();
+    }
 }
 
 TEST_F(PlanScreenTest, RendersTheScreen) {

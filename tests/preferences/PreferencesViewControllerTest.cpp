@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -17,11 +20,14 @@
 #include "PreferencesViewController.h"
 #include "ScopedEnvironment.h"
 #include "SettingsFile.h"
+#include "TextContrast.h"
 #include "UIAlertView.h"
+#include "UIFocusSystem.h"
 #include "UILabel.h"
 #include "UIPickerView.h"
 #include "UITableViewCell.h"
 #include "UITextField.h"
+#include "UIWindow.h"
 
 namespace tollmeter::test {
 
@@ -186,6 +192,36 @@ TEST_F(PreferencesTest, AnEmptiedQuotaLeavesTheMainScreenWithoutOne) {
     EXPECT_EQ(rv->callquota(), 0);
     ASSERT_NO_FATAL_FAILURE(back());
     EXPECT_EQ(rowText(rv->filterTableView(), 2, 1), QStringLiteral("Duration Left | -"));
+}
+
+// The quota row's hint under its name and the field's placeholder, as
+// drawn: each at least 4.5:1 against what lies under it.
+TEST_F(PreferencesTest, TheQuotaRowsHintAndPlaceholderAreReadable) {
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    enterQuota(QString());
+    ASSERT_TRUE(quotaField()->text().isEmpty());
+    ui::UIFocusSystem::clearFocus();
+    const QImage shown = UITestSupport::render(delegate.window());
+    ASSERT_FALSE(shown.isNull());
+    const double scale = shown.width() / delegate.window()->bounds().width;
+    const ui::UILabel* hint = pv->dataCell()->detailTextLabel();
+    ASSERT_EQ(hint->text(), QStringLiteral("0 or blank for unlimited (mins)"));
+    const ui::CGRect r = hint->convertRectToView(hint->bounds(), nullptr);
+    const QRect hintPixels(static_cast<int>(std::ceil(r.x * scale)),
+                           static_cast<int>(std::ceil(r.y * scale)),
+                           static_cast<int>(std::floor(r.width * scale)),
+                           static_cast<int>(std::floor(r.height * scale)));
+    QLineEdit* editor = quotaField()->lineEdit();
+    const QRect placeholderPixels =
+        QRect(editor->mapTo(delegate.window()->widget(), QPoint(0, 0)), editor->size())
+            .adjusted(2, 2, -2, -2);
+    for (const auto& [what, box] :
+         {std::pair{"hint", hintPixels}, std::pair{"placeholder", placeholderPixels}}) {
+        const TextContrast measured = measureTextContrast(shown, box);
+        EXPECT_NE(measured.ink, measured.background) << what << ": nothing drawn";
+        EXPECT_GE(measured.ratio, 4.5) << what << ": " << measured.ink.name().toStdString()
+                                       << " on " << measured.background.name().toStdString();
+    }
 }
 
 // However the editing of the quota ends, the typed quota is the one in

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,30 +74,6 @@ private:
     pid_t m_pid = -1;
 };
 
-TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
-    if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == nullptr) {
-        GTEST_SKIP() << "runs inside tests/app/atspi/session.py (ctest app_over_atspi)";
-    }
-    test::TestDevice device;
-    // A call of 125 seconds a minute ago: within the billing cycle that the
-    // application shows at start.
-    device.addCall("+65 9123 4567", static_cast<std::int64_t>(std::time(nullptr)) - 60, 125, true);
-    setenv("LANGUAGE", "en", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
-    Child app({bin + "/tollmeter"});
-    ASSERT_TRUE(app.started());
-    Child probe({TOLLMETER_SYSTEM_PYTHON, TOLLMETER_ATSPI_PROBE, std::to_string(app.pid()),
-                 "2 mins 5 secs"});
-    ASSERT_TRUE(probe.started());
-    const int status = probe.wait(std::chrono::seconds(90));
-    if (status == 77) {
-        GTEST_SKIP() << "pyatspi is not installed (scripts/deps --with-app installs it)";
-    }
-    EXPECT_EQ(status, 0) << "the probe's findings are printed above";
-    app.stop();
-}
-
 // A screen read and worked from outside by a probe of its own
 // (tests/app/atspi/NAME.py PID ARGUMENTS), over the calls a row puts on the
 // device.
@@ -106,6 +83,10 @@ struct ScreenCase {
     void (*calls)(test::TestDevice& device);
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const ScreenCase& screen, std::ostream* out) {
+    *out << screen.test;
+}
 
 // A call of 125 seconds a minute ago.
 void oneCall(test::TestDevice& device) {
@@ -164,23 +145,28 @@ TEST_P(AtSpiScreenTest, AReaderAndTheKeyboardAloneWorkTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, AtSpiScreenTest,
-    ::testing::Values(ScreenCase{"PieChart", "pie_chart", threeContacts, {"3"}},
-                      // Every wheel's value, range and text, values set, the
-                      // focus on the wheel of a picker brought up by the keys.
-                      ScreenCase{"DateWheels", "wheels", noCalls, {"date"}},
-                      ScreenCase{"PeriodWheels", "wheels", noCalls, {"period"}},
-                      ScreenCase{"BillingDayWheel", "wheels", noCalls, {"billing-day"}},
-                      ScreenCase{"BadgeTypeWheel", "wheels", noCalls, {"badge"}},
-                      // Rows, text fields and the editing controls of tables.
-                      ScreenCase{"Disclosure", "fields", ownersChoices, {"disclosure"}},
-                      ScreenCase{"CheckMark", "fields", ownersChoices, {"check mark"}},
-                      ScreenCase{"QuotaField", "fields", ownersChoices, {"quota field"}},
-                      ScreenCase{"NumberField", "fields", ownersChoices, {"number field"}},
-                      ScreenCase{"Exclusions", "fields", ownersChoices, {"exclusions"}},
-                      // Keyboard walks from screen to screen and back: the
-                      // window's name and the focus as a reader hears them.
-                      ScreenCase{"ReportPlansAndBack", "whereami", oneCall, {"report-plans"}},
-                      ScreenCase{"CallListAndBack", "whereami", oneCall, {"call-list"}}),
+    ::testing::Values(  // The call duration read as the row's figure, Report pressed.
+        ScreenCase{"ReadsTheCallDurationAndPressesReport", "probe", oneCall, {"2 mins 5 secs"}},
+        // The main screen's list one Tab stop, the arrows and
+        // type-ahead inside it.
+        ScreenCase{"MovesThroughTheListWithTheKeys", "lists", oneCall, {}},
+        ScreenCase{"PieChart", "pie_chart", threeContacts, {"3"}},
+        // Every wheel's value, range and text, values set, the
+        // focus on the wheel of a picker brought up by the keys.
+        ScreenCase{"DateWheels", "wheels", noCalls, {"date"}},
+        ScreenCase{"PeriodWheels", "wheels", noCalls, {"period"}},
+        ScreenCase{"BillingDayWheel", "wheels", noCalls, {"billing-day"}},
+        ScreenCase{"BadgeTypeWheel", "wheels", noCalls, {"badge"}},
+        // Rows, text fields and the editing controls of tables.
+        ScreenCase{"Disclosure", "fields", ownersChoices, {"disclosure"}},
+        ScreenCase{"CheckMark", "fields", ownersChoices, {"check mark"}},
+        ScreenCase{"QuotaField", "fields", ownersChoices, {"quota field"}},
+        ScreenCase{"NumberField", "fields", ownersChoices, {"number field"}},
+        ScreenCase{"Exclusions", "fields", ownersChoices, {"exclusions"}},
+        // Keyboard walks from screen to screen and back: the
+        // window's name and the focus as a reader hears them.
+        ScreenCase{"ReportPlansAndBack", "whereami", oneCall, {"report-plans"}},
+        ScreenCase{"CallListAndBack", "whereami", oneCall, {"call-list"}}),
     [](const auto& row) { return std::string(row.param.test); });
 
 }  // namespace

@@ -141,17 +141,33 @@ def settle(seconds):
         time.sleep(0.02)
 
 
-def tab_to(app, keys, what, matches, limit=60):
-    """Tabs until the focus is on what matches."""
+def tab_to(app, keys, what, matches, row=None, limit=80):
+    """Moves the focus with the keys until it is on what matches: Tab from
+    group to group; in a list (one Tab stop) Home, then Down from row to row;
+    on the row named `row`, Tab into its controls."""
     passed = []
+    in_list = False
     for _ in range(limit):
         now = focused(app)
         if now is not None and matches(now):
             return now
         passed.append(describe(now))
-        keys.press("Tab")
+        is_row = now is not None and now.getRole() == pyatspi.ROLE_LIST_ITEM
+        if is_row and row is not None and fresh(now).name.startswith(row):
+            keys.press("Tab")
+        elif is_row and not in_list:
+            keys.press("Home")
+        elif is_row:
+            keys.press("Down")
+            time.sleep(0.1)
+            if describe(focused(app)) == passed[-1]:  # the list's last row
+                keys.press("Tab")
+                is_row = False
+        else:
+            keys.press("Tab")
+        in_list = is_row
         time.sleep(0.1)
-    raise Failed(f"Tab never reached {what}; it stopped on {passed}")
+    raise Failed(f"the keys never reached {what}; the focus went {passed}")
 
 
 # Cases -----------------------------------------------------------------------
@@ -222,7 +238,8 @@ def typed_into(app, pid, path, title, name, placeholder):
           "no field is named by its placeholder")
     keys = Keyboard(pid)
     tab_to(app, keys, f"the field {name!r}",
-           lambda node: node.getRole() == field.getRole() and fresh(node).name == name)
+           lambda node: node.getRole() == field.getRole() and fresh(node).name == name,
+           row=name)
     text = field.queryText()
     before = text.getText(0, -1)
     told = []
@@ -271,7 +288,7 @@ def exclusions(app, pid):
     for how in ("Return", "Delete"):
         if how == "Return":
             tab_to(app, keys, f"the minus of {period!r}",
-                   lambda node: fresh(node).name == minus.name)
+                   lambda node: fresh(node).name == minus.name, row=period)
         else:
             # Escape takes the question back, the focus on the minus again;
             # then onto the row itself.

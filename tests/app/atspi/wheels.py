@@ -172,19 +172,32 @@ def open_with_keys(app, pid, prefix, wheel):
     def place(node):
         return None if node is None else (node.getRole(), node.name)
 
-    for _ in range(40):
+    # Tab goes from group to group; a list is one stop, entered at one of its
+    # rows, and its rows are reached with Home and Down.
+    in_list = False
+    for _ in range(60):
         node = focused(app)
-        if node is not None and node.getRole() == pyatspi.ROLE_LIST_ITEM \
-                and node.name.startswith(prefix):
+        is_row = node is not None and node.getRole() == pyatspi.ROLE_LIST_ITEM
+        if is_row and node.name.startswith(prefix):
             break
         before = place(node)
-        key(pid, "Tab")
-        # The next Tab once this one has moved the focus (the first one may
-        # only bring the window the keyboard); a Tab passed over the row
-        # comes round to it again.
+        if is_row and not in_list:
+            keys = "Home"
+        elif is_row:
+            keys = "Down"
+        else:
+            keys = "Tab"
+        in_list = is_row
+        key(pid, keys)
+        # The next key once this one has moved the focus (the first Tab may
+        # only bring the window the keyboard); Down on the last row moves
+        # nothing, and Tab leaves the list.
         deadline = time.monotonic() + 2
         while place(focused(app)) == before and time.monotonic() < deadline:
             time.sleep(0.05)
+        if keys == "Down" and place(focused(app)) == before:
+            key(pid, "Tab")
+            in_list = False
     else:
         say(f"FAILED: Tab never reaches the row {prefix!r}")
         return False

@@ -167,13 +167,22 @@ def report_plans(session):
 
 def call_list(session):
     session.wait_name("Tollmeter – Voxtally")
-    # Back from the last control: Report, Chart, Duration Left, Call Duration.
-    for _ in range(4):
+    # Back from the last control: Report, Chart, then the list, one stop,
+    # whose rows the arrows reach.
+    for _ in range(3):
         session.key("shift+Tab")
         session.wait_focus("the previous control", lambda f: True)
+    if session.focused()[0] != "list item":
+        print(f"FAILED: the list is not three controls back ({session.focused()})", flush=True)
+        return 1
+    # Entered at its first row in full sight, above Call Duration.
+    for _ in range(8):
+        if session.focused()[1] == "Call Duration":
+            break
+        session.key("Down")
+        session.wait_focus("the next row", lambda f: f[0] == "list item")
     if session.focused()[1] != "Call Duration":
-        print(f"FAILED: Call Duration is not four controls back ({session.focused()})",
-              flush=True)
+        print(f"FAILED: Down never reaches Call Duration ({session.focused()})", flush=True)
         return 1
     session.key("Return")
     session.wait_name("Tollmeter – Details")
