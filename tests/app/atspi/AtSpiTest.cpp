@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,52 @@ TEST(AtSpiTest, AScreenReaderReadsTheCallDurationAndPressesReport) {
     EXPECT_EQ(status, 0) << "the probe's findings are printed above";
     app.stop();
 }
+
+// A screen's figures read over AT-SPI by figures.py: which reading, and
+// what it expects of a device with two calls of one contact (an incoming
+// one of 2m 5s, an outgoing one of 45s).
+struct FiguresCase {
+    const char* name;
+    std::vector<std::string> reading;
+};
+
+class AtSpiFiguresTest : public ::testing::TestWithParam<FiguresCase> {};
+
+TEST_P(AtSpiFiguresTest, AScreenReaderReadsTheFiguresOfTheScreen) {
+    if (std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == nullptr) {
+        GTEST_SKIP() << "runs inside tests/app/atspi/session.py (ctest app_over_atspi)";
+    }
+    test::TestDevice device;
+    device.addContact("Mei", "Tan", std::nullopt, {"+65 9123 4567"});
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    device.addCall("+65 9123 4567", now - 60, 125, false);
+    device.addCall("+65 9123 4567", now - 120, 45, true);
+    setenv("LANGUAGE", "en", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string bin = std::getenv("TOLLMETER_TEST_BIN_DIR");
+    Child app({bin + "/tollmeter"});
+    ASSERT_TRUE(app.started());
+    std::vector<std::string> command{TOLLMETER_SYSTEM_PYTHON, TOLLMETER_ATSPI_FIGURES,
+                                     std::to_string(app.pid())};
+    command.insert(command.end(), GetParam().reading.begin(), GetParam().reading.end());
+    Child probe(command);
+    ASSERT_TRUE(probe.started());
+    const int status = probe.wait(std::chrono::seconds(90));
+    if (status == 77) {
+        GTEST_SKIP() << "pyatspi or xdotool is not installed (scripts/deps --with-app)";
+    }
+    EXPECT_EQ(status, 0) << "the probe's findings are printed above";
+    app.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, AtSpiFiguresTest,
+    ::testing::Values(
+        FiguresCase{"CallListRowsByContactDateAndLength", {"calls", "Mei Tan", "2m 5s", "45s"}},
+        FiguresCase{"ReportAsATableWithColumnHeaders", {"report", "Mei Tan", "2m 5s (1)"}},
+        FiguresCase{"BarChartRowsAsListItemsTabReaches", {"bars", "Mei Tan", "2m 50s"}},
+        FiguresCase{"ForecastChartStatesItsFigures", {"forecast", "Mei Tan"}}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace tollmeter
