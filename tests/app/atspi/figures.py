@@ -138,6 +138,17 @@ def focused_item(app):
     return None
 
 
+def focused_thing(app):
+    """The role and name of what has the keyboard focus, if anything."""
+    for node in nodes(app):
+        try:
+            if fresh(node).getState().contains(pyatspi.STATE_FOCUSED):
+                return (node.getRole(), node.name)
+        except Exception:
+            continue
+    return None
+
+
 def bars(app, pid, contact, length):
     open_screen(app, pyatspi.ROLE_PUSH_BUTTON, "Chart", "Pie Chart")
     open_screen(app, pyatspi.ROLE_PUSH_BUTTON, "Bar Chart", "Bar Chart")
@@ -156,9 +167,14 @@ def bars(app, pid, contact, length):
     if window is None:
         return failed("the application's window is not on the X server")
     subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=30, check=False)
+    # Tab by Tab through the screen's controls (the back button first), each
+    # time until the application has taken the key.
     for _ in range(12):
+        before = focused_thing(app)
         subprocess.run(["xdotool", "key", "--window", window, "Tab"], timeout=30, check=False)
-        time.sleep(0.2)
+        deadline = time.monotonic() + 10
+        while focused_thing(app) == before and time.monotonic() < deadline:
+            time.sleep(0.05)
         item = focused_item(app)
         if item is not None and item.name == contact:
             print(f"Tab reached {item.name!r}", flush=True)
