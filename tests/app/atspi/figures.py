@@ -29,9 +29,13 @@ import subprocess
 import sys
 import time
 
-from probe import application, find, fresh, nodes, wait_for
+# The probe's helpers are imported from the source tree, which stays free
+# of compiled copies.
+sys.dont_write_bytecode = True
 
-import pyatspi
+from probe import application, find, fresh, nodes, wait_for  # noqa: E402
+
+import pyatspi  # noqa: E402
 
 DATE = r"\d\d \w+ \d{4} \d\d:\d\d:\d\d [AP]M"
 
