@@ -6,6 +6,7 @@
 #include "NSString.h"
 #include "PlanComparisonViewController.h"
 #include "RootViewController.h"
+#include "UIAccessibilityElement.h"
 #include "UIBarButtonItem.h"
 #include "UIColor.h"
 #include "UIFont.h"
@@ -128,10 +129,16 @@ void ReportViewController::addRow(const QString& label, const QString& durationS
         figures.push_back(*durationStr1);
     }
     if (role == ui::UIAccessibilityRole::ListItem) {
-        // One item: its caption, then its figures.
+        // One item over the whole row, which the keyboard reaches: its
+        // caption, then its figures.
         if (!label.isEmpty()) {
-            caption->setAccessibilityRole(role);
-            caption->setAccessibilityValue(figures.join(QStringLiteral(", ")));
+            auto item = std::make_shared<ui::UIAccessibilityElement>(ui::CGRect{
+                0, static_cast<double>(m_yVal), kContentWidth, static_cast<double>(kRowHeight)});
+            item->setAccessibilityLabel(label);
+            item->setAccessibilityValue(figures.join(QStringLiteral(", ")));
+            m_scrollView->insertSubviewAtIndex(item, 0);
+            m_rowItems.push_back(item);
+            caption->setAccessibilityElementsHidden(true);
             for (const auto& other : others) {
                 other->setAccessibilityElementsHidden(true);
             }
@@ -157,6 +164,10 @@ void ReportViewController::removeRows() {
         label->removeFromSuperview();
     }
     m_rowLabels.clear();
+    for (const auto& item : m_rowItems) {
+        item->removeFromSuperview();
+    }
+    m_rowItems.clear();
 }
 
 void ReportViewController::initWithData(std::span<const CallRecord> records,

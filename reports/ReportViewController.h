@@ -51,7 +51,8 @@ public:
                                 const std::optional<QString>& durationStr1);
     // The row of one month from the month fields.
     void addScrollItemWithMonth(const QString& month);
-    // Takes the rows of the previous report off the screen.
+    // Takes the rows of the previous report off the screen (and out of the
+    // accessible tree).
     void removeRows();
 
     std::optional<TimePoint> from() const { return m_from; }
@@ -92,6 +93,9 @@ private:
 
     std::shared_ptr<ui::UIScrollView> m_scrollView;
     std::vector<std::shared_ptr<ui::UILabel>> m_rowLabels;
+    // What a screen reader reads of the rows above the table (one item a
+    // row, over the whole row).
+    std::vector<std::shared_ptr<ui::UIView>> m_rowItems;
     std::int32_t m_messageType = 0;
     std::int32_t m_yVal = kFirstRowTop;
     std::int64_t m_durationIncoming = 0;

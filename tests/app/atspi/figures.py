@@ -11,7 +11,8 @@ and rows' Press actions and reads its figures:
                             direction alone
   report CONTACT FIGURE     the report: a table whose columns have headers; the
                             first month's incoming figure is a cell of the
-                            column "Incoming (count)", with a box of its own
+                            column "Incoming (count)", with a box of its own;
+                            the range above it items over their whole rows
   bars CONTACT LENGTH       the bar chart: the contact's row a list item (name
                             and time), which Tab reaches (keys pressed with
                             xdotool under the session's X server)
@@ -125,6 +126,14 @@ def report(app, contact, figure):
     print(f"boxes: {boxes}", flush=True)
     if len(set(boxes)) != len(boxes) or any(w <= 0 or h <= 0 for _, _, w, h in boxes):
         return failed("the cells of a row do not have boxes of their own")
+    # The range above the table: an item a row, its box the whole row.
+    start = find(app, pyatspi.ROLE_LIST_ITEM, "From")
+    if start is None or not start.description:
+        return failed("the report's start is not an item with its date")
+    x, _, width, _ = extents(start)
+    print(f"From {start.description!r}: {extents(start)}", flush=True)
+    if x > boxes[0][0] or x + width < boxes[2][0] + boxes[2][2]:
+        return failed("the start's box does not cover its row")
     return 0
 
 
