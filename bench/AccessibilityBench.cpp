@@ -1,11 +1,12 @@
 // Benchmarks of the screens' accessibility: building the accessible tree of
 // the main screen as a screen reader reads it first (every node's role, name,
-// value, description and state), and a redraw of the main screen while a
-// screen reader listens. On the offscreen platform Qt has no accessibility
-// bridge; run under Xvfb inside tests/app/atspi/session.py with
-// QT_QPA_PLATFORM=xcb to have the AT-SPI bridge active (the counter
-// "accessibility_active" tells which it was). The device is the benchmarks'
-// phone with the newest 100,000 calls of the generated year.
+// value, description and state), reading the call list of every call, and a
+// redraw of the main screen while a screen reader listens. On the offscreen
+// platform Qt has no accessibility bridge; run under Xvfb inside
+// tests/app/atspi/session.py with QT_QPA_PLATFORM=xcb to have the AT-SPI
+// bridge active (the counter "accessibility_active" tells which it was). The
+// device is the benchmarks' phone with the newest 100,000 calls of the
+// generated year.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 
 #include "BenchDevice.h"
 #include "Clock.h"
+#include "RecordViewController.h"
 #include "RootViewController.h"
 #include "RunningApp.h"
 #include "ScreenBenchMain.h"
@@ -87,7 +89,37 @@ void BM_RedrawWithAccessibility(benchmark::State& state) {
     state.counters["accessibility_active"] = QAccessible::isActive() ? 1 : 0;
 }
 
+// The call list of every stored call (100,000, newest first) shown, and its
+// whole accessible tree read as a screen reader reads it (the window with the
+// list's visible rows, each named from its labels), after each reload of the
+// list (the rows filled anew).
+void BM_AccessibleTreeOfTheCallList(benchmark::State& state) {
+    RunningApp app;
+    app.rv()->setFromDate(TimePoint{0});
+    app.rv()->setToDate(BenchDevice::kEnd);
+    app.rv()->updateMessageCount();
+    app.rv()->showDetails();
+    UITestSupport::processEvents();
+    ui::UITableView* list = app.rv()->recordController()->tableView();
+    int nodes = 0;
+    for (auto _ : state) {
+        list->reloadData();
+        UITestSupport::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        nodes = readTree(QAccessible::queryAccessibleInterface(app.delegate->window()->widget()));
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(end - start).count());
+    }
+    state.counters["records"] = static_cast<double>(app.rv()->tmpData().size());
+    state.counters["nodes"] = nodes;
+    state.counters["accessibility_active"] = QAccessible::isActive() ? 1 : 0;
+}
+
 BENCHMARK(BM_AccessibleTreeOfTheMainScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_AccessibleTreeOfTheCallList)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

@@ -5,6 +5,7 @@
 #include "LocalizedString.h"
 #include "MultipleSort.h"
 #include "RootViewController.h"
+#include "UIAccessibilityElement.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UILabel.h"
@@ -39,6 +40,7 @@ void BarChartController::loadView() {
     root->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
                               ui::UIViewAutoresizingFlexibleHeight);
     m_scrollView = std::make_shared<ui::UIScrollView>(root->bounds());
+    m_scrollView->setAccessibilityRole(ui::UIAccessibilityRole::List);
     root->addSubview(m_scrollView);
     setView(root);
 }
@@ -71,8 +73,17 @@ void BarChartController::init(std::vector<std::int64_t>& counts, std::vector<Per
             continue;
         }
         ++m_uniqueNumbers;
-        m_scrollView->addSubview(chartLabel({kNameX, y, kNameWidth, kRowHeight},
-                                            RootViewController::displayName(person[k])));
+        const QString name = RootViewController::displayName(person[k]);
+        const QString duration = FullPieView::durationText(counts[k]);
+        // A screen reader and the keyboard take the row as one list item;
+        // its labels and bar are only drawn.
+        auto row = std::make_shared<ui::UIAccessibilityElement>(ui::CGRect{0, y, 320, kRowHeight});
+        row->setAccessibilityLabel(name);
+        row->setAccessibilityValue(duration);
+        m_scrollView->addSubview(row);
+        auto nameLabel = chartLabel({kNameX, y, kNameWidth, kRowHeight}, name);
+        nameLabel->setAccessibilityElementsHidden(true);
+        m_scrollView->addSubview(nameLabel);
 
         const double length = barLength(v);
         auto bar = std::make_shared<BarLine>(ui::CGRect{kBarX, y + kBarTop, length, kBarHeight});
@@ -83,14 +94,15 @@ void BarChartController::init(std::vector<std::int64_t>& counts, std::vector<Per
         if (!(x < kValueXLimit)) {
             x = kValueXLimit;
         }
-        m_scrollView->addSubview(
-            chartLabel({x, y, kValueWidth, kRowHeight}, FullPieView::durationText(counts[k])));
+        auto valueLabel = chartLabel({x, y, kValueWidth, kRowHeight}, duration);
+        valueLabel->setAccessibilityElementsHidden(true);
+        m_scrollView->addSubview(valueLabel);
         y += kRowHeight;
     }
     if (m_uniqueNumbers > 0) {
         m_scrollView->addSubview(chartLabel(
-            kHeaderFrame,
-            QStringLiteral("%1 : %2").arg(ui::tr_("count", "Num"), QString::number(m_uniqueNumbers))));
+            kHeaderFrame, QStringLiteral("%1 : %2").arg(ui::tr_("count", "Num"),
+                                                        QString::number(m_uniqueNumbers))));
     }
     m_scrollView->setContentSize({320, y});
 }

@@ -16,7 +16,9 @@ class UIScrollView;
 // The bar chart screen: one row per contact with call time, longest first,
 // each with the contact's name, a bar of 10 points plus one point per 20
 // seconds (at most 210) and the time after the bar, under a header with
-// the number of rows. A new screen is made for every opening; the
+// the number of rows. A screen reader reads the rows as a list, each row
+// one item (the name, the time as its value), which the keyboard reaches
+// in turn. A new screen is made for every opening; the
 // navigation stack owns it. Main thread only.
 class BarChartController : public ui::UIViewController {
 public:

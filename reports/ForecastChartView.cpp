@@ -1,8 +1,12 @@
 #include "ForecastChartView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CGContext.h"
+#include "LocalizedString.h"
+#include "NSString.h"
+#include "UIAccessibility.h"
 #include "UIColor.h"
 
 namespace tollmeter {
@@ -27,6 +31,33 @@ void ForecastChartView::setFigures(std::vector<double> cumulativeMinutes, int da
     m_projected = projectedMinutes;
     m_quota = quotaMinutes;
     setNeedsDisplay();
+    ui::UIAccessibility::postTextChanged(this);
+}
+
+ui::UIAccessibilityRole ForecastChartView::ownAccessibilityRole() const {
+    return ui::UIAccessibilityRole::Chart;
+}
+
+QString ForecastChartView::ownAccessibilityLabel() const {
+    return ui::tr_("Forecast");
+}
+
+QString ForecastChartView::ownAccessibilityHint() const {
+    const auto whole = [](double minutes) {
+        return QString::number(static_cast<long long>(std::floor(minutes)));
+    };
+    const QString used = whole(m_cumulative.empty() ? 0 : m_cumulative.back());
+    const QString day = QString::number(m_cumulative.size());
+    const QString days = QString::number(m_days);
+    const QString projected = QString::number(static_cast<long long>(std::llround(m_projected)));
+    if (!m_quota) {
+        return ui::NSString::stringWithFormat(
+            ui::tr_("used %@ min by day %@ of %@, projected %@ min, quota none"),
+            {used, day, days, projected});
+    }
+    return ui::NSString::stringWithFormat(
+        ui::tr_("used %@ min by day %@ of %@, projected %@ min, quota %@ min"),
+        {used, day, days, projected, whole(*m_quota)});
 }
 
 double ForecastChartView::scaleMinutes() const {

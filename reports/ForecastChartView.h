@@ -38,6 +38,14 @@ public:
 
     void drawRect(QPainter& painter, const ui::CGRect& rect) override;
 
+protected:
+    // A chart named "Forecast" whose description states its figures: "used
+    // 293 min by day 3 of 31, projected 3751 min, quota none" (whole minutes
+    // used and of the quota, the projection rounded, as the screen's lines).
+    ui::UIAccessibilityRole ownAccessibilityRole() const override;
+    QString ownAccessibilityLabel() const override;
+    QString ownAccessibilityHint() const override;
+
 private:
     std::vector<double> m_cumulative;
     int m_days = 1;

@@ -3,6 +3,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <initializer_list>
+
+#include <QStringList>
+
 #include "DeviceLocale.h"
 #include "LocalizedString.h"
 #include "UIColor.h"
@@ -21,6 +25,18 @@ constexpr double kFontSize = 12;
 const QString kIncomingImage = QStringLiteral("incoming.png");
 const QString kOutgoingImage = QStringLiteral("outgoing.png");
 const QString kListFont = QStringLiteral("Arial");
+
+// The texts of the labels that show one, joined for a screen reader.
+QString joined(std::initializer_list<const ui::UIView*> views) {
+    QStringList texts;
+    for (const ui::UIView* view : views) {
+        const QString text = view->accessibilityLabel().simplified();
+        if (!text.isEmpty()) {
+            texts << text;
+        }
+    }
+    return texts.join(QStringLiteral(", "));
+}
 
 std::shared_ptr<ui::UILabel> makeLabel(const ui::CGRect& frame, const ui::UIFont& font) {
     auto label = std::make_shared<ui::UILabel>(frame);
@@ -64,6 +80,14 @@ void MyTableViewCell::prepareCell() {
              m_imgView, m_nameLabel, m_numLabel, m_dateLabel, m_durationLabel}) {
         contentView()->addSubview(view);
     }
+}
+
+QString MyTableViewCell::ownAccessibilityLabel() const {
+    return joined({m_nameLabel.get(), m_dateLabel.get(), m_durationLabel.get()});
+}
+
+QString MyTableViewCell::ownAccessibilityHint() const {
+    return joined({m_imgView.get(), m_numLabel.get()});
 }
 
 std::unique_ptr<icu::DateFormat> MyTableViewCell::makeDateFormat() {

@@ -54,6 +54,13 @@ public:
     static std::unique_ptr<icu::DateFormat> makeDateFormat();
     static QString formatDate(const icu::DateFormat& format, TimePoint date);
 
+protected:
+    // A screen reader tells the rows apart by the contact, then the date and
+    // the length ("Mei Tan, 03 Jan 2027 10:15:00 AM, 2m 5s"); the direction
+    // and the number are its description.
+    QString ownAccessibilityLabel() const override;
+    QString ownAccessibilityHint() const override;
+
 private:
     void prepareCell();
 

@@ -6,6 +6,7 @@
 #include "NSString.h"
 #include "PlanComparisonViewController.h"
 #include "RootViewController.h"
+#include "UIAccessibilityElement.h"
 #include "UIBarButtonItem.h"
 #include "UIColor.h"
 #include "UIFont.h"
@@ -46,7 +47,7 @@ void ReportViewController::loadView() {
     root->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
                               ui::UIViewAutoresizingFlexibleHeight);
     m_scrollView = std::make_shared<ui::UIScrollView>(ui::CGRect{0, 0, 320, 416});
-    m_scrollView->setAccessibilityRole(ui::UIAccessibilityRole::List);
+    m_scrollView->setAccessibilityRole(ui::UIAccessibilityRole::Table);
     root->addSubview(m_scrollView);
     setView(root);
 }
@@ -112,6 +113,12 @@ std::shared_ptr<ui::UILabel> ReportViewController::addCell(const QString& text, 
 
 void ReportViewController::addScrollItemWithLabel(const QString& label, const QString& durationStr,
                                                   const std::optional<QString>& durationStr1) {
+    addRow(label, durationStr, durationStr1, ui::UIAccessibilityRole::ListItem);
+}
+
+void ReportViewController::addRow(const QString& label, const QString& durationStr,
+                                  const std::optional<QString>& durationStr1,
+                                  ui::UIAccessibilityRole role) {
     view();
     const auto caption = addCell(label, kLabelX, kLabelWidth);
     QStringList figures{durationStr};
@@ -121,20 +128,35 @@ void ReportViewController::addScrollItemWithLabel(const QString& label, const QS
         others.push_back(addCell(*durationStr1, kSecondValueX, kValueWidth));
         figures.push_back(*durationStr1);
     }
-    // A screen reader reads the row as one item: its caption, then its figures.
-    if (!label.isEmpty()) {
-        caption->setAccessibilityRole(ui::UIAccessibilityRole::ListItem);
-        caption->setAccessibilityValue(figures.join(QStringLiteral(", ")));
-        for (const auto& other : others) {
-            other->setAccessibilityElementsHidden(true);
+    if (role == ui::UIAccessibilityRole::ListItem) {
+        // One item over the whole row, which the keyboard reaches: its
+        // caption, then its figures.
+        if (!label.isEmpty()) {
+            auto item = std::make_shared<ui::UIAccessibilityElement>(ui::CGRect{
+                0, static_cast<double>(m_yVal), kContentWidth, static_cast<double>(kRowHeight)});
+            item->setAccessibilityLabel(label);
+            item->setAccessibilityValue(figures.join(QStringLiteral(", ")));
+            m_scrollView->insertSubviewAtIndex(item, 0);
+            m_rowItems.push_back(item);
+            caption->setAccessibilityElementsHidden(true);
+            for (const auto& other : others) {
+                other->setAccessibilityElementsHidden(true);
+            }
+        }
+    } else {
+        others.insert(others.begin(), caption);
+        for (const auto& cell : others) {
+            if (!cell->text().isEmpty()) {
+                cell->setAccessibilityRole(role);
+            }
         }
     }
     m_yVal += kRowHeight;
 }
 
 void ReportViewController::addScrollItemWithMonth(const QString& month) {
-    addScrollItemWithLabel(month, figureText(m_durationIncoming, m_incomingCount),
-                           figureText(m_durationOutgoing, m_outgoingCount));
+    addRow(month, figureText(m_durationIncoming, m_incomingCount),
+           figureText(m_durationOutgoing, m_outgoingCount), ui::UIAccessibilityRole::Cell);
 }
 
 void ReportViewController::removeRows() {
@@ -142,6 +164,10 @@ void ReportViewController::removeRows() {
         label->removeFromSuperview();
     }
     m_rowLabels.clear();
+    for (const auto& item : m_rowItems) {
+        item->removeFromSuperview();
+    }
+    m_rowItems.clear();
 }
 
 void ReportViewController::initWithData(std::span<const CallRecord> records,
@@ -159,10 +185,10 @@ void ReportViewController::initWithData(std::span<const CallRecord> records,
     // The directions of the column headers are entries of their own: a
     // language may need shorter words in a column of 105 points.
     const QString pair = tr_("%@ (%@)");
-    addScrollItemWithLabel(
-        tr_("Month"),
-        ui::NSString::stringWithFormat(pair, {tr_("report column", "Incoming"), tr_("count")}),
-        ui::NSString::stringWithFormat(pair, {tr_("report column", "Outgoing"), tr_("count")}));
+    addRow(tr_("Month"),
+           ui::NSString::stringWithFormat(pair, {tr_("report column", "Incoming"), tr_("count")}),
+           ui::NSString::stringWithFormat(pair, {tr_("report column", "Outgoing"), tr_("count")}),
+           ui::UIAccessibilityRole::ColumnHeader);
 
     // The month texts come from "MMM yyyy" in the phone's locale and zone;
     // a row starts where the text changes between two consecutive records.
@@ -180,9 +206,9 @@ void ReportViewController::initWithData(std::span<const CallRecord> records,
     m_totalDurationOutgoing = result.total.durationOutgoing;
     m_totalOutgoingCount = result.total.outgoingCount;
     if (!records.empty()) {
-        addScrollItemWithLabel(tr_("Total"),
-                               figureText(m_totalDurationIncoming, m_totalIncomingCount),
-                               figureText(m_totalDurationOutgoing, m_totalOutgoingCount));
+        addRow(tr_("Total"), figureText(m_totalDurationIncoming, m_totalIncomingCount),
+               figureText(m_totalDurationOutgoing, m_totalOutgoingCount),
+               ui::UIAccessibilityRole::Cell);
     }
     m_scrollView->setContentSize({kContentWidth, static_cast<double>(m_yVal)});
 }

@@ -10,6 +10,7 @@
 
 #include "CallRecord.h"
 #include "Clock.h"
+#include "UIAccessibilityRole.h"
 #include "UIViewController.h"
 
 namespace tollmeter::ui {
@@ -23,9 +24,10 @@ class PlanComparisonViewController;
 
 // The report: month by month, the billed call time and the number of calls,
 // incoming and outgoing side by side, then a total line. Rows are fixed
-// labels in a vertically scrolling view; the screen is built anew by each
-// initWithData. Figures are 64-bit and stop at the largest value instead of
-// wrapping. Main thread only.
+// labels in a vertically scrolling view, which a screen reader reads as a
+// table from the column headers down (the range above it as two items);
+// the screen is built anew by each initWithData. Figures are 64-bit and stop at the largest value
+// instead of wrapping. Main thread only.
 class ReportViewController : public ui::UIViewController {
 public:
     // Row layout, in points.
@@ -49,7 +51,8 @@ public:
                                 const std::optional<QString>& durationStr1);
     // The row of one month from the month fields.
     void addScrollItemWithMonth(const QString& month);
-    // Takes the rows of the previous report off the screen.
+    // Takes the rows of the previous report off the screen (and out of the
+    // accessible tree).
     void removeRows();
 
     std::optional<TimePoint> from() const { return m_from; }
@@ -82,9 +85,17 @@ public:
 
 private:
     std::shared_ptr<ui::UILabel> addCell(const QString& text, double x, double width);
+    // A row as addScrollItemWithLabel lays it out. A screen reader reads a
+    // row of ListItem as one item (its caption, its figures as the value);
+    // the rows of the months' table are cells (or column headers) each.
+    void addRow(const QString& label, const QString& durationStr,
+                const std::optional<QString>& durationStr1, ui::UIAccessibilityRole role);
 
     std::shared_ptr<ui::UIScrollView> m_scrollView;
     std::vector<std::shared_ptr<ui::UILabel>> m_rowLabels;
+    // What a screen reader reads of the rows above the table (one item a
+    // row, over the whole row).
+    std::vector<std::shared_ptr<ui::UIView>> m_rowItems;
     std::int32_t m_messageType = 0;
     std::int32_t m_yVal = kFirstRowTop;
     std::int64_t m_durationIncoming = 0;

@@ -61,6 +61,8 @@ bool isElementRole(UIAccessibilityRole role) {
         case UIAccessibilityRole::EditableText:
         case UIAccessibilityRole::Image:
         case UIAccessibilityRole::ProgressIndicator:
+        case UIAccessibilityRole::Cell:
+        case UIAccessibilityRole::ColumnHeader:
             return true;
         default:
             return false;
@@ -200,6 +202,7 @@ UIAccessibility::Texts UIAccessibility::textsOf(const UIView* view, const UIView
         QString text;
     };
     std::vector<Piece> pieces;
+    std::vector<Piece> images;
     QString detailText;
     std::vector<const UIView*> stack{view};
     while (!stack.empty()) {
@@ -209,26 +212,37 @@ UIAccessibility::Texts UIAccessibility::textsOf(const UIView* view, const UIView
             if (!isShown(child.get()) || isControl(child.get())) {
                 continue;
             }
+            const bool image = dynamic_cast<const UIImageView*>(child.get()) != nullptr;
             QString text;
-            if (dynamic_cast<const UILabel*>(child.get()) != nullptr ||
-                dynamic_cast<const UIImageView*>(child.get()) != nullptr) {
+            if (image || dynamic_cast<const UILabel*>(child.get()) != nullptr) {
                 text = oneLine(child->accessibilityLabel());
             }
             if (!text.isEmpty()) {
                 if (child.get() == detail) {
                     detailText = text;
                 } else {
-                    pieces.push_back({child->convertRectToView(child->bounds(), view), text});
+                    (image ? images : pieces)
+                        .push_back({child->convertRectToView(child->bounds(), view), text});
                 }
             }
             stack.push_back(child.get());
         }
     }
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    const auto readingOrder = [](const Piece& a, const Piece& b) {
         const double ay = std::round(a.rect.y);
         const double by = std::round(b.rect.y);
         return ay != by ? ay < by : a.rect.x < b.rect.x;
-    });
+    };
+    std::stable_sort(images.begin(), images.end(), readingOrder);
+    QStringList described;
+    for (const Piece& piece : images) {
+        described.push_back(piece.text);
+    }
+    if (pieces.empty()) {
+        pieces = std::move(images);
+        described.clear();
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), readingOrder);
     // Lines: a piece whose middle lies within the first piece of the line.
     std::vector<std::vector<QString>> lines;
     double lineTop = 0;
@@ -258,6 +272,7 @@ UIAccessibility::Texts UIAccessibility::textsOf(const UIView* view, const UIView
         texts.value =
             texts.value.isEmpty() ? detailText : texts.value + QLatin1Char(' ') + detailText;
     }
+    texts.described = described.join(QStringLiteral(", "));
     return texts;
 }
 

@@ -67,9 +67,12 @@ public:
 
     // The text of the labels in a view (a table row), by lines top to
     // bottom: the first is the name, what follows on the same line its value.
+    // Images (a row's icons) describe it and never name it, unless it has no
+    // label with a text: theirs are `described`, in reading order.
     struct Texts {
         QString name;
         QString value;
+        QString described;
     };
     static Texts textsOf(const UIView* view, const UIView* detail = nullptr);
 

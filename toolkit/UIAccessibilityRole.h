@@ -22,6 +22,12 @@ enum class UIAccessibilityRole {
     Image,
     Chart,
     ProgressIndicator,
+    // A grid of figures read by rows and columns: its cells and the headers
+    // of its columns are its shown views of these two roles; where a view
+    // lies (its left and top edges) makes its column and row.
+    Table,
+    Cell,
+    ColumnHeader,
 };
 
 }  // namespace tollmeter::ui

@@ -28,7 +28,7 @@ bool isPressable(UIAccessibilityRole role) {
 
 }  // namespace
 
-UIAccessibleView::UIAccessibleView(UIViewHost* host) : QAccessibleObject(host) {}
+UIAccessibleView::UIAccessibleView(UIViewHost* host) : QAccessibleObject(host), m_table(this) {}
 
 // The host is looked up by its dynamic type: Qt still asks while the
 // host's QWidget part is being destroyed (hiding a closing window), when the
@@ -86,6 +86,12 @@ QAccessible::Role UIAccessibleView::roleOf(const UIView* view) {
             return QAccessible::Chart;
         case UIAccessibilityRole::ProgressIndicator:
             return QAccessible::ProgressBar;
+        case UIAccessibilityRole::Table:
+            return QAccessible::Table;
+        case UIAccessibilityRole::Cell:
+            return QAccessible::Cell;
+        case UIAccessibilityRole::ColumnHeader:
+            return QAccessible::ColumnHeader;
     }
     return QAccessible::NoRole;
 }
@@ -188,7 +194,11 @@ QString UIAccessibleView::text(QAccessible::Text t) const {
             return v->accessibilityValue();
         case QAccessible::Description: {
             const QString hint = v->accessibilityHint();
-            return hint.isEmpty() ? v->accessibilityValue() : hint;
+            if (!hint.isEmpty()) {
+                return hint;
+            }
+            const QString value = v->accessibilityValue();
+            return value.isEmpty() && m_table.isCell() ? m_table.headersText() : value;
         }
         case QAccessible::Accelerator:
             return UIFocusSystem::mnemonicFor(v);
@@ -313,6 +323,12 @@ void* UIAccessibleView::interface_cast(QAccessible::InterfaceType type) {
     }
     if (type == QAccessible::ValueInterface && dynamic_cast<UIAccessibilityAdjustable*>(view())) {
         return static_cast<QAccessibleValueInterface*>(this);
+    }
+    if (type == QAccessible::TableInterface && m_table.isTable()) {
+        return static_cast<QAccessibleTableInterface*>(&m_table);
+    }
+    if (type == QAccessible::TableCellInterface && m_table.isCell()) {
+        return static_cast<QAccessibleTableCellInterface*>(&m_table);
     }
     return QAccessibleObject::interface_cast(type);
 }

@@ -5,6 +5,8 @@
 #include <QAccessibleObject>
 #include <QPointer>
 
+#include "UIAccessibleTable.h"
+
 namespace tollmeter::ui {
 
 class UIView;
@@ -61,6 +63,8 @@ private:
     bool opensAScreen() const;
     const std::vector<QObject*>& children() const;
 
+    // The table or cell side of a view of those roles.
+    UIAccessibleTable m_table;
     mutable std::vector<QObject*> m_children;
     mutable unsigned long m_generation = 0;
     mutable bool m_haveChildren = false;

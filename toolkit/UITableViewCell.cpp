@@ -298,6 +298,17 @@ QString UITableViewCell::ownAccessibilityValue() const {
     return UIAccessibility::textsOf(this, m_detailLabel.get()).value;
 }
 
+// The value, then what the row's icons say (the description falls back to
+// the value alone).
+QString UITableViewCell::ownAccessibilityHint() const {
+    const UIAccessibility::Texts texts = UIAccessibility::textsOf(this, m_detailLabel.get());
+    if (texts.described.isEmpty()) {
+        return {};
+    }
+    return texts.value.isEmpty() ? texts.described
+                                 : texts.value + QStringLiteral(", ") + texts.described;
+}
+
 bool UITableViewCell::canBecomeFocused() const {
     return m_table != nullptr && superview() == m_table;
 }
@@ -319,7 +330,8 @@ bool UITableViewCell::accessibilityActivate() {
 
 void UITableViewCell::announceChanges() {
     const UIAccessibility::Texts texts = UIAccessibility::textsOf(this, m_detailLabel.get());
-    QString now = texts.name + QLatin1Char('\n') + texts.value;
+    QString now =
+        texts.name + QLatin1Char('\n') + texts.value + QLatin1Char('\n') + texts.described;
     if (now != m_announced) {
         const bool first = m_announced.isEmpty();
         m_announced = std::move(now);

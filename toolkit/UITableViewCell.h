@@ -90,12 +90,13 @@ public:
 protected:
     void drawBackground(QPainter& painter, const CGRect& rect) override;
     // A list item: its labels by lines, the first its name and what follows
-    // on its line (the detail label) its value.
+    // on its line (the detail label) its value; its icons in its description.
     UIAccessibilityRole ownAccessibilityRole() const override {
         return UIAccessibilityRole::ListItem;
     }
     QString ownAccessibilityLabel() const override;
     QString ownAccessibilityValue() const override;
+    QString ownAccessibilityHint() const override;
 
 private:
     friend class UITableView;

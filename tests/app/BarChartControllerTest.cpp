@@ -21,6 +21,7 @@
 #include "Person.h"
 #include "RootViewController.h"
 #include "TestDevice.h"
+#include "UIAccessibilityElement.h"
 #include "UIButton.h"
 #include "UIFont.h"
 #include "UILabel.h"
@@ -45,11 +46,15 @@ QString frameText(const ui::CGRect& f) {
         .arg(number(f.x), number(f.y), number(f.width), number(f.height));
 }
 
-// Every view of the chart in the order it was added: "label (x, y, w, h)
-// text" or "bar (x, y, w, h)".
+// Every view the chart draws in the order it was added: "label (x, y, w,
+// h) text" or "bar (x, y, w, h)" (a row's stand-in for a screen reader
+// draws nothing).
 QStringList rowsOf(const BarChartController& chart) {
     QStringList rows;
     for (const auto& view : chart.scrollView()->subviews()) {
+        if (dynamic_cast<const ui::UIAccessibilityElement*>(view.get()) != nullptr) {
+            continue;
+        }
         if (const auto* label = dynamic_cast<const ui::UILabel*>(view.get())) {
             rows << QStringLiteral("label %1 %2").arg(frameText(label->frame()), label->text());
         } else if (dynamic_cast<const BarLine*>(view.get()) != nullptr) {

@@ -140,12 +140,27 @@ TEST_F(MainScreenAccessTest, TheBarAndTheButtonsAreNamedAndPressLikeATap) {
     ASSERT_TRUE(press(findAccessible(root, QAccessible::Button, "Report")));
     UITestSupport::runDelayedCalls();
     EXPECT_EQ(title(), QStringLiteral("Report"));
-    // The report's rows: a caption and its figures each.
-    QAccessibleInterface* total = findAccessible(root, QAccessible::ListItem, "Total");
+    // The report's months and total: a table, each figure a cell of its
+    // row and column, under the column's header.
+    QAccessibleInterface* total = findAccessible(root, QAccessible::Cell, "Total");
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(QAccessible::Value), QStringLiteral("0m (0), 2m 5s (1)"));
-    EXPECT_NE(findAccessible(root, QAccessible::ListItem, "Mar 2026"), nullptr)
-        << accessibleNames(root, QAccessible::ListItem).join(" / ").toStdString();
+    ASSERT_NE(total->tableCellInterface(), nullptr);
+    QAccessibleInterface* table = total->tableCellInterface()->table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->tableInterface()->columnCount(), 3);
+    const int row = total->tableCellInterface()->rowIndex();
+    QAccessibleInterface* outgoing = table->tableInterface()->cellAt(row, 2);
+    ASSERT_NE(outgoing, nullptr);
+    EXPECT_EQ(outgoing->text(QAccessible::Name), QStringLiteral("2m 5s (1)"));
+    EXPECT_EQ(outgoing->text(QAccessible::Description), QStringLiteral("Total, Outgoing (count)"));
+    const auto headers = outgoing->tableCellInterface()->columnHeaderCells();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.front()->text(QAccessible::Name), QStringLiteral("Outgoing (count)"));
+    EXPECT_EQ(table->tableInterface()->cellAt(row, 1)->text(QAccessible::Name),
+              QStringLiteral("0m (0)"));
+    EXPECT_NE(findAccessible(root, QAccessible::Cell, "Mar 2026"), nullptr)
+        << accessibleNames(root, QAccessible::Cell).join(" / ").toStdString();
 }
 
 TEST_F(MainScreenAccessTest, TheClearConfirmationIsAnAlertAndTheScreenUnderItIsOutOfReach) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "ForecastChartView.h"
 #include "InsightScreenTest.h"
 #include "PlanComparisonViewController.h"
@@ -147,6 +148,8 @@ struct QuotaCase {
     const char* perDayLine;
     const char* runOutLine;
     bool quotaDrawn;
+    // What a screen reader hears of the chart.
+    const char* chartReads;
 };
 
 class QuotaLineTest : public PlanScreenTest, public ::testing::WithParamInterface<QuotaCase> {};
@@ -163,6 +166,11 @@ TEST_P(QuotaLineTest, TellsWhatIsLeftAndWhenItRunsOut) {
     EXPECT_EQ(plans->perDayLabel()->text(), QString::fromUtf8(c.perDayLine));
     EXPECT_EQ(plans->runOutLabel()->text(), QString::fromUtf8(c.runOutLine));
     EXPECT_EQ(plans->chartView()->quotaMinutes().has_value(), c.quotaDrawn);
+    QAccessibleInterface* chart = test::accessibleOf(plans->chartView());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("Forecast"));
+    EXPECT_EQ(chart->text(QAccessible::Description), QString::fromUtf8(c.chartReads));
 
     plans->tableView()->setContentOffset({0, 0});
     UITestSupport::processEvents();
@@ -181,13 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
     Quotas, QuotaLineTest,
     ::testing::Values(QuotaCase{"Lasts", 100, "Quota: 100 min, 76m left",
                                 "6m 20s per remaining day", "Lasts to the cycle's end at this pace",
-                                true},
+                                true,
+                                "used 24 min by day 20 of 31, projected 38 min, quota 100 min"},
                       // 6 minutes left at 1.2 a day: gone within 5 days, on the 25th.
                       QuotaCase{"RunsOut", 30, "Quota: 30 min, 6m left", "30s per remaining day",
-                                "Runs out on Mar 25 at this pace", true},
+                                "Runs out on Mar 25 at this pace", true,
+                                "used 24 min by day 20 of 31, projected 38 min, quota 30 min"},
                       // 24 minutes reach 20 with the call of the 16th.
-                      QuotaCase{"UsedUp", 20, "Quota: 20 min, used up on Mar 16", "", "", true},
-                      QuotaCase{"None", 0, "No call quota", "", "", false}),
+                      QuotaCase{"UsedUp", 20, "Quota: 20 min, used up on Mar 16", "", "", true,
+                                "used 24 min by day 20 of 31, projected 38 min, quota 20 min"},
+                      QuotaCase{"None", 0, "No call quota", "", "", false,
+                                "used 24 min by day 20 of 31, projected 38 min, quota none"}),
     [](const ::testing::TestParamInfo<QuotaCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PlanScreenTest, EachOpeningCountsTheMainScreensFieldsAnew) {

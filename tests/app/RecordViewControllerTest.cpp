@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "CallCsv.h"
 #include "CallDetailViewController.h"
 #include "LaunchedAppTest.h"
@@ -141,6 +142,30 @@ TEST_F(CallListTest, NewestFirstWithNameNumberTwelveHourDateAndLength) {
     EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Details"));
 }
 
+// A screen reader tells the rows apart by what differs between them: the
+// contact, the date, the length; the direction and the number describe them.
+TEST_F(CallListTest, AScreenReaderNamesRowsByContactDateAndLength) {
+    addThreeCalls();
+    launch();
+    RecordViewController* list = openList();
+    ASSERT_NE(list, nullptr);
+    QStringList read;
+    for (int row = 0; row < 3; ++row) {
+        ui::UITableViewCell* cell = list->tableView()->cellForRowAtIndexPath({0, row});
+        ASSERT_NE(cell, nullptr);
+        QAccessibleInterface* item = test::accessibleOf(cell);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        read << item->text(QAccessible::Name) + QStringLiteral(" / ") +
+                    item->text(QAccessible::Description);
+    }
+    EXPECT_EQ(read, (QStringList{
+                        "UNKNOWN, 09 Mar 2026 11:00:01 PM, 1m 1s / Incoming",
+                        "5550002, 08 Mar 2026 09:30:00 AM, 1m / Outgoing",
+                        "Mei Tan, 07 Mar 2026 02:05:09 PM, 59s / Incoming, +6591234567",
+                    }));
+}
+
 TEST_F(CallListTest, CellsHaveTheirFramesFontsAndHeight) {
     addThreeCalls();
     launch();
@@ -257,10 +282,9 @@ TEST_F(CallListTest, AForegroundRefreshWhileTheListIsShownKeepsItInDateOrder) {
         ASSERT_TRUE(list->detailController()->explanation().has_value());
         const TimePoint shown = rv->tmpData()[rv->tmpData().size() - 1 - row].date();
         EXPECT_EQ(list->detailController()->explanation()->call.date, shown);
-        EXPECT_EQ(shown, (std::vector<TimePoint>{localTime(2026, 3, 9, 23, 0, 1),
-                                                 localTime(2026, 3, 8, 12),
-                                                 localTime(2026, 3, 8, 9, 30),
-                                                 localTime(2026, 3, 7, 14, 5, 9)}[row]));
+        EXPECT_EQ(shown, (std::vector<TimePoint>{
+                             localTime(2026, 3, 9, 23, 0, 1), localTime(2026, 3, 8, 12),
+                             localTime(2026, 3, 8, 9, 30), localTime(2026, 3, 7, 14, 5, 9)}[row]));
         ASSERT_TRUE(UITestSupport::tapBackButton(navigation));
         UITestSupport::processEvents();
     }

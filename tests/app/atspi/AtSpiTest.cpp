@@ -93,6 +93,14 @@ void oneCall(test::TestDevice& device) {
     device.addCall("+65 9123 4567", static_cast<std::int64_t>(std::time(nullptr)) - 60, 125, true);
 }
 
+// One contact with an incoming call of 2m 5s and an outgoing one of 45s.
+void oneContactBothWays(test::TestDevice& device) {
+    device.addContact("Mei", "Tan", std::nullopt, {"+65 9123 4567"});
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    device.addCall("+65 9123 4567", now - 60, 125, false);
+    device.addCall("+65 9123 4567", now - 120, 45, true);
+}
+
 // A device as installed, without calls.
 void noCalls(test::TestDevice&) {}
 
@@ -166,7 +174,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Keyboard walks from screen to screen and back: the
         // window's name and the focus as a reader hears them.
         ScreenCase{"ReportPlansAndBack", "whereami", oneCall, {"report-plans"}},
-        ScreenCase{"CallListAndBack", "whereami", oneCall, {"call-list"}}),
+        ScreenCase{"CallListAndBack", "whereami", oneCall, {"call-list"}},
+        // The figures of the screens that show them.
+        ScreenCase{"CallListRowsByContactDateAndLength",
+                   "figures",
+                   oneContactBothWays,
+                   {"calls", "Mei Tan", "2m 5s", "45s"}},
+        ScreenCase{"ReportAsATableWithColumnHeaders",
+                   "figures",
+                   oneContactBothWays,
+                   {"report", "Mei Tan", "2m 5s (1)"}},
+        ScreenCase{"BarChartRowsAsListItemsTabReaches",
+                   "figures",
+                   oneContactBothWays,
+                   {"bars", "Mei Tan", "2m 50s"}},
+        ScreenCase{"ForecastChartStatesItsFigures",
+                   "figures",
+                   oneContactBothWays,
+                   {"forecast", "Mei Tan"}}),
     [](const auto& row) { return std::string(row.param.test); });
 
 }  // namespace

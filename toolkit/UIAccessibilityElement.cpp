@@ -1,0 +1,22 @@
+#include "UIAccessibilityElement.h"
+
+#include "UIColor.h"
+
+namespace tollmeter::ui {
+
+UIAccessibilityElement::UIAccessibilityElement(const CGRect& frame) : UIView(frame) {
+    setBackgroundColor(UIColor::clearColor());
+    setOpaque(false);
+}
+
+UIAccessibilityElement::~UIAccessibilityElement() = default;
+
+bool UIAccessibilityElement::canBecomeFocused() const {
+    return true;
+}
+
+UIAccessibilityRole UIAccessibilityElement::ownAccessibilityRole() const {
+    return UIAccessibilityRole::ListItem;
+}
+
+}  // namespace tollmeter::ui
