@@ -224,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"WalkPreferences", "walk", ownersChoices, {"preferences", "100"}},
         ScreenCase{"WalkPlanList", "walk", ownersChoices, {"plan list", "60 / 30"}},
         ScreenCase{"WalkExclusions", "walk", ownersChoices, {"exclusions", "5550009"}},
+        ScreenCase{"WalkExclusionsEditing", "walk", ownersChoices, {"exclusions editing"}},
         ScreenCase{"WalkPeriodEditor",
                    "walk",
                    ownersChoices,

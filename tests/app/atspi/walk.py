@@ -47,7 +47,9 @@ CONTROLS = {
     pyatspi.ROLE_SLIDER, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PAGE_TAB,
 }
 TEXTS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT}
-WORKED = {"Press", "press", "click", "activate", "Toggle", "toggle", "SetFocus"}
+WORKED = {"Press", "press", "click", "activate", "Toggle", "toggle"}
+# A wheel is turned, a chart worked through its items (its slices).
+TURNED = {"Increase", "Decrease"}
 # Roles that say nothing of what a control is.
 NO_ROLE = {pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_INVALID, pyatspi.ROLE_FILLER,
            pyatspi.ROLE_PANEL, pyatspi.ROLE_REDUNDANT_OBJECT}
@@ -80,6 +82,8 @@ ROUTES = {
     "plan list": ([("Settings", "Return"), ("60 / 30", "Return")],
                   ("screen", "Select Billing Plan")),
     "exclusions": ([("Exclusions", "Return")], ("screen", "Exclusions")),
+    "exclusions editing": ([("Exclusions", "Return"), ("Edit", "Return")],
+                           ("screen", "Exclusions")),
     "period editor": ([("Exclusions", "Return"), (lambda n: n.endswith(" hrs"), "Return")],
                       ("screen", "Call Period")),
     "number editor": ([("Exclusions", "Return"), (lambda n: "5550009" in n, "Return")],
@@ -154,9 +158,28 @@ def texts_of(node):
     return read
 
 
+def row_of(node):
+    """The row (list item) an object lies in, if any."""
+    parent = node.parent
+    while parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+        if parent.getRole() == pyatspi.ROLE_LIST_ITEM:
+            return parent
+        parent = parent.parent
+    return None
+
+
+def within(node, row):
+    """Whether an object lies in the row."""
+    found = row_of(node) if node is not None else None
+    return found is not None and key_of(found) == key_of(row)
+
+
 def key_of(node):
-    """An object as a reader tells it apart: its role, name and description."""
-    return (node.getRoleName(), fresh(node).name, node.description)
+    """An object as a reader tells it apart: its role, name and description,
+    and the row it lies in (the plus of each add row is "Insert")."""
+    row = row_of(node)
+    return (node.getRoleName(), fresh(node).name, node.description,
+            fresh(row).name if row is not None else "")
 
 
 def describe(node):
@@ -254,54 +277,69 @@ class Walker:
             self.press("Tab")
         raise Failed(f"the keys never reached {what}; the focus went {passed}")
 
+    def visit_row(self, row, key, seen, visited):
+        """A row's own controls (a text field, a minus) come after it in the
+        Tab order: Tab through them, then Shift+Tab back onto the row."""
+        for _ in range(8):
+            if not self.press("Tab") or not within(self.focus, row):
+                break
+            inner = key_of(self.focus)
+            if inner not in seen:
+                seen.add(inner)
+                visited.append(inner)
+        for _ in range(10):
+            if key_of(self.focus) == key:
+                return
+            self.press("shift+Tab")
+        raise Failed(f"Shift+Tab does not lead back onto the row {key[1]!r}")
+
     def visit_all(self, limit=150):
-        """Tab through the screen until Tab comes back to where it started,
+        """Tab through the screen until Tab comes back to a stop it was on,
         the arrows through every list and picker on the way; the objects the
         focus was on, as a reader tells them apart."""
         visited = []
         seen = set()
         stops = []
-        # What has the focus when the screen comes up (an alert's one button).
-        if self.focus is not None and state(self.focus, pyatspi.STATE_FOCUSED) and \
-                state(self.focus, pyatspi.STATE_SHOWING):
-            seen.add(key_of(self.focus))
-            visited.append(key_of(self.focus))
+        # What has the focus when the screen comes up (an alert's one button,
+        # a screen's first row) is the first stop.
+        now = self.focus
+        if now is not None and not (state(now, pyatspi.STATE_FOCUSED) and
+                                    state(now, pyatspi.STATE_SHOWING)):
+            now = None
         for _ in range(limit):
+            if now is not None:
+                key = key_of(now)
+                if key in stops:  # round once: Tab is where it was before
+                    break
+                stops.append(key)
+                if key not in seen:
+                    seen.add(key)
+                    visited.append(key)
+                role = now.getRole()
+                if role in INSIDE:
+                    self.sweep(role, seen, visited, limit)
             if not self.press("Tab"):
                 break
             now = self.focus
+        return visited
+
+    def sweep(self, role, seen, visited, limit):
+        """Through a list's rows (from the first) or a picker's wheels."""
+        first, step = INSIDE[role]
+        if first is not None:
+            self.press(first, wait=0.5)
+        swept = set()
+        for _ in range(limit):
+            now = self.focus
             key = key_of(now)
-            if stops and key == stops[0]:
-                break
-            stops.append(key)
+            swept.add(key)
             if key not in seen:
                 seen.add(key)
                 visited.append(key)
-            role = now.getRole()
-            if role in INSIDE:
-                first, step = INSIDE[role]
-                if first is not None:
-                    self.press(first, wait=0.5)
-                for _ in range(limit):
-                    now = self.focus
-                    key = key_of(now)
-                    if key not in seen:
-                        seen.add(key)
-                        visited.append(key)
-                    if role == pyatspi.ROLE_LIST_ITEM and has_controls(now):
-                        # A row's own controls (a text field) come after it
-                        # in the Tab order; Shift+Tab is back on the row.
-                        if self.press("Tab"):
-                            inner = key_of(self.focus)
-                            if inner not in seen:
-                                seen.add(inner)
-                                visited.append(inner)
-                            self.press("shift+Tab")
-                    if not self.press(step, wait=0.5):
-                        break
-                    if key_of(self.focus) in seen:
-                        break
-        return visited
+            if role == pyatspi.ROLE_LIST_ITEM and has_controls(now):
+                self.visit_row(now, key, seen, visited)
+            if not self.press(step, wait=0.5) or key_of(self.focus) in swept:
+                break
 
 
 def matcher(target):
@@ -359,8 +397,12 @@ def walk(app, pid, screen, figures):
             if not state(node, pyatspi.STATE_EDITABLE):
                 faults.append(f"the field {name!r} is not editable")
         elif role == pyatspi.ROLE_SPIN_BUTTON:
-            if not has_value(node):
-                faults.append(f"the wheel {name!r} has no value")
+            if not has_value(node) or not TURNED.issubset(offers):
+                faults.append(f"the wheel {name!r} has no value or cannot be turned ({offers})")
+        elif role == pyatspi.ROLE_CHART:
+            items = [n for n in nodes(node) if n is not node and n.getRole() in CONTROLS]
+            if not items or any(not WORKED.intersection(actions(n)) for n in items):
+                faults.append(f"the chart {name!r} has no items that can be pressed")
         elif not WORKED.intersection(offers):
             faults.append(f"{describe(node)} offers no action to work it ({offers})")
     for node in shown:
