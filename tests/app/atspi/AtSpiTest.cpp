@@ -122,6 +122,11 @@ void threeContacts(test::TestDevice& device) {
     }
 }
 
+// A call store that is not a database: the calls cannot be read.
+void damagedStore(test::TestDevice& device) {
+    device.writeFile(device.storePath(), "not a database");
+}
+
 class AtSpiScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(AtSpiScreenTest, AReaderAndTheKeyboardAloneWorkTheScreen) {
@@ -191,7 +196,48 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"ForecastChartStatesItsFigures",
                    "figures",
                    oneContactBothWays,
-                   {"forecast", "Mei Tan"}}),
+                   {"forecast", "Mei Tan"}},
+        // Every screen reached with the keys alone, walked with Tab and
+        // the arrows: each control named, with a role and an action, each
+        // figure drawn read, each control visited.
+        ScreenCase{"WalkMain",
+                   "walk",
+                   ownersChoices,
+                   {"main", "0 mins", "100 mins", "Sat 0000 hrs - Sun 2359 hrs"}},
+        ScreenCase{"WalkCallTypeSheet", "walk", ownersChoices, {"call type sheet"}},
+        ScreenCase{"WalkDateRange", "walk", ownersChoices, {"date range"}},
+        ScreenCase{"WalkContactFilter", "walk", oneContactBothWays, {"contact filter", "Mei Tan"}},
+        ScreenCase{"WalkAbout", "walk", ownersChoices, {"about"}},
+        ScreenCase{"WalkReport", "walk", oneContactBothWays, {"report", "2m 5s (1)"}},
+        ScreenCase{"WalkPieChart",
+                   "walk",
+                   threeContacts,
+                   {"pie chart", "Cai Lee  3m (50.00)%", "Ann Lee  1m (16.67)%"}},
+        ScreenCase{"WalkBarChart", "walk", oneContactBothWays, {"bar chart", "2m 50s"}},
+        ScreenCase{"WalkCallList", "walk", oneContactBothWays, {"call list", "2m 5s", "45s"}},
+        ScreenCase{"WalkCallDetail",
+                   "walk",
+                   oneContactBothWays,
+                   {"call detail", "Mei Tan", "2m 5s", "125 s bills 125 s"}},
+        ScreenCase{
+            "WalkPlans", "walk", ownersChoices, {"plans", "Quota: 100 min", "quota 100 min"}},
+        ScreenCase{"WalkPreferences", "walk", ownersChoices, {"preferences", "100"}},
+        ScreenCase{"WalkPlanList", "walk", ownersChoices, {"plan list", "60 / 30"}},
+        ScreenCase{"WalkExclusions", "walk", ownersChoices, {"exclusions", "5550009"}},
+        ScreenCase{"WalkExclusionsEditing", "walk", ownersChoices, {"exclusions editing"}},
+        ScreenCase{"WalkPeriodEditor",
+                   "walk",
+                   ownersChoices,
+                   {"period editor", "Sat 0000 hrs", "Sun 2359 hrs"}},
+        ScreenCase{"WalkNumberEditor", "walk", ownersChoices, {"number editor", "5550009"}},
+        ScreenCase{"WalkClearDatabaseAlert", "walk", ownersChoices, {"clear database alert"}},
+        ScreenCase{"WalkResyncNotice", "walk", ownersChoices, {"resync notice"}},
+        ScreenCase{"WalkQuotaReminder", "walk", noCalls, {"quota reminder"}},
+        ScreenCase{"WalkReadFailureAlert",
+                   "walk",
+                   damagedStore,
+                   {"read failure alert", "The call store is damaged"}},
+        ScreenCase{"WalkExportAlert", "walk", oneCall, {"export alert", "Documents/data.csv"}}),
     [](const auto& row) { return std::string(row.param.test); });
 
 }  // namespace
