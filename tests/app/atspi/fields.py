@@ -17,7 +17,6 @@ import time
 
 try:
     import pyatspi
-    from gi.repository import GLib
 except ImportError:
     print("SKIPPED: pyatspi (package python3-pyatspi) is missing; "
           "scripts/deps --with-app installs it", flush=True)
@@ -25,17 +24,7 @@ except ImportError:
 
 # The source tree is not written to (no compiled copy of probe.py).
 sys.dont_write_bytecode = True
-from probe import application, find, fresh, nodes, wait_for  # noqa: E402
-
-
-class Failed(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failed(what)
-    print(f"ok: {what}", flush=True)
+from probe import Failed, application, check, find, fresh, nodes, settle, wait_for  # noqa: E402
 
 
 def holds(what):
@@ -129,16 +118,6 @@ class Keyboard:
 
     def type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
-
-
-def settle(seconds):
-    """Runs the event loop for a while, so that events sent meanwhile arrive."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.02)
 
 
 def tab_to(app, keys, what, matches, row=None, limit=80):

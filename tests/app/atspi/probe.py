@@ -61,6 +61,28 @@ def wait_for(what, check, seconds=30):
     sys.exit(1)
 
 
+class Failed(Exception):
+    """A finding that ends a probe's case."""
+
+
+def check(condition, what):
+    """Ends the case with `what` unless it holds; prints it when it does."""
+    if not condition:
+        raise Failed(what)
+    print(f"ok: {what}", flush=True)
+
+
+def settle(seconds):
+    """Runs the event loop for a while, so that events sent meanwhile arrive."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.01)
+
+
 def application(pid):
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:

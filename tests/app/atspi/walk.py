@@ -33,10 +33,10 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from probe import application, fresh, nodes, wait_for  # noqa: E402 (exits 77 without pyatspi)
+from probe import (  # noqa: E402 (exits 77 without pyatspi)
+    Failed, application, check, fresh, nodes, settle, wait_for)
 
 import pyatspi  # noqa: E402
-from gi.repository import GLib  # noqa: E402
 
 FOCUS_EVENT = "object:state-changed:focused"
 
@@ -98,26 +98,6 @@ ROUTES = {
     "export alert": ([("Call Duration", "Return"), ("Email Data", "Return")],
                      ("alert", "Export")),
 }
-
-
-class Failed(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failed(what)
-    print(f"ok: {what}", flush=True)
-
-
-def settle(seconds):
-    """Runs the event loop for a while, so that events sent meanwhile arrive."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.01)
 
 
 def state(node, which):
