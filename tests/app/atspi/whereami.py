@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from probe import application, fresh, nodes, wait_for  # noqa: E402 (exits 77 without pyatspi)
+from probe import application, fresh, nodes, settle, wait_for  # noqa: E402 (exits 77 without pyatspi)
 
 import pyatspi  # noqa: E402
 
@@ -81,13 +81,7 @@ class Session:
 
     def pump(self, seconds=0.1):
         """Lets the events that came in reach their listeners."""
-        from gi.repository import GLib
-        context = GLib.MainContext.default()
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            while context.pending():
-                context.iteration(False)
-            time.sleep(0.01)
+        settle(seconds)
 
     def key(self, keys):
         print(f"key: {keys}", flush=True)
