@@ -1,14 +1,14 @@
-#include "AboutViewController.h"
+#include "app/AboutViewController.h"
 
 #include <QByteArray>
 #include <QUrl>
 
-#include "LocalizedString.h"
-#include "UIApplication.h"
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-#include "UIColor.h"
-#include "UITableViewDataSource.h"
-#include "UITableViewDelegate.h"
-#include "UIViewController.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UITableViewDataSource.h"
+#include "toolkit/UITableViewDelegate.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter::ui {
 class UITableView;

@@ -1,10 +1,10 @@
-#include "DateSelectCustomCell.h"
+#include "app/DateSelectCustomCell.h"
 
 #include <QString>
 
-#include "LocalizedString.h"
-#include "UIColor.h"
-#include "UIFont.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
 
 namespace tollmeter {
 

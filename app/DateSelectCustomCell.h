@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "UILabel.h"
-#include "UITableViewCell.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

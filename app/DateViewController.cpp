@@ -1,4 +1,4 @@
-#include "DateViewController.h"
+#include "app/DateViewController.h"
 
 #include <memory>
 
@@ -6,18 +6,18 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "DeviceLocale.h"
-#include "LocalDay.h"
-#include "LocalizedString.h"
-#include "RootViewController.h"
-#include "UIBarButtonItem.h"
-#include "UIColor.h"
-#include "UIDatePicker.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "app/RootViewController.h"
+#include "engine/LocalDay.h"
+#include "platform/DeviceLocale.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIDatePicker.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

@@ -6,10 +6,10 @@
 
 #include <QString>
 
-#include "Clock.h"
-#include "UITableViewDataSource.h"
-#include "UITableViewDelegate.h"
-#include "UIViewController.h"
+#include "platform/Clock.h"
+#include "toolkit/UITableViewDataSource.h"
+#include "toolkit/UITableViewDelegate.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter::ui {
 class UIDatePicker;

@@ -1,4 +1,4 @@
-#include "LaunchOptions.h"
+#include "app/LaunchOptions.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DeviceRoot.h"
+#include "platform/DeviceRoot.h"
 
 namespace tollmeter {
 

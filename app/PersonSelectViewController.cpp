@@ -1,15 +1,15 @@
-#include "PersonSelectViewController.h"
+#include "app/PersonSelectViewController.h"
 
 #include <cstddef>
 #include <optional>
 
-#include "LocalizedString.h"
-#include "Person.h"
-#include "RootViewController.h"
-#include "UIColor.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "app/RootViewController.h"
+#include "engine/Person.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

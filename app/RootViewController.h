@@ -8,16 +8,16 @@
 
 #include <unicode/uversion.h>
 
-#include "CallRecord.h"
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteFailure.h"
-#include "UIActionSheetDelegate.h"
-#include "UIAlertViewDelegate.h"
-#include "UITableViewDataSource.h"
-#include "UITableViewDelegate.h"
-#include "UIViewController.h"
+#include "engine/CallRecord.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
+#include "toolkit/UIActionSheetDelegate.h"
+#include "toolkit/UIAlertViewDelegate.h"
+#include "toolkit/UITableViewDataSource.h"
+#include "toolkit/UITableViewDelegate.h"
+#include "toolkit/UIViewController.h"
 
 U_NAMESPACE_BEGIN
 class DateFormat;

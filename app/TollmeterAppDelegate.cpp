@@ -1,9 +1,9 @@
-#include "TollmeterAppDelegate.h"
+#include "app/TollmeterAppDelegate.h"
 
-#include "DataFolder.h"
-#include "RootViewController.h"
-#include "UINavigationController.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "engine/DataFolder.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 

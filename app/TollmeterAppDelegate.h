@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "UIApplicationDelegate.h"
+#include "toolkit/UIApplicationDelegate.h"
 
 namespace tollmeter::ui {
 class UINavigationController;

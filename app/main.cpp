@@ -11,12 +11,12 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "DeviceLocale.h"
-#include "LaunchOptions.h"
-#include "Localization.h"
-#include "TollmeterAppDelegate.h"
-#include "UIApplication.h"
-#include "UIImage.h"
+#include "app/LaunchOptions.h"
+#include "app/TollmeterAppDelegate.h"
+#include "platform/DeviceLocale.h"
+#include "platform/Localization.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIImage.h"
 
 namespace {
 

@@ -17,17 +17,17 @@
 #include <functional>
 #include <memory>
 
-#include "BenchDevice.h"
-#include "Clock.h"
-#include "RecordViewController.h"
-#include "RootViewController.h"
-#include "RunningApp.h"
-#include "ScreenBenchMain.h"
-#include "TollmeterAppDelegate.h"
-#include "UIApplication.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "app/TollmeterAppDelegate.h"
+#include "bench/BenchDevice.h"
+#include "bench/RunningApp.h"
+#include "bench/ScreenBenchMain.h"
+#include "platform/Clock.h"
+#include "reports/RecordViewController.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::bench {
 

@@ -1,4 +1,4 @@
-#include "BenchDevice.h"
+#include "bench/BenchDevice.h"
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -10,13 +10,13 @@
 #include <random>
 #include <stdexcept>
 
-#include "AddressBookWriter.h"
-#include "CallHistoryStore.h"
-#include "CallStoreSchema.h"
-#include "DevicePaths.h"
-#include "ExclusionSettings.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "engine/CallStoreSchema.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace tollmeter::bench {
 

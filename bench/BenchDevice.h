@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
 
 namespace tollmeter::bench {
 

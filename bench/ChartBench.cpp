@@ -16,20 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "BarChartController.h"
-#include "BenchDevice.h"
-#include "CallHelper.h"
-#include "CallRecord.h"
-#include "ChartViewController.h"
-#include "FullPieView.h"
-#include "GeneratedPhone.h"
-#include "Period.h"
-#include "Person.h"
-#include "RootViewController.h"
-#include "UINavigationController.h"
-#include "UIScrollView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "bench/BenchDevice.h"
+#include "bench/GeneratedPhone.h"
+#include "engine/CallHelper.h"
+#include "engine/CallRecord.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "reports/BarChartController.h"
+#include "reports/ChartViewController.h"
+#include "reports/FullPieView.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::bench {
 

@@ -33,12 +33,12 @@
 #include <string>
 #include <vector>
 
-#include "BenchDevice.h"
-#include "DevicePaths.h"
-#include "ExclusionSettings.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SystemTimeZone.h"
+#include "bench/BenchDevice.h"
+#include "platform/DevicePaths.h"
+#include "platform/SystemTimeZone.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 extern char** environ;
 

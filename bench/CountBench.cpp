@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "AddressBook.h"
-#include "BenchDevice.h"
-#include "CallHelper.h"
-#include "DevicePaths.h"
+#include "bench/BenchDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
 
 namespace tollmeter::bench {
 

@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AddressBook.h"
-#include "BenchDevice.h"
-#include "CallHelper.h"
+#include "bench/BenchDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
 
 namespace tollmeter::bench {
 

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "BadgeStore.h"
-#include "BenchDevice.h"
-#include "CallHistoryStore.h"
-#include "DevicePaths.h"
+#include "bench/BenchDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
 
 extern char** environ;
 

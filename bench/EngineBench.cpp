@@ -7,8 +7,8 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "BenchDevice.h"
-#include "SystemTimeZone.h"
+#include "bench/BenchDevice.h"
+#include "platform/SystemTimeZone.h"
 
 int main(int argc, char** argv) {
     icu::TimeZone::adoptDefault(tollmeter::SystemTimeZone::forId("Europe/Berlin").release());

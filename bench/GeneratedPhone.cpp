@@ -1,4 +1,4 @@
-#include "GeneratedPhone.h"
+#include "bench/GeneratedPhone.h"
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -6,15 +6,15 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "AddressBook.h"
-#include "AddressBookBulkWriter.h"
-#include "BenchDevice.h"
-#include "CallHelper.h"
-#include "CallHistoryStore.h"
-#include "CallStoreSchema.h"
-#include "DevicePaths.h"
-#include "HistoryBulkWriter.h"
-#include "HistoryGenerator.h"
+#include "bench/BenchDevice.h"
+#include "engine/CallHelper.h"
+#include "engine/CallStoreSchema.h"
+#include "platform/AddressBook.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
+#include "tools/AddressBookBulkWriter.h"
+#include "tools/HistoryBulkWriter.h"
+#include "tools/HistoryGenerator.h"
 
 namespace tollmeter::bench {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 namespace tollmeter::bench {
 

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "BenchDevice.h"
-#include "CallHelper.h"
-#include "CallRecord.h"
-#include "DevicePaths.h"
-#include "GeneratedPhone.h"
-#include "Person.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "bench/BenchDevice.h"
+#include "bench/GeneratedPhone.h"
+#include "engine/CallHelper.h"
+#include "engine/CallRecord.h"
+#include "engine/Person.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter::bench {
 

@@ -27,10 +27,10 @@
 #include <thread>
 #include <vector>
 
-#include "BadgeStore.h"
-#include "CallHistoryStore.h"
-#include "ChildProcess.h"
-#include "DevicePaths.h"
+#include "platform/BadgeStore.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
+#include "tests/support/ChildProcess.h"
 
 extern char** environ;
 

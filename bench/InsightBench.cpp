@@ -23,17 +23,17 @@
 #include <stdexcept>
 #include <string>
 
-#include "AddressBook.h"
-#include "BenchDevice.h"
-#include "CallHelper.h"
-#include "Clock.h"
-#include "CycleForecast.h"
-#include "DevicePaths.h"
-#include "ExclusionSettings.h"
-#include "PlanComparison.h"
-#include "PropertyList.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "bench/BenchDevice.h"
+#include "engine/CallHelper.h"
+#include "engine/CycleForecast.h"
+#include "engine/PlanComparison.h"
+#include "platform/AddressBook.h"
+#include "platform/Clock.h"
+#include "platform/DevicePaths.h"
+#include "platform/PropertyList.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 extern char** environ;
 

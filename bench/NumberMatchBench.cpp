@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
+#include "platform/AddressBook.h"
 
 namespace tollmeter::bench {
 

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "RootViewController.h"
-#include "TollmeterAppDelegate.h"
-#include "UIApplication.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "app/TollmeterAppDelegate.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::bench {
 

@@ -1,4 +1,4 @@
-#include "ScreenBenchMain.h"
+#include "bench/ScreenBenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/locid.h>
@@ -9,9 +9,9 @@
 #include <exception>
 #include <iostream>
 
-#include "Clock.h"
-#include "SystemTimeZone.h"
-#include "UIImage.h"
+#include "platform/Clock.h"
+#include "platform/SystemTimeZone.h"
+#include "toolkit/UIImage.h"
 
 namespace tollmeter::bench {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "BenchDevice.h"
-#include "CallHelper.h"
-#include "CallHistoryStore.h"
-#include "DevicePaths.h"
+#include "bench/BenchDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
 
 namespace tollmeter::bench {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "SystemTimeZone.h"
+#include "platform/SystemTimeZone.h"
 
 namespace tollmeter::bench {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLocale.h"
-#include "TollmeterCli.h"
+#include "cli/TollmeterCli.h"
+#include "platform/DeviceLocale.h"
 
 int main(int argc, char** argv) {
     // A run reads the whole range of the store once. Through a memory map

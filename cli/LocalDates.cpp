@@ -1,4 +1,4 @@
-#include "LocalDates.h"
+#include "cli/LocalDates.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/gregocal.h>

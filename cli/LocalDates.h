@@ -8,8 +8,8 @@
 
 #include <unicode/uversion.h>
 
-#include "Clock.h"
-#include "LocalDay.h"
+#include "engine/LocalDay.h"
+#include "platform/Clock.h"
 
 U_NAMESPACE_BEGIN
 class Calendar;

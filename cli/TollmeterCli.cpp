@@ -1,4 +1,4 @@
-#include "TollmeterCli.h"
+#include "cli/TollmeterCli.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,25 +16,25 @@
 #include <system_error>
 #include <tuple>
 
-#include "AddressBook.h"
-#include "BillingCycle.h"
-#include "BillingPlan.h"
-#include "CallCounter.h"
-#include "CallCsv.h"
-#include "CallExplanation.h"
-#include "CallHelper.h"
-#include "CountedCallStream.h"
-#include "CycleForecast.h"
-#include "DeviceLocale.h"
-#include "DevicePaths.h"
-#include "ExclusionSettings.h"
-#include "MonthlyReport.h"
-#include "OwnFile.h"
-#include "PlanComparison.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "engine/BillingPlan.h"
+#include "engine/CallCounter.h"
+#include "engine/CallCsv.h"
+#include "engine/CallExplanation.h"
+#include "engine/CallHelper.h"
+#include "engine/CountedCallStream.h"
+#include "engine/CycleForecast.h"
+#include "engine/MonthlyReport.h"
+#include "engine/PlanComparison.h"
+#include "platform/AddressBook.h"
+#include "platform/DeviceLocale.h"
+#include "platform/DevicePaths.h"
+#include "platform/OwnFile.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
+#include "settings/BillingCycle.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace tollmeter::cli {
 

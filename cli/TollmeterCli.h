@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "CliOptions.h"
-#include "Clock.h"
-#include "LocalDates.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteFailure.h"
+#include "cli/CliOptions.h"
+#include "cli/LocalDates.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
 
 namespace tollmeter::cli {
 

@@ -1,9 +1,9 @@
-#include "BadgeUpdate.h"
+#include "daemon/BadgeUpdate.h"
 
 #include <string>
 
-#include "BadgeStore.h"
-#include "FailureLog.h"
+#include "daemon/FailureLog.h"
+#include "platform/BadgeStore.h"
 
 namespace tollmeter::tollwatch {
 

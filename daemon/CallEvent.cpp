@@ -1,4 +1,4 @@
-#include "CallEvent.h"
+#include "daemon/CallEvent.h"
 
 #include <unistd.h>
 
@@ -6,18 +6,18 @@
 #include <optional>
 #include <string>
 
-#include "BadgeStore.h"
-#include "BadgeUpdate.h"
-#include "CallHelper.h"
-#include "Clock.h"
-#include "DaemonSettings.h"
-#include "DataFolder.h"
-#include "DevicePaths.h"
-#include "FailureLog.h"
-#include "OwnFile.h"
-#include "SettingsFile.h"
-#include "SyncCycle.h"
-#include "SystemLog.h"
+#include "daemon/BadgeUpdate.h"
+#include "daemon/FailureLog.h"
+#include "engine/CallHelper.h"
+#include "engine/DataFolder.h"
+#include "platform/BadgeStore.h"
+#include "platform/Clock.h"
+#include "platform/DevicePaths.h"
+#include "platform/OwnFile.h"
+#include "platform/SystemLog.h"
+#include "settings/DaemonSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SyncCycle.h"
 
 namespace tollmeter::tollwatch {
 

@@ -1,8 +1,8 @@
-#include "FailureLog.h"
+#include "daemon/FailureLog.h"
 
 #include <utility>
 
-#include "SystemLog.h"
+#include "platform/SystemLog.h"
 
 namespace tollmeter::tollwatch {
 

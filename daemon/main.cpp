@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "CallEvent.h"
-#include "DeviceLocale.h"
-#include "DeviceRoot.h"
-#include "RunLoop.h"
-#include "TelephonyCenter.h"
+#include "daemon/CallEvent.h"
+#include "platform/DeviceLocale.h"
+#include "platform/DeviceRoot.h"
+#include "platform/RunLoop.h"
+#include "platform/TelephonyCenter.h"
 
 using namespace tollmeter;
 

@@ -1,4 +1,4 @@
-#include "BillingPlan.h"
+#include "engine/BillingPlan.h"
 
 #include <limits>
 

@@ -1,18 +1,18 @@
-#include "CallCounter.h"
+#include "engine/CallCounter.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 
-#include "AddressBook.h"
-#include "CallHelper.h"
-#include "CallerCache.h"
-#include "CountedCalls.h"
-#include "DevicePaths.h"
-#include "ExclusionMatcher.h"
-#include "PersonGroups.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "engine/CallHelper.h"
+#include "engine/CallerCache.h"
+#include "engine/CountedCalls.h"
+#include "engine/ExclusionMatcher.h"
+#include "engine/PersonGroups.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

@@ -5,11 +5,11 @@
 #include <span>
 #include <vector>
 
-#include "CallRecord.h"
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteFailure.h"
+#include "engine/CallRecord.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "CallCsv.h"
+#include "engine/CallCsv.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/smpdtfmt.h>
@@ -6,9 +6,9 @@
 
 #include <charconv>
 
-#include "DeviceLocale.h"
-#include "DevicePaths.h"
-#include "PrivateFile.h"
+#include "platform/DeviceLocale.h"
+#include "platform/DevicePaths.h"
+#include "platform/PrivateFile.h"
 
 namespace tollmeter {
 

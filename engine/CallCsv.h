@@ -9,8 +9,8 @@
 #include <unicode/locid.h>
 #include <unicode/uversion.h>
 
-#include "CallRecord.h"
-#include "Clock.h"
+#include "engine/CallRecord.h"
+#include "platform/Clock.h"
 
 U_NAMESPACE_BEGIN
 class DateFormat;

@@ -1,14 +1,14 @@
-#include "CallExplanation.h"
+#include "engine/CallExplanation.h"
 
-#include "AddressBook.h"
-#include "CallHelper.h"
-#include "CallRecord.h"
-#include "CallerCache.h"
-#include "DevicePaths.h"
-#include "ExclusionMatcher.h"
-#include "LocalWeekClock.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "engine/CallHelper.h"
+#include "engine/CallRecord.h"
+#include "engine/CallerCache.h"
+#include "engine/ExclusionMatcher.h"
+#include "engine/LocalWeekClock.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

@@ -1,12 +1,12 @@
-#include "CallHelper.h"
+#include "engine/CallHelper.h"
 
-#include "AddressBook.h"
-#include "BillingPlan.h"
-#include "CallCounter.h"
-#include "CallHistoryStore.h"
-#include "CallStoreSync.h"
-#include "LocalWeekClock.h"
-#include "SystemVersion.h"
+#include "engine/BillingPlan.h"
+#include "engine/CallCounter.h"
+#include "engine/CallStoreSync.h"
+#include "engine/LocalWeekClock.h"
+#include "platform/AddressBook.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/SystemVersion.h"
 
 namespace tollmeter {
 

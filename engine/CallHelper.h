@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "CallCounter.h"
-#include "CallRecord.h"
-#include "CallStoreSync.h"
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteFailure.h"
+#include "engine/CallCounter.h"
+#include "engine/CallRecord.h"
+#include "engine/CallStoreSync.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "CallRecord.h"
+#include "engine/CallRecord.h"
 
 #include <algorithm>
 

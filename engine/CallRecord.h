@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Person.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
 
 namespace tollmeter {
 

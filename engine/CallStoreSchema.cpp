@@ -1,7 +1,7 @@
-#include "CallStoreSchema.h"
+#include "engine/CallStoreSchema.h"
 
-#include "HistoryMark.h"
-#include "SqliteDatabase.h"
+#include "engine/HistoryMark.h"
+#include "platform/SqliteDatabase.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "CallStoreSync.h"
+#include "engine/CallStoreSync.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,14 +8,14 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "CallHelper.h"
-#include "CallRecord.h"
-#include "DevicePaths.h"
-#include "HistoryMark.h"
-#include "SqliteDatabase.h"
-#include "SqliteFailure.h"
-#include "SqliteStatement.h"
-#include "SystemVersion.h"
+#include "engine/CallHelper.h"
+#include "engine/CallRecord.h"
+#include "engine/HistoryMark.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteFailure.h"
+#include "platform/SqliteStatement.h"
+#include "platform/SystemVersion.h"
 
 namespace tollmeter {
 

@@ -1,9 +1,9 @@
-#include "CallerCache.h"
+#include "engine/CallerCache.h"
 
 #include <functional>
 
-#include "AddressBook.h"
-#include "CallHelper.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
 
 namespace tollmeter {
 

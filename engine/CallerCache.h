@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CallRecord.h"
-#include "ExclusionMatcher.h"
+#include "engine/CallRecord.h"
+#include "engine/ExclusionMatcher.h"
 
 namespace tollmeter {
 

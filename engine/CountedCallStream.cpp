@@ -1,12 +1,12 @@
-#include "CountedCallStream.h"
+#include "engine/CountedCallStream.h"
 
 #include <string>
 #include <utility>
 
-#include "CountedCalls.h"
-#include "DevicePaths.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "engine/CountedCalls.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

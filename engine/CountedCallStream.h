@@ -4,11 +4,11 @@
 #include <functional>
 #include <span>
 
-#include "CallRecord.h"
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteFailure.h"
+#include "engine/CallRecord.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
 
 namespace tollmeter {
 

@@ -1,6 +1,6 @@
-#include "CountedCalls.h"
+#include "engine/CountedCalls.h"
 
-#include "CallHelper.h"
+#include "engine/CallHelper.h"
 
 namespace tollmeter {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "CallerCache.h"
-#include "Clock.h"
-#include "ExclusionMatcher.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteStatement.h"
+#include "engine/CallerCache.h"
+#include "engine/ExclusionMatcher.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

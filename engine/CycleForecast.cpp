@@ -1,4 +1,4 @@
-#include "CycleForecast.h"
+#include "engine/CycleForecast.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -7,15 +7,15 @@
 #include <cmath>
 #include <memory>
 
-#include "CallCounter.h"
-#include "CallHelper.h"
-#include "CountedCalls.h"
-#include "DeviceLocale.h"
-#include "DevicePaths.h"
-#include "LocalDay.h"
-#include "PlanComparison.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "engine/CallCounter.h"
+#include "engine/CallHelper.h"
+#include "engine/CountedCalls.h"
+#include "engine/LocalDay.h"
+#include "engine/PlanComparison.h"
+#include "platform/DeviceLocale.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteFailure.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
 
 namespace tollmeter {
 

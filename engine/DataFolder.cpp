@@ -1,11 +1,11 @@
-#include "DataFolder.h"
+#include "engine/DataFolder.h"
 
 #include <system_error>
 
-#include "DataFolderLock.h"
-#include "DevicePaths.h"
-#include "OwnFile.h"
-#include "PrivateFile.h"
+#include "platform/DataFolderLock.h"
+#include "platform/DevicePaths.h"
+#include "platform/OwnFile.h"
+#include "platform/PrivateFile.h"
 
 namespace tollmeter {
 

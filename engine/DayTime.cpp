@@ -1,6 +1,6 @@
-#include "DayTime.h"
+#include "engine/DayTime.h"
 
-#include "Localization.h"
+#include "platform/Localization.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "ExclusionMatcher.h"
+#include "engine/ExclusionMatcher.h"
 
 namespace tollmeter {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "LocalWeekClock.h"
-#include "Period.h"
-#include "Person.h"
+#include "engine/LocalWeekClock.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
 
 namespace tollmeter {
 

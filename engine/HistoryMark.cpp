@@ -1,6 +1,6 @@
-#include "HistoryMark.h"
+#include "engine/HistoryMark.h"
 
-#include "SqliteStatement.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

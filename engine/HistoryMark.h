@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "SqliteFailure.h"
+#include "platform/SqliteFailure.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "LocalDay.h"
+#include "engine/LocalDay.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>

@@ -1,4 +1,4 @@
-#include "LocalWeekClock.h"
+#include "engine/LocalWeekClock.h"
 
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Clock.h"
-#include "Period.h"
+#include "engine/Period.h"
+#include "platform/Clock.h"
 
 #include <unicode/uversion.h>
 

@@ -1,4 +1,4 @@
-#include "MonthlyReport.h"
+#include "engine/MonthlyReport.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/smpdtfmt.h>
@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "CallCounter.h"
-#include "CallHelper.h"
-#include "DeviceLocale.h"
+#include "engine/CallCounter.h"
+#include "engine/CallHelper.h"
+#include "platform/DeviceLocale.h"
 
 namespace tollmeter {
 

@@ -9,9 +9,9 @@
 #include <unicode/locid.h>
 #include <unicode/uversion.h>
 
-#include "CallRecord.h"
-#include "Clock.h"
-#include "LocalDay.h"
+#include "engine/CallRecord.h"
+#include "engine/LocalDay.h"
+#include "platform/Clock.h"
 
 U_NAMESPACE_BEGIN
 class DateFormat;

@@ -1,4 +1,4 @@
-#include "Period.h"
+#include "engine/Period.h"
 
 namespace tollmeter {
 

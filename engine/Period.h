@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "DayTime.h"
+#include "engine/DayTime.h"
 
 namespace tollmeter {
 

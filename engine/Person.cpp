@@ -1,9 +1,9 @@
-#include "Person.h"
+#include "engine/Person.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "AddressBook.h"
+#include "platform/AddressBook.h"
 
 namespace tollmeter {
 

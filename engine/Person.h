@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Period.h"
+#include "engine/Period.h"
 
 namespace tollmeter {
 

@@ -1,9 +1,9 @@
-#include "PersonGroups.h"
+#include "engine/PersonGroups.h"
 
 #include <algorithm>
 
-#include "CallCounter.h"
-#include "CallerCache.h"
+#include "engine/CallCounter.h"
+#include "engine/CallerCache.h"
 
 namespace tollmeter {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Person.h"
+#include "engine/Person.h"
 
 namespace tollmeter {
 

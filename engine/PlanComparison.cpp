@@ -1,13 +1,13 @@
-#include "PlanComparison.h"
+#include "engine/PlanComparison.h"
 
 #include <algorithm>
 
-#include "CallCounter.h"
-#include "CallHelper.h"
-#include "CountedCalls.h"
-#include "DevicePaths.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "engine/CallCounter.h"
+#include "engine/CallHelper.h"
+#include "engine/CountedCalls.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

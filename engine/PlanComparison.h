@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "BillingPlan.h"
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
-#include "SqliteFailure.h"
+#include "engine/BillingPlan.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
 
 namespace tollmeter {
 

@@ -1,11 +1,11 @@
-#include "AndroidXmlReader.h"
+#include "importers/AndroidXmlReader.h"
 
 #include <expat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "CallFieldCheck.h"
+#include "importers/CallFieldCheck.h"
 
 namespace tollmeter::importers {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "ByteSource.h"
-#include "CallSink.h"
+#include "importers/ByteSource.h"
+#include "importers/CallSink.h"
 
 namespace tollmeter::importers {
 

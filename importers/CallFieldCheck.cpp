@@ -1,4 +1,4 @@
-#include "CallFieldCheck.h"
+#include "importers/CallFieldCheck.h"
 
 #include <unicode/utf8.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "Command.h"
+#include "tools/Command.h"
 
 namespace tollmeter::importers {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ImportedCall.h"
+#include "importers/ImportedCall.h"
 
 namespace tollmeter::importers {
 

@@ -1,10 +1,10 @@
-#include "CoreDataCallReader.h"
+#include "importers/CoreDataCallReader.h"
 
 #include <cmath>
 #include <vector>
 
-#include "CallFieldCheck.h"
-#include "SqliteSource.h"
+#include "importers/CallFieldCheck.h"
+#include "importers/SqliteSource.h"
 
 namespace tollmeter::importers {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CallSink.h"
+#include "importers/CallSink.h"
 
 namespace tollmeter::importers {
 

@@ -1,12 +1,12 @@
-#include "CsvCallReader.h"
+#include "importers/CsvCallReader.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-#include "CallFieldCheck.h"
-#include "CsvDate.h"
-#include "CsvParser.h"
+#include "importers/CallFieldCheck.h"
+#include "importers/CsvDate.h"
+#include "importers/CsvParser.h"
 
 namespace tollmeter::importers {
 

@@ -1,4 +1,4 @@
-#include "CsvDate.h"
+#include "importers/CsvDate.h"
 
 #include <unicode/dtfmtsym.h>
 #include <unicode/smpdtfmt.h>
@@ -8,10 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "CallCsv.h"
-#include "DeviceLocale.h"
-#include "IsoTime.h"
-#include "TimeText.h"
+#include "engine/CallCsv.h"
+#include "importers/IsoTime.h"
+#include "platform/DeviceLocale.h"
+#include "tools/TimeText.h"
 
 namespace tollmeter::importers {
 

@@ -1,9 +1,9 @@
-#include "CsvParser.h"
+#include "importers/CsvParser.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "CallFieldCheck.h"
+#include "importers/CallFieldCheck.h"
 
 namespace tollmeter::importers {
 

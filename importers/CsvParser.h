@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteSource.h"
+#include "importers/ByteSource.h"
 
 namespace tollmeter::importers {
 

@@ -1,4 +1,4 @@
-#include "GnomeCallsBridge.h"
+#include "importers/GnomeCallsBridge.h"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <ctime>
 #include <fstream>
 
-#include "HistoryImport.h"
-#include "SqliteDatabase.h"
-#include "SqliteSource.h"
-#include "SqliteStatement.h"
+#include "importers/HistoryImport.h"
+#include "importers/SqliteSource.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter::importers {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "GnomeCallsReader.h"
-#include "ImportedCall.h"
+#include "importers/GnomeCallsReader.h"
+#include "importers/ImportedCall.h"
 
 namespace tollmeter::importers {
 

@@ -1,12 +1,12 @@
-#include "GnomeCallsReader.h"
+#include "importers/GnomeCallsReader.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
-#include "CallFieldCheck.h"
-#include "IsoTime.h"
-#include "SqliteSource.h"
+#include "importers/CallFieldCheck.h"
+#include "importers/IsoTime.h"
+#include "importers/SqliteSource.h"
 
 namespace tollmeter::importers {
 

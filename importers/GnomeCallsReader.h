@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ImportedCall.h"
+#include "importers/ImportedCall.h"
 
 namespace tollmeter::importers {
 

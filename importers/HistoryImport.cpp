@@ -1,9 +1,9 @@
-#include "HistoryImport.h"
+#include "importers/HistoryImport.h"
 
 #include <algorithm>
 
-#include "CallHistoryStore.h"
-#include "SystemVersion.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/SystemVersion.h"
 
 namespace tollmeter::importers {
 

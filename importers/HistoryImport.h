@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "CallSink.h"
-#include "HistoryBulkWriter.h"
-#include "SqliteStatement.h"
+#include "importers/CallSink.h"
+#include "platform/SqliteStatement.h"
+#include "tools/HistoryBulkWriter.h"
 
 namespace tollmeter::importers {
 

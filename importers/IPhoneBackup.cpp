@@ -1,14 +1,14 @@
-#include "IPhoneBackup.h"
+#include "importers/IPhoneBackup.h"
 
 #include <nettle/sha1.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "PropertyList.h"
-#include "SqliteDatabase.h"
-#include "SqliteSource.h"
-#include "SqliteStatement.h"
+#include "importers/SqliteSource.h"
+#include "platform/PropertyList.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter::importers {
 

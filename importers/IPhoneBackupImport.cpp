@@ -1,19 +1,19 @@
-#include "IPhoneBackupImport.h"
+#include "importers/IPhoneBackupImport.h"
 
 #include <memory>
 #include <set>
 #include <vector>
 
-#include "AddressBook.h"
-#include "AddressBookBulkWriter.h"
-#include "CallFieldCheck.h"
-#include "ContactIdentity.h"
-#include "CoreDataCallReader.h"
-#include "IPhoneBackup.h"
-#include "LegacyCallHistoryReader.h"
-#include "PhoneNumberText.h"
-#include "SqliteDatabase.h"
-#include "SqliteSource.h"
+#include "importers/CallFieldCheck.h"
+#include "importers/CoreDataCallReader.h"
+#include "importers/IPhoneBackup.h"
+#include "importers/LegacyCallHistoryReader.h"
+#include "importers/SqliteSource.h"
+#include "platform/AddressBook.h"
+#include "platform/SqliteDatabase.h"
+#include "tools/AddressBookBulkWriter.h"
+#include "tools/ContactIdentity.h"
+#include "tools/PhoneNumberText.h"
 
 namespace tollmeter::importers {
 

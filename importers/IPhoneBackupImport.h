@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "HistoryImport.h"
+#include "importers/HistoryImport.h"
 
 namespace tollmeter::importers {
 

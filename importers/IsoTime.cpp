@@ -1,4 +1,4 @@
-#include "IsoTime.h"
+#include "importers/IsoTime.h"
 
 #include <chrono>
 

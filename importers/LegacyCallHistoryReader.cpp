@@ -1,10 +1,10 @@
-#include "LegacyCallHistoryReader.h"
+#include "importers/LegacyCallHistoryReader.h"
 
 #include <vector>
 
-#include "CallFieldCheck.h"
-#include "SqliteSource.h"
-#include "SystemVersion.h"
+#include "importers/CallFieldCheck.h"
+#include "importers/SqliteSource.h"
+#include "platform/SystemVersion.h"
 
 namespace tollmeter::importers {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "CallSink.h"
+#include "importers/CallSink.h"
 
 namespace tollmeter::importers {
 

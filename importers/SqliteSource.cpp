@@ -1,9 +1,9 @@
-#include "SqliteSource.h"
+#include "importers/SqliteSource.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "CallFieldCheck.h"
+#include "importers/CallFieldCheck.h"
 
 namespace tollmeter::importers {
 

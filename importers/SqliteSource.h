@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SqliteStatement.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter::importers {
 

@@ -1,4 +1,4 @@
-#include "AddressBook.h"
+#include "platform/AddressBook.h"
 
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
@@ -10,11 +10,11 @@
 #include <array>
 #include <cctype>
 
-#include "DeviceLocale.h"
-#include "DevicePaths.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
-#include "SystemLog.h"
+#include "platform/DeviceLocale.h"
+#include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
+#include "platform/SystemLog.h"
 
 namespace tollmeter {
 

@@ -1,11 +1,11 @@
-#include "AddressBookWriter.h"
+#include "platform/AddressBookWriter.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "PrivateFile.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "platform/PrivateFile.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

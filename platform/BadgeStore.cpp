@@ -1,4 +1,4 @@
-#include "BadgeStore.h"
+#include "platform/BadgeStore.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DevicePaths.h"
-#include "OwnFile.h"
-#include "PrivateFile.h"
-#include "PropertyList.h"
+#include "platform/DevicePaths.h"
+#include "platform/OwnFile.h"
+#include "platform/PrivateFile.h"
+#include "platform/PropertyList.h"
 
 namespace tollmeter {
 

@@ -1,15 +1,15 @@
-#include "CallHistoryStore.h"
+#include "platform/CallHistoryStore.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
-#include "OwnFile.h"
-#include "PrivateFile.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
-#include "SystemVersion.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
+#include "platform/OwnFile.h"
+#include "platform/PrivateFile.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
+#include "platform/SystemVersion.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "DataFolderLock.h"
+#include "platform/DataFolderLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "DevicePaths.h"
+#include "platform/DevicePaths.h"
 
 namespace tollmeter {
 

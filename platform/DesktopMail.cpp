@@ -1,4 +1,4 @@
-#include "DesktopMail.h"
+#include "platform/DesktopMail.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-#include "PrivateFile.h"
+#include "platform/PrivateFile.h"
 
 extern char** environ;
 

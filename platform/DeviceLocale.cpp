@@ -1,6 +1,6 @@
-#include "DeviceLocale.h"
+#include "platform/DeviceLocale.h"
 
-#include "SystemTimeZone.h"
+#include "platform/SystemTimeZone.h"
 
 #include <phonenumbers/phonenumberutil.h>
 

@@ -1,6 +1,6 @@
-#include "DevicePaths.h"
+#include "platform/DevicePaths.h"
 
-#include "DeviceRoot.h"
+#include "platform/DeviceRoot.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "Localization.h"
+#include "platform/Localization.h"
 
 #include <libintl.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "DeviceLocale.h"
+#include "platform/DeviceLocale.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "OwnFile.h"
+#include "platform/OwnFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "PosixZoneRule.h"
+#include "platform/PosixZoneRule.h"
 
 namespace tollmeter {
 

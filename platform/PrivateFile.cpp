@@ -1,4 +1,4 @@
-#include "PrivateFile.h"
+#include "platform/PrivateFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "OwnFile.h"
+#include "platform/OwnFile.h"
 
 namespace tollmeter {
 

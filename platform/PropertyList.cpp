@@ -1,12 +1,12 @@
-#include "PropertyList.h"
+#include "platform/PropertyList.h"
 
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "PrivateFile.h"
-#include "PropertyListDepth.h"
+#include "platform/PrivateFile.h"
+#include "platform/PropertyListDepth.h"
 
 namespace tollmeter {
 

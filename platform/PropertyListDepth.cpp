@@ -1,4 +1,4 @@
-#include "PropertyListDepth.h"
+#include "platform/PropertyListDepth.h"
 
 #include <algorithm>
 #include <cstdint>

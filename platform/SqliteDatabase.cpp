@@ -1,9 +1,9 @@
-#include "SqliteDatabase.h"
+#include "platform/SqliteDatabase.h"
 
 #include <system_error>
 
-#include "OwnFile.h"
-#include "PrivateFile.h"
+#include "platform/OwnFile.h"
+#include "platform/PrivateFile.h"
 
 namespace tollmeter {
 

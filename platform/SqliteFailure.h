@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "SqliteStatement.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "SqliteStatement.h"
+#include "platform/SqliteStatement.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "SystemTimeZone.h"
+#include "platform/SystemTimeZone.h"
 
 #include <unicode/dtrule.h>
 #include <unicode/rbtz.h>
@@ -14,10 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "PosixZoneRule.h"
-#include "SystemLog.h"
-#include "SystemZone.h"
-#include "TzifFile.h"
+#include "platform/PosixZoneRule.h"
+#include "platform/SystemLog.h"
+#include "platform/SystemZone.h"
+#include "platform/TzifFile.h"
 
 namespace tollmeter {
 

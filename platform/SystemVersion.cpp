@@ -1,11 +1,11 @@
-#include "SystemVersion.h"
+#include "platform/SystemVersion.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 
-#include "DevicePaths.h"
-#include "PropertyList.h"
+#include "platform/DevicePaths.h"
+#include "platform/PropertyList.h"
 
 namespace tollmeter {
 

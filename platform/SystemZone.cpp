@@ -1,4 +1,4 @@
-#include "SystemZone.h"
+#include "platform/SystemZone.h"
 
 #include <unicode/tzrule.h>
 

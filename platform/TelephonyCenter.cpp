@@ -1,8 +1,8 @@
-#include "TelephonyCenter.h"
+#include "platform/TelephonyCenter.h"
 
-#include "CallHistoryStore.h"
-#include "RunLoop.h"
-#include "SystemVersion.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/RunLoop.h"
+#include "platform/SystemVersion.h"
 
 namespace tollmeter {
 

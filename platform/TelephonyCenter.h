@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FileWatch.h"
+#include "platform/FileWatch.h"
 
 namespace tollmeter {
 

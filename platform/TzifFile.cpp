@@ -1,4 +1,4 @@
-#include "TzifFile.h"
+#include "platform/TzifFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "CircularPickerView.h"
+#include "preferences/CircularPickerView.h"
 
 namespace tollmeter {
 

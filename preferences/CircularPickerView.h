@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "UIPickerView.h"
+#include "toolkit/UIPickerView.h"
 
 namespace tollmeter {
 

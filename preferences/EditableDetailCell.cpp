@@ -1,11 +1,11 @@
-#include "EditableDetailCell.h"
+#include "preferences/EditableDetailCell.h"
 
 #include <algorithm>
 
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UITextField.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITextField.h"
 
 namespace tollmeter {
 

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "CGRect.h"
-#include "UITableViewCell.h"
+#include "toolkit/CGRect.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter::ui {
 class UILabel;

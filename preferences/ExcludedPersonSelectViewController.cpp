@@ -1,19 +1,19 @@
-#include "ExcludedPersonSelectViewController.h"
+#include "preferences/ExcludedPersonSelectViewController.h"
 
 #include <string>
 
-#include "AddressBook.h"
-#include "CallHelper.h"
-#include "DelayedCall.h"
-#include "EditableDetailCell.h"
-#include "LocalizedString.h"
-#include "PeriodSelectController.h"
-#include "RootViewController.h"
-#include "UIColor.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
-#include "UITextField.h"
+#include "app/RootViewController.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
+#include "preferences/EditableDetailCell.h"
+#include "preferences/PeriodSelectController.h"
+#include "toolkit/DelayedCall.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UITextField.h"
 
 namespace tollmeter {
 

@@ -7,10 +7,10 @@
 
 #include <QString>
 
-#include "Period.h"
-#include "Person.h"
-#include "UITableViewController.h"
-#include "UITextFieldDelegate.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "toolkit/UITableViewController.h"
+#include "toolkit/UITextFieldDelegate.h"
 
 namespace tollmeter {
 

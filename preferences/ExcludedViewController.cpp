@@ -1,20 +1,20 @@
-#include "ExcludedViewController.h"
+#include "preferences/ExcludedViewController.h"
 
 #include <string>
 
-#include "DelayedCall.h"
-#include "ExcludedPersonSelectViewController.h"
-#include "LocalizedString.h"
-#include "Period.h"
-#include "PeriodSelectController.h"
-#include "Person.h"
-#include "RootViewController.h"
-#include "UIActionSheet.h"
-#include "UIBarButtonItem.h"
-#include "UIColor.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "app/RootViewController.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "preferences/ExcludedPersonSelectViewController.h"
+#include "preferences/PeriodSelectController.h"
+#include "toolkit/DelayedCall.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

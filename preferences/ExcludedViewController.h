@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "UIActionSheetDelegate.h"
-#include "UITableViewController.h"
+#include "toolkit/UIActionSheetDelegate.h"
+#include "toolkit/UITableViewController.h"
 
 namespace tollmeter::ui {
 class UIActionSheet;

@@ -1,19 +1,19 @@
-#include "PeriodSelectController.h"
+#include "preferences/PeriodSelectController.h"
 
 #include <string>
 
-#include "CircularPickerView.h"
-#include "ExcludedPersonSelectViewController.h"
-#include "LocalizedString.h"
-#include "Period.h"
-#include "RootViewController.h"
-#include "UIBarButtonItem.h"
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "app/RootViewController.h"
+#include "engine/Period.h"
+#include "preferences/CircularPickerView.h"
+#include "preferences/ExcludedPersonSelectViewController.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

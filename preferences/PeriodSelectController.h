@@ -6,12 +6,12 @@
 
 #include <QString>
 
-#include "DayTime.h"
-#include "UIPickerViewDataSource.h"
-#include "UIPickerViewDelegate.h"
-#include "UITableViewDataSource.h"
-#include "UITableViewDelegate.h"
-#include "UIViewController.h"
+#include "engine/DayTime.h"
+#include "toolkit/UIPickerViewDataSource.h"
+#include "toolkit/UIPickerViewDelegate.h"
+#include "toolkit/UITableViewDataSource.h"
+#include "toolkit/UITableViewDelegate.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter::ui {
 class UITableView;

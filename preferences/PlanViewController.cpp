@@ -1,13 +1,13 @@
-#include "PlanViewController.h"
+#include "preferences/PlanViewController.h"
 
-#include "BillingPlan.h"
-#include "LocalizedString.h"
-#include "PreferencesViewController.h"
-#include "RootViewController.h"
-#include "UIColor.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "app/RootViewController.h"
+#include "engine/BillingPlan.h"
+#include "preferences/PreferencesViewController.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

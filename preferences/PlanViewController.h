@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "UITableViewController.h"
+#include "toolkit/UITableViewController.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "PreferencesViewController.h"
+#include "preferences/PreferencesViewController.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,20 +8,20 @@
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
 
-#include "BillingPlan.h"
-#include "DelayedCall.h"
-#include "DeviceLocale.h"
-#include "EditableDetailCell.h"
-#include "LocalizedString.h"
-#include "PlanViewController.h"
-#include "RootViewController.h"
-#include "UIAlertView.h"
-#include "UINavigationController.h"
-#include "UIPickerDock.h"
-#include "UIPickerView.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
-#include "UITextField.h"
+#include "app/RootViewController.h"
+#include "engine/BillingPlan.h"
+#include "platform/DeviceLocale.h"
+#include "preferences/EditableDetailCell.h"
+#include "preferences/PlanViewController.h"
+#include "toolkit/DelayedCall.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIPickerDock.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UITextField.h"
 
 namespace tollmeter {
 

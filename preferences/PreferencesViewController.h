@@ -5,13 +5,13 @@
 
 #include <QString>
 
-#include "UIColor.h"
-#include "UIPickerViewDataSource.h"
-#include "UIPickerViewDelegate.h"
-#include "UITableViewDataSource.h"
-#include "UITableViewDelegate.h"
-#include "UITextFieldDelegate.h"
-#include "UIViewController.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIPickerViewDataSource.h"
+#include "toolkit/UIPickerViewDelegate.h"
+#include "toolkit/UITableViewDataSource.h"
+#include "toolkit/UITableViewDelegate.h"
+#include "toolkit/UITextFieldDelegate.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter::ui {
 class UIAlertView;

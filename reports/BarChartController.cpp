@@ -1,15 +1,15 @@
-#include "BarChartController.h"
+#include "reports/BarChartController.h"
 
-#include "BarLine.h"
-#include "FullPieView.h"
-#include "LocalizedString.h"
-#include "MultipleSort.h"
-#include "RootViewController.h"
-#include "UIAccessibilityElement.h"
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UIScrollView.h"
+#include "app/RootViewController.h"
+#include "reports/BarLine.h"
+#include "reports/FullPieView.h"
+#include "reports/MultipleSort.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIAccessibilityElement.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIScrollView.h"
 
 namespace tollmeter {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "Person.h"
-#include "UIViewController.h"
+#include "engine/Person.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter {
 

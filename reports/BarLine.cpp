@@ -1,7 +1,7 @@
-#include "BarLine.h"
+#include "reports/BarLine.h"
 
-#include "CGContext.h"
-#include "UIColor.h"
+#include "toolkit/CGContext.h"
+#include "toolkit/UIColor.h"
 
 namespace tollmeter {
 

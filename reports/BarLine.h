@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter {
 

@@ -1,19 +1,19 @@
-#include "CallDetailViewController.h"
+#include "reports/CallDetailViewController.h"
 
 #include <unicode/datefmt.h>
 
 #include <algorithm>
 
-#include "BillingPlan.h"
-#include "LocalizedString.h"
-#include "MyTableViewCell.h"
-#include "NSString.h"
-#include "RecordViewController.h"
-#include "RootViewController.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "app/RootViewController.h"
+#include "engine/BillingPlan.h"
+#include "reports/MyTableViewCell.h"
+#include "reports/RecordViewController.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/NSString.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

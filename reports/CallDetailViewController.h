@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "CallExplanation.h"
-#include "CallRecord.h"
-#include "UITableViewController.h"
+#include "engine/CallExplanation.h"
+#include "engine/CallRecord.h"
+#include "toolkit/UITableViewController.h"
 
 namespace tollmeter {
 

@@ -1,7 +1,7 @@
-#include "ChartViewController.h"
+#include "reports/ChartViewController.h"
 
-#include "FullPieView.h"
-#include "LocalizedString.h"
+#include "reports/FullPieView.h"
+#include "toolkit/LocalizedString.h"
 
 namespace tollmeter {
 

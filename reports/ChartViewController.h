@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIViewController.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter {
 

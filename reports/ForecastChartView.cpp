@@ -1,13 +1,13 @@
-#include "ForecastChartView.h"
+#include "reports/ForecastChartView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CGContext.h"
-#include "LocalizedString.h"
-#include "NSString.h"
-#include "UIAccessibility.h"
-#include "UIColor.h"
+#include "toolkit/CGContext.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/NSString.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIColor.h"
 
 namespace tollmeter {
 

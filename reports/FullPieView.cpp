@@ -1,4 +1,4 @@
-#include "FullPieView.h"
+#include "reports/FullPieView.h"
 
 #include <stdlib.h>
 
@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include <QKeyEvent>
-#include "Clock.h"
-#include "PieView.h"
-#include "RootViewController.h"
+#include "app/RootViewController.h"
+#include "platform/Clock.h"
+#include "reports/PieView.h"
 
-#include "UIAccessibility.h"
-#include "UILabel.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UILabel.h"
 
 namespace tollmeter {
 

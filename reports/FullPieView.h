@@ -6,10 +6,10 @@
 
 #include <QString>
 
-#include "Person.h"
-#include "TwoValue.h"
-#include "UIColor.h"
-#include "UIView.h"
+#include "engine/Person.h"
+#include "reports/TwoValue.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter {
 

@@ -1,7 +1,7 @@
-#include "MultipleSort.h"
+#include "reports/MultipleSort.h"
 
-#include "CallRecord.h"
-#include "Person.h"
+#include "engine/CallRecord.h"
+#include "engine/Person.h"
 
 namespace tollmeter {
 

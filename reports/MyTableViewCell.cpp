@@ -1,4 +1,4 @@
-#include "MyTableViewCell.h"
+#include "reports/MyTableViewCell.h"
 
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
@@ -7,13 +7,13 @@
 
 #include <QStringList>
 
-#include "DeviceLocale.h"
-#include "LocalizedString.h"
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UIImage.h"
-#include "UIImageView.h"
-#include "UILabel.h"
+#include "platform/DeviceLocale.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UIImage.h"
+#include "toolkit/UIImageView.h"
+#include "toolkit/UILabel.h"
 
 namespace tollmeter {
 

@@ -6,9 +6,9 @@
 #include <QString>
 
 #include <unicode/uversion.h>
-#include "Clock.h"
+#include "platform/Clock.h"
 
-#include "UITableViewCell.h"
+#include "toolkit/UITableViewCell.h"
 
 U_NAMESPACE_BEGIN
 class DateFormat;

@@ -1,11 +1,11 @@
-#include "PieView.h"
+#include "reports/PieView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CGAffineTransform.h"
-#include "CGContext.h"
-#include "FullPieView.h"
+#include "reports/FullPieView.h"
+#include "toolkit/CGAffineTransform.h"
+#include "toolkit/CGContext.h"
 
 namespace tollmeter {
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "UIColor.h"
-#include "UIView.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter {
 

@@ -1,24 +1,24 @@
-#include "PlanComparisonViewController.h"
+#include "reports/PlanComparisonViewController.h"
 
 #include <unicode/datefmt.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "BillingCycle.h"
-#include "BillingPlan.h"
-#include "DateViewController.h"
-#include "DeviceLocale.h"
-#include "ForecastChartView.h"
-#include "LocalizedString.h"
-#include "NSString.h"
-#include "RecordViewController.h"
-#include "RootViewController.h"
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
+#include "app/DateViewController.h"
+#include "app/RootViewController.h"
+#include "engine/BillingPlan.h"
+#include "platform/DeviceLocale.h"
+#include "reports/ForecastChartView.h"
+#include "reports/RecordViewController.h"
+#include "settings/BillingCycle.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/NSString.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter {
 

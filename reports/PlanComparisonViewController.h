@@ -5,10 +5,10 @@
 
 #include <QString>
 
-#include "Clock.h"
-#include "CycleForecast.h"
-#include "PlanComparison.h"
-#include "UITableViewController.h"
+#include "engine/CycleForecast.h"
+#include "engine/PlanComparison.h"
+#include "platform/Clock.h"
+#include "toolkit/UITableViewController.h"
 
 namespace tollmeter::ui {
 class UILabel;

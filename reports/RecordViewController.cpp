@@ -1,20 +1,20 @@
-#include "RecordViewController.h"
+#include "reports/RecordViewController.h"
 
 #include <unicode/datefmt.h>
 
 #include <QByteArray>
 
-#include "CallCsv.h"
-#include "CallDetailViewController.h"
-#include "LocalizedString.h"
-#include "MFMailComposeViewController.h"
-#include "MyTableViewCell.h"
-#include "NSString.h"
-#include "RootViewController.h"
-#include "UIAlertView.h"
-#include "UIBarButtonItem.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
+#include "app/RootViewController.h"
+#include "engine/CallCsv.h"
+#include "reports/CallDetailViewController.h"
+#include "reports/MyTableViewCell.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/MFMailComposeViewController.h"
+#include "toolkit/NSString.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
 
 namespace tollmeter {
 

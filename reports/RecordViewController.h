@@ -7,10 +7,10 @@
 
 #include <unicode/uversion.h>
 
-#include "CallRecord.h"
-#include "MFMailComposeViewControllerDelegate.h"
-#include "UIAlertViewDelegate.h"
-#include "UITableViewController.h"
+#include "engine/CallRecord.h"
+#include "toolkit/MFMailComposeViewControllerDelegate.h"
+#include "toolkit/UIAlertViewDelegate.h"
+#include "toolkit/UITableViewController.h"
 
 U_NAMESPACE_BEGIN
 class DateFormat;

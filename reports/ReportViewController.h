@@ -8,10 +8,10 @@
 
 #include <QString>
 
-#include "CallRecord.h"
-#include "Clock.h"
-#include "UIAccessibilityRole.h"
-#include "UIViewController.h"
+#include "engine/CallRecord.h"
+#include "platform/Clock.h"
+#include "toolkit/UIAccessibilityRole.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter::ui {
 class UILabel;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "CallStoreSchema.h"
+#include "engine/CallStoreSchema.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "BillingCycle.h"
+#include "settings/BillingCycle.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -8,9 +8,9 @@
 #include <limits>
 #include <memory>
 
-#include "DeviceLocale.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "platform/DeviceLocale.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace tollmeter {
 
@@ -65,8 +65,7 @@ TimePoint BillingCycle::cycleStart(std::int32_t day, TimePoint now) {
     // carry that one over into the current month after now as well (day 31
     // on 2 March: "31 February" is 3 March): a cycle never starts in the
     // future, so step back until it starts before now.
-    for (int32_t back = 1; candidate >= nowMs && back <= kMonthsBack && U_SUCCESS(status);
-         ++back) {
+    for (int32_t back = 1; candidate >= nowMs && back <= kMonthsBack && U_SUCCESS(status); ++back) {
         candidate = midnightOf(month - back);
     }
     if (U_FAILURE(status)) {

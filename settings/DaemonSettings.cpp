@@ -1,9 +1,9 @@
-#include "DaemonSettings.h"
+#include "settings/DaemonSettings.h"
 
-#include "BillingCycle.h"
-#include "ExclusionSettings.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "settings/BillingCycle.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace tollmeter {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Clock.h"
-#include "Period.h"
-#include "Person.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
 
 namespace tollmeter {
 

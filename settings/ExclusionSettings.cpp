@@ -1,9 +1,9 @@
-#include "ExclusionSettings.h"
+#include "settings/ExclusionSettings.h"
 
-#include "AddressBook.h"
-#include "CallHelper.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace tollmeter {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Period.h"
-#include "Person.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
 
 namespace tollmeter {
 

@@ -1,8 +1,8 @@
-#include "SavedState.h"
+#include "settings/SavedState.h"
 
-#include "ExclusionSettings.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace tollmeter {
 

@@ -1,4 +1,4 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <cctype>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "DataFolderLock.h"
-#include "DevicePaths.h"
-#include "PrivateFile.h"
+#include "platform/DataFolderLock.h"
+#include "platform/DevicePaths.h"
+#include "platform/PrivateFile.h"
 
 namespace tollmeter {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "PropertyList.h"
+#include "platform/PropertyList.h"
 
 namespace tollmeter {
 

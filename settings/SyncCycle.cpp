@@ -1,9 +1,9 @@
-#include "SyncCycle.h"
+#include "settings/SyncCycle.h"
 
-#include "CallHelper.h"
-#include "DataFolderLock.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "engine/CallHelper.h"
+#include "platform/DataFolderLock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace tollmeter {
 

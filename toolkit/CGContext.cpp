@@ -1,4 +1,4 @@
-#include "CGContext.h"
+#include "toolkit/CGContext.h"
 
 #include <QPainter>
 #include <QPen>

@@ -4,8 +4,8 @@
 
 #include <QPainterPath>
 
-#include "CGRect.h"
-#include "UIColor.h"
+#include "toolkit/CGRect.h"
+#include "toolkit/UIColor.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "DelayedCall.h"
+#include "toolkit/DelayedCall.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

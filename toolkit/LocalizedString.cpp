@@ -1,6 +1,6 @@
-#include "LocalizedString.h"
+#include "toolkit/LocalizedString.h"
 
-#include "Localization.h"
+#include "platform/Localization.h"
 
 namespace tollmeter::ui {
 

@@ -1,13 +1,13 @@
-#include "MFMailComposeViewController.h"
+#include "toolkit/MFMailComposeViewController.h"
 
 #include <QTimer>
 
 #include <chrono>
 
-#include "LocalizedString.h"
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UILabel.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
 
 namespace tollmeter::ui {
 

@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "DesktopMail.h"
-#include "MFMailComposeViewControllerDelegate.h"
-#include "UIViewController.h"
+#include "platform/DesktopMail.h"
+#include "toolkit/MFMailComposeViewControllerDelegate.h"
+#include "toolkit/UIViewController.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "NSString.h"
+#include "toolkit/NSString.h"
 
 namespace tollmeter::ui {
 

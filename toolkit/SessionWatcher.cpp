@@ -1,4 +1,4 @@
-#include "SessionWatcher.h"
+#include "toolkit/SessionWatcher.h"
 
 #include <fcntl.h>
 #include <unistd.h>

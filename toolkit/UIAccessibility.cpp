@@ -1,4 +1,4 @@
-#include "UIAccessibility.h"
+#include "toolkit/UIAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -7,19 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIAccessibleTextField.h"
-#include "UIAccessibleView.h"
-#include "UIAccessibleWheel.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIControl.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIModalStack.h"
-#include "UITextField.h"
-#include "UIView.h"
-#include "UIViewHost.h"
-#include "UIWindow.h"
+#include "toolkit/UIAccessibleTextField.h"
+#include "toolkit/UIAccessibleView.h"
+#include "toolkit/UIAccessibleWheel.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIImageView.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIModalStack.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIView.h"
+#include "toolkit/UIViewHost.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

@@ -1,6 +1,6 @@
-#include "UIAccessibilityElement.h"
+#include "toolkit/UIAccessibilityElement.h"
 
-#include "UIColor.h"
+#include "toolkit/UIColor.h"
 
 namespace tollmeter::ui {
 

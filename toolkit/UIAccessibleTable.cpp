@@ -1,12 +1,12 @@
-#include "UIAccessibleTable.h"
+#include "toolkit/UIAccessibleTable.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "UIAccessibility.h"
-#include "UIAccessibleView.h"
-#include "UIView.h"
-#include "UIViewHost.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIAccessibleView.h"
+#include "toolkit/UIView.h"
+#include "toolkit/UIViewHost.h"
 
 namespace tollmeter::ui {
 

@@ -1,16 +1,16 @@
-#include "UIAccessibleTextField.h"
+#include "toolkit/UIAccessibleTextField.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
 
 #include <algorithm>
 
-#include "UIAccessibility.h"
-#include "UIAccessibleView.h"
-#include "UIFocusSystem.h"
-#include "UITableViewCell.h"
-#include "UITextField.h"
-#include "UIViewHost.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIAccessibleView.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIViewHost.h"
 
 namespace tollmeter::ui {
 

@@ -1,22 +1,22 @@
-#include "UIAccessibleView.h"
+#include "toolkit/UIAccessibleView.h"
 
 #include <QApplication>
 #include <QWindow>
 
 #include <cmath>
 
-#include "LocalizedString.h"
-#include "UIAccessibility.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIControl.h"
-#include "UIFocusSystem.h"
-#include "UILabel.h"
-#include "UIScreen.h"
-#include "UITableViewCell.h"
-#include "UIView.h"
-#include "UIViewHost.h"
-#include "UIWindow.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UIView.h"
+#include "toolkit/UIViewHost.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

@@ -5,7 +5,7 @@
 #include <QAccessibleObject>
 #include <QPointer>
 
-#include "UIAccessibleTable.h"
+#include "toolkit/UIAccessibleTable.h"
 
 namespace tollmeter::ui {
 

@@ -1,9 +1,9 @@
-#include "UIAccessibleWheel.h"
+#include "toolkit/UIAccessibleWheel.h"
 
 #include <algorithm>
 
-#include "UIAccessibility.h"
-#include "UIView.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

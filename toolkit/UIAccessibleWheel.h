@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIAccessibleView.h"
+#include "toolkit/UIAccessibleView.h"
 
 namespace tollmeter::ui {
 

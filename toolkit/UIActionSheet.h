@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "UIActionSheetDelegate.h"
-#include "UIView.h"
+#include "toolkit/UIActionSheetDelegate.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

@@ -1,13 +1,13 @@
-#include "UIAlertView.h"
+#include "toolkit/UIAlertView.h"
 
 #include <QPainter>
 
-#include "UIDrawing.h"
-#include "UILabel.h"
-#include "UIModalButton.h"
-#include "UIModalStack.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIModalButton.h"
+#include "toolkit/UIModalStack.h"
 
-#include "UIAccessibility.h"
+#include "toolkit/UIAccessibility.h"
 
 namespace tollmeter::ui {
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "UIAlertViewDelegate.h"
-#include "UIView.h"
+#include "toolkit/UIAlertViewDelegate.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

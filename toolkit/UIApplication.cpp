@@ -1,4 +1,4 @@
-#include "UIApplication.h"
+#include "toolkit/UIApplication.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,12 +19,12 @@
 #include <memory>
 #include <string>
 
-#include "BadgeStore.h"
-#include "DesktopMail.h"
-#include "SessionWatcher.h"
-#include "UIFont.h"
-#include "UIViewHost.h"
-#include "UIWindow.h"
+#include "platform/BadgeStore.h"
+#include "platform/DesktopMail.h"
+#include "toolkit/SessionWatcher.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UIViewHost.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

@@ -9,7 +9,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
-#include "UIApplicationDelegate.h"
+#include "toolkit/UIApplicationDelegate.h"
 
 class QSocketNotifier;
 

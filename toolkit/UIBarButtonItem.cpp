@@ -1,6 +1,6 @@
-#include "UIBarButtonItem.h"
+#include "toolkit/UIBarButtonItem.h"
 
-#include "LocalizedString.h"
+#include "toolkit/LocalizedString.h"
 
 namespace tollmeter::ui {
 

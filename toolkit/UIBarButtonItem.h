@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "UIImage.h"
+#include "toolkit/UIImage.h"
 
 namespace tollmeter::ui {
 

@@ -1,11 +1,11 @@
-#include "UIButton.h"
+#include "toolkit/UIButton.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "LocalizedString.h"
-#include "UIAccessibility.h"
-#include "UIDrawing.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIDrawing.h"
 
 namespace tollmeter::ui {
 

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "UIControl.h"
-#include "UIImage.h"
-#include "UILabel.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIImage.h"
+#include "toolkit/UILabel.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UIColor.h"
+#include "toolkit/UIColor.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "UIControl.h"
+#include "toolkit/UIControl.h"
 
-#include "UIPickerView.h"
+#include "toolkit/UIPickerView.h"
 
 namespace tollmeter::ui {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

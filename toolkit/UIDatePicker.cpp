@@ -1,4 +1,4 @@
-#include "UIDatePicker.h"
+#include "toolkit/UIDatePicker.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DeviceLocale.h"
-#include "LocalizedString.h"
-#include "UIPickerView.h"
+#include "platform/DeviceLocale.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIPickerView.h"
 
 namespace tollmeter::ui {
 

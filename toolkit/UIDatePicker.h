@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "Clock.h"
-#include "UIControl.h"
+#include "platform/Clock.h"
+#include "toolkit/UIControl.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UIDrawing.h"
+#include "toolkit/UIDrawing.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIScreen.h"
+#include "toolkit/UIScreen.h"
 
 namespace tollmeter::ui {
 

@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "UIFont.h"
+#include "toolkit/UIFont.h"
 
 class QPainter;
 

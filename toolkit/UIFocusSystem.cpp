@@ -1,4 +1,4 @@
-#include "UIFocusSystem.h"
+#include "toolkit/UIFocusSystem.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,22 +11,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIAccessibility.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIApplication.h"
-#include "UIBarButtonItem.h"
-#include "UINavigationBar.h"
-#include "UINavigationItem.h"
-#include "UIPickerView.h"
-#include "UIScreen.h"
-#include "UIScrollView.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
-#include "UITextField.h"
-#include "UIView.h"
-#include "UIViewHost.h"
-#include "UIWindow.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UINavigationBar.h"
+#include "toolkit/UINavigationItem.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIView.h"
+#include "toolkit/UIViewHost.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

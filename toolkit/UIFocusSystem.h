@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "NSIndexPath.h"
+#include "toolkit/NSIndexPath.h"
 
 class QKeyEvent;
 class QWidget;

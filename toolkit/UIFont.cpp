@@ -1,4 +1,4 @@
-#include "UIFont.h"
+#include "toolkit/UIFont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

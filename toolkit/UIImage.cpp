@@ -1,4 +1,4 @@
-#include "UIImage.h"
+#include "toolkit/UIImage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
 
 namespace tollmeter::ui {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "CGRect.h"
+#include "toolkit/CGRect.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "UIImageView.h"
+#include "toolkit/UIImageView.h"
 
 #include <QPainter>
 

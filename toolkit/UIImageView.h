@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "UIImage.h"
-#include "UIView.h"
+#include "toolkit/UIImage.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UILabel.h"
+#include "toolkit/UILabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIDrawing.h"
+#include "toolkit/UIDrawing.h"
 
-#include "UIAccessibility.h"
+#include "toolkit/UIAccessibility.h"
 
 namespace tollmeter::ui {
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "UIFont.h"
-#include "UIView.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

@@ -1,8 +1,8 @@
-#include "UIModalButton.h"
+#include "toolkit/UIModalButton.h"
 
 #include <QPainter>
 
-#include "UIDrawing.h"
+#include "toolkit/UIDrawing.h"
 
 namespace tollmeter::ui {
 

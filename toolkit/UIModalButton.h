@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIButton.h"
+#include "toolkit/UIButton.h"
 
 namespace tollmeter::ui {
 

@@ -1,11 +1,11 @@
-#include "UIModalStack.h"
+#include "toolkit/UIModalStack.h"
 
 #include <algorithm>
 
-#include "UIApplication.h"
-#include "UIFocusSystem.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UIView.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UINavigationBar.h"
+#include "toolkit/UINavigationBar.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,15 +6,15 @@
 
 #include <algorithm>
 
-#include "LocalizedString.h"
-#include "UIAccessibility.h"
-#include "UIBarButtonItem.h"
-#include "UIButton.h"
-#include "UIDrawing.h"
-#include "UIFocusSystem.h"
-#include "UILabel.h"
-#include "UINavigationItem.h"
-#include "UIWindow.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationItem.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

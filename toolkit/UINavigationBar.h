@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

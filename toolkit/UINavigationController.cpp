@@ -1,11 +1,11 @@
-#include "UINavigationController.h"
+#include "toolkit/UINavigationController.h"
 
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "UIScrollView.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

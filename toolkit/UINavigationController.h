@@ -5,8 +5,8 @@
 
 #include <QPointer>
 
-#include "UINavigationBar.h"
-#include "UIViewController.h"
+#include "toolkit/UINavigationBar.h"
+#include "toolkit/UIViewController.h"
 
 class QVariantAnimation;
 

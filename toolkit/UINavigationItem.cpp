@@ -1,4 +1,4 @@
-#include "UINavigationItem.h"
+#include "toolkit/UINavigationItem.h"
 
 namespace tollmeter::ui {
 

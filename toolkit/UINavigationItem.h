@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "UIBarButtonItem.h"
+#include "toolkit/UIBarButtonItem.h"
 
 namespace tollmeter::ui {
 

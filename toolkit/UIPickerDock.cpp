@@ -1,11 +1,11 @@
-#include "UIPickerDock.h"
+#include "toolkit/UIPickerDock.h"
 
 #include <algorithm>
 
-#include "UIFocusSystem.h"
-#include "UIPickerView.h"
-#include "UITableView.h"
-#include "UIViewAnimation.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIViewAnimation.h"
 
 namespace tollmeter::ui {
 

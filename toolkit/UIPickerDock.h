@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "CGRect.h"
+#include "toolkit/CGRect.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UIPickerView.h"
+#include "toolkit/UIPickerView.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIAccessibility.h"
-#include "UIDrawing.h"
-#include "UIFocusSystem.h"
-#include "UIViewAnimation.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UIViewAnimation.h"
 
 namespace tollmeter::ui {
 

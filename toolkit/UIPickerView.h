@@ -6,10 +6,10 @@
 
 #include <QPointer>
 
-#include "UIFont.h"
-#include "UIPickerViewDataSource.h"
-#include "UIPickerViewDelegate.h"
-#include "UIView.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UIPickerViewDataSource.h"
+#include "toolkit/UIPickerViewDelegate.h"
+#include "toolkit/UIView.h"
 
 class QVariantAnimation;
 

@@ -1,4 +1,4 @@
-#include "UIProgressHUD.h"
+#include "toolkit/UIProgressHUD.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -7,12 +7,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "UIApplication.h"
-#include "UIDrawing.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
-#include "UIAccessibility.h"
+#include "toolkit/UIAccessibility.h"
 
 namespace tollmeter::ui {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "UIScreen.h"
+#include "toolkit/UIScreen.h"
 
 #include <QGuiApplication>
 #include <QScreen>

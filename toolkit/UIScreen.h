@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CGRect.h"
+#include "toolkit/CGRect.h"
 
 namespace tollmeter::ui {
 

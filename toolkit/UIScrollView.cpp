@@ -1,4 +1,4 @@
-#include "UIScrollView.h"
+#include "toolkit/UIScrollView.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIScreen.h"
-#include "UIViewAnimation.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UIViewAnimation.h"
 
 namespace tollmeter::ui {
 

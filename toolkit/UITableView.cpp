@@ -1,4 +1,4 @@
-#include "UITableView.h"
+#include "toolkit/UITableView.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,12 +8,12 @@
 #include <chrono>
 #include <set>
 
-#include "UIAccessibility.h"
-#include "UIDrawing.h"
-#include "UIFocusSystem.h"
-#include "UILabel.h"
-#include "UIPickerView.h"
-#include "UIViewAnimation.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UIViewAnimation.h"
 
 namespace tollmeter::ui {
 

@@ -7,11 +7,11 @@
 
 #include <QString>
 
-#include "NSIndexPath.h"
-#include "UIScrollView.h"
-#include "UITableViewCell.h"
-#include "UITableViewDataSource.h"
-#include "UITableViewDelegate.h"
+#include "toolkit/NSIndexPath.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UITableViewDataSource.h"
+#include "toolkit/UITableViewDelegate.h"
 
 namespace tollmeter::ui {
 

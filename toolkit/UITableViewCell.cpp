@@ -1,4 +1,4 @@
-#include "UITableViewCell.h"
+#include "toolkit/UITableViewCell.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -7,15 +7,15 @@
 
 #include <algorithm>
 
-#include "LocalizedString.h"
-#include "NSString.h"
-#include "UIAccessibility.h"
-#include "UIButton.h"
-#include "UIControl.h"
-#include "UIDrawing.h"
-#include "UIFocusSystem.h"
-#include "UITableView.h"
-#include "UIViewAnimation.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/NSString.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIViewAnimation.h"
 
 namespace tollmeter::ui {
 

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UITableViewDataSource.h"
-#include "UIView.h"
+#include "toolkit/UIImageView.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITableViewDataSource.h"
+#include "toolkit/UIView.h"
 
 class QVariantAnimation;
 

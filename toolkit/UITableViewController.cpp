@@ -1,4 +1,4 @@
-#include "UITableViewController.h"
+#include "toolkit/UITableViewController.h"
 
 namespace tollmeter::ui {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "UITableView.h"
-#include "UIViewController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIViewController.h"
 
 namespace tollmeter::ui {
 

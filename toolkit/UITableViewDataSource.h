@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "NSIndexPath.h"
+#include "toolkit/NSIndexPath.h"
 
 namespace tollmeter::ui {
 

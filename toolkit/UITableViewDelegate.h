@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "NSIndexPath.h"
-#include "UITableViewDataSource.h"
+#include "toolkit/NSIndexPath.h"
+#include "toolkit/UITableViewDataSource.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UITestSupport.h"
+#include "toolkit/UITestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,23 +12,23 @@
 #include <algorithm>
 #include <optional>
 
-#include "DelayedCall.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIApplication.h"
-#include "UIButton.h"
-#include "UIControl.h"
-#include "UIDatePicker.h"
-#include "UIDrawing.h"
-#include "UILabel.h"
-#include "UIModalStack.h"
-#include "UINavigationController.h"
-#include "UIPickerView.h"
-#include "UIProgressHUD.h"
-#include "UITableView.h"
-#include "UITextField.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "toolkit/DelayedCall.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIDatePicker.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIModalStack.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UIProgressHUD.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "NSIndexPath.h"
-#include "UITableViewCell.h"
-#include "UITouch.h"
+#include "toolkit/NSIndexPath.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UITouch.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UITextField.h"
+#include "toolkit/UITextField.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "UIDrawing.h"
-#include "UIScreen.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIScreen.h"
 
 namespace tollmeter::ui {
 

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-#include "UIControl.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UITextFieldDelegate.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITextFieldDelegate.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
-#include "UITouch.h"
+#include "toolkit/UITouch.h"
 
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

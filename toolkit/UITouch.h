@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "CGRect.h"
+#include "toolkit/CGRect.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIAccessibility.h"
-#include "UIFocusSystem.h"
-#include "UIScreen.h"
-#include "UITextField.h"
-#include "UIViewAnimation.h"
-#include "UIViewController.h"
-#include "UIViewHost.h"
-#include "UIWindow.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIViewController.h"
+#include "toolkit/UIViewHost.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

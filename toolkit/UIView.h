@@ -11,11 +11,11 @@
 #include <QTransform>
 #include <QWidget>
 
-#include "CGAffineTransform.h"
-#include "CGRect.h"
-#include "UIAccessibilityRole.h"
-#include "UIColor.h"
-#include "UITouch.h"
+#include "toolkit/CGAffineTransform.h"
+#include "toolkit/CGRect.h"
+#include "toolkit/UIAccessibilityRole.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UITouch.h"
 
 class QKeyEvent;
 class QPainter;

@@ -1,4 +1,4 @@
-#include "UIViewAnimation.h"
+#include "toolkit/UIViewAnimation.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>

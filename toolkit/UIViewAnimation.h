@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 class QObject;
 class QVariantAnimation;

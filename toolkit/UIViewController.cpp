@@ -1,11 +1,11 @@
-#include "UIViewController.h"
+#include "toolkit/UIViewController.h"
 
-#include "LocalizedString.h"
-#include "UIApplication.h"
-#include "UIBarButtonItem.h"
-#include "UINavigationController.h"
-#include "UIScreen.h"
-#include "UIWindow.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "UIFocusSystem.h"
-#include "UINavigationItem.h"
-#include "UIView.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UINavigationItem.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

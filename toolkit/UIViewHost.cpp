@@ -1,4 +1,4 @@
-#include "UIViewHost.h"
+#include "toolkit/UIViewHost.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "UIFocusSystem.h"
-#include "UIScreen.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UIView.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
 

@@ -1,4 +1,4 @@
-#include "UIWindow.h"
+#include "toolkit/UIWindow.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -13,19 +13,19 @@
 #include <cmath>
 #include <memory>
 
-#include "Clock.h"
-#include "DeviceLocale.h"
-#include "LocalizedString.h"
-#include "UIAccessibility.h"
-#include "UIApplication.h"
-#include "UIDrawing.h"
-#include "UIModalStack.h"
-#include "UINavigationBar.h"
-#include "UIPickerView.h"
-#include "UIScreen.h"
-#include "UITextField.h"
-#include "UIViewController.h"
-#include "UIViewHost.h"
+#include "platform/Clock.h"
+#include "platform/DeviceLocale.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIModalStack.h"
+#include "toolkit/UINavigationBar.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIViewController.h"
+#include "toolkit/UIViewHost.h"
 
 namespace tollmeter::ui {
 

@@ -7,7 +7,7 @@
 
 class QTimer;
 
-#include "UIView.h"
+#include "toolkit/UIView.h"
 
 namespace tollmeter::ui {
 

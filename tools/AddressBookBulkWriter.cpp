@@ -1,4 +1,4 @@
-#include "AddressBookBulkWriter.h"
+#include "tools/AddressBookBulkWriter.h"
 
 namespace tollmeter::tools {
 

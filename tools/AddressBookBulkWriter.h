@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AddressBookWriter.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter::tools {
 

@@ -1,11 +1,11 @@
-#include "BadgeCommand.h"
+#include "tools/BadgeCommand.h"
 
 #include <ostream>
 
-#include "BadgeStore.h"
-#include "Device.h"
-#include "DevicePaths.h"
-#include "OptionParser.h"
+#include "platform/BadgeStore.h"
+#include "platform/DevicePaths.h"
+#include "tools/Device.h"
+#include "tools/OptionParser.h"
 
 namespace tollmeter::tools {
 

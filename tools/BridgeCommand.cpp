@@ -1,4 +1,4 @@
-#include "BridgeCommand.h"
+#include "tools/BridgeCommand.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <ostream>
 
-#include "Device.h"
-#include "FileWatch.h"
-#include "GnomeCallsBridge.h"
-#include "OptionParser.h"
-#include "RunLoop.h"
-#include "TimeText.h"
+#include "importers/GnomeCallsBridge.h"
+#include "platform/FileWatch.h"
+#include "platform/RunLoop.h"
+#include "tools/Device.h"
+#include "tools/OptionParser.h"
+#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 

@@ -1,13 +1,13 @@
-#include "CallCommand.h"
+#include "tools/CallCommand.h"
 
 #include <ostream>
 
-#include "CallHistoryStore.h"
-#include "Clock.h"
-#include "Device.h"
-#include "OptionParser.h"
-#include "PhoneNumberText.h"
-#include "TimeText.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/Clock.h"
+#include "tools/Device.h"
+#include "tools/OptionParser.h"
+#include "tools/PhoneNumberText.h"
+#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 

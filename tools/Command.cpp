@@ -1,8 +1,8 @@
-#include "Command.h"
+#include "tools/Command.h"
 
 #include <ostream>
 
-#include "OptionParser.h"
+#include "tools/OptionParser.h"
 
 namespace tollmeter::tools {
 

@@ -1,4 +1,4 @@
-#include "ContactIdentity.h"
+#include "tools/ContactIdentity.h"
 
 #include <algorithm>
 

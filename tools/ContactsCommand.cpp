@@ -1,20 +1,20 @@
-#include "ContactsCommand.h"
+#include "tools/ContactsCommand.h"
 
 #include <algorithm>
 #include <memory>
 #include <ostream>
 #include <set>
 
-#include "AddressBook.h"
-#include "AddressBookBulkWriter.h"
-#include "AddressBookWriter.h"
-#include "ContactIdentity.h"
-#include "Device.h"
-#include "DevicePaths.h"
-#include "OptionParser.h"
-#include "PhoneNumberText.h"
-#include "PrivateFile.h"
-#include "VCardParser.h"
+#include "platform/AddressBook.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/DevicePaths.h"
+#include "platform/PrivateFile.h"
+#include "tools/AddressBookBulkWriter.h"
+#include "tools/ContactIdentity.h"
+#include "tools/Device.h"
+#include "tools/OptionParser.h"
+#include "tools/PhoneNumberText.h"
+#include "tools/VCardParser.h"
 
 namespace tollmeter::tools {
 

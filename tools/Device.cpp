@@ -1,12 +1,12 @@
-#include "Device.h"
+#include "tools/Device.h"
 
 #include <ostream>
 
-#include "CallHistoryStore.h"
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
-#include "OwnFile.h"
-#include "SystemVersion.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
+#include "platform/OwnFile.h"
+#include "platform/SystemVersion.h"
 
 namespace tollmeter::tools {
 

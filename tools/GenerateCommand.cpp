@@ -1,14 +1,14 @@
-#include "GenerateCommand.h"
+#include "tools/GenerateCommand.h"
 
 #include <ostream>
 
-#include "AddressBookBulkWriter.h"
-#include "Device.h"
-#include "DevicePaths.h"
-#include "HistoryBulkWriter.h"
-#include "HistoryGenerator.h"
-#include "OptionParser.h"
-#include "TimeText.h"
+#include "platform/DevicePaths.h"
+#include "tools/AddressBookBulkWriter.h"
+#include "tools/Device.h"
+#include "tools/HistoryBulkWriter.h"
+#include "tools/HistoryGenerator.h"
+#include "tools/OptionParser.h"
+#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Command.h"
+#include "tools/Command.h"
 
 namespace tollmeter::tools {
 

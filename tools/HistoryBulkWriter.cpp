@@ -1,4 +1,4 @@
-#include "HistoryBulkWriter.h"
+#include "tools/HistoryBulkWriter.h"
 
 namespace tollmeter::tools {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "CallHistoryStore.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
 
 namespace tollmeter::tools {
 

@@ -1,4 +1,4 @@
-#include "HistoryCommand.h"
+#include "tools/HistoryCommand.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <optional>
 #include <ostream>
 
-#include "Device.h"
-#include "OptionParser.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
-#include "TimeText.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
+#include "tools/Device.h"
+#include "tools/OptionParser.h"
+#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 

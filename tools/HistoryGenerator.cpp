@@ -1,4 +1,4 @@
-#include "HistoryGenerator.h"
+#include "tools/HistoryGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <numbers>
 #include <span>
 
-#include "SampleNames.h"
-#include "SystemVersion.h"
+#include "platform/SystemVersion.h"
+#include "tools/SampleNames.h"
 
 namespace tollmeter::tools {
 

@@ -7,10 +7,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "AddressBookWriter.h"
-#include "CallHistoryStore.h"
-#include "Clock.h"
-#include "TimeText.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/Clock.h"
+#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 

@@ -1,15 +1,15 @@
-#include "ImportCommand.h"
+#include "tools/ImportCommand.h"
 
 #include <ostream>
 
-#include "AndroidXmlReader.h"
-#include "ByteSource.h"
-#include "CsvCallReader.h"
-#include "Device.h"
-#include "DevicePaths.h"
-#include "HistoryImport.h"
-#include "IPhoneBackupImport.h"
-#include "OptionParser.h"
+#include "importers/AndroidXmlReader.h"
+#include "importers/ByteSource.h"
+#include "importers/CsvCallReader.h"
+#include "importers/HistoryImport.h"
+#include "importers/IPhoneBackupImport.h"
+#include "platform/DevicePaths.h"
+#include "tools/Device.h"
+#include "tools/OptionParser.h"
 
 namespace tollmeter::tools {
 

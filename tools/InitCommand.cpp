@@ -1,4 +1,4 @@
-#include "InitCommand.h"
+#include "tools/InitCommand.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,15 +7,15 @@
 #include <ostream>
 #include <vector>
 
-#include "AddressBookWriter.h"
-#include "CallHistoryStore.h"
-#include "CallStoreSchema.h"
-#include "Device.h"
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
-#include "OptionParser.h"
-#include "PrivateFile.h"
-#include "PropertyList.h"
+#include "engine/CallStoreSchema.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
+#include "platform/PrivateFile.h"
+#include "platform/PropertyList.h"
+#include "tools/Device.h"
+#include "tools/OptionParser.h"
 
 namespace tollmeter::tools {
 

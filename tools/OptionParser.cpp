@@ -1,8 +1,8 @@
-#include "OptionParser.h"
+#include "tools/OptionParser.h"
 
 #include <charconv>
 
-#include "Command.h"
+#include "tools/Command.h"
 
 namespace tollmeter::tools {
 

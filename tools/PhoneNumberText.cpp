@@ -1,4 +1,4 @@
-#include "PhoneNumberText.h"
+#include "tools/PhoneNumberText.h"
 
 namespace tollmeter::tools {
 

@@ -1,4 +1,4 @@
-#include "SampleNames.h"
+#include "tools/SampleNames.h"
 
 namespace tollmeter::tools {
 

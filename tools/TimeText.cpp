@@ -1,4 +1,4 @@
-#include "TimeText.h"
+#include "tools/TimeText.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "DeviceLocale.h"
-#include "OptionParser.h"
+#include "platform/DeviceLocale.h"
+#include "tools/OptionParser.h"
 
 namespace tollmeter::tools {
 

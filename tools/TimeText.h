@@ -9,7 +9,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 U_NAMESPACE_BEGIN
 class Calendar;

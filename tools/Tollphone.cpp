@@ -1,15 +1,15 @@
-#include "Tollphone.h"
+#include "tools/Tollphone.h"
 
 #include <ostream>
 
-#include "BadgeCommand.h"
-#include "BridgeCommand.h"
-#include "CallCommand.h"
-#include "ContactsCommand.h"
-#include "GenerateCommand.h"
-#include "HistoryCommand.h"
-#include "ImportCommand.h"
-#include "InitCommand.h"
+#include "tools/BadgeCommand.h"
+#include "tools/BridgeCommand.h"
+#include "tools/CallCommand.h"
+#include "tools/ContactsCommand.h"
+#include "tools/GenerateCommand.h"
+#include "tools/HistoryCommand.h"
+#include "tools/ImportCommand.h"
+#include "tools/InitCommand.h"
 
 namespace tollmeter::tools {
 

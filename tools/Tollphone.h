@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Command.h"
+#include "tools/Command.h"
 
 namespace tollmeter::tools {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Command.h"
-#include "DeviceLocale.h"
-#include "Tollphone.h"
+#include "platform/DeviceLocale.h"
+#include "tools/Command.h"
+#include "tools/Tollphone.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

@@ -1,10 +1,10 @@
-#include "VCardParser.h"
+#include "tools/VCardParser.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "Command.h"
-#include "PhoneNumberText.h"
+#include "tools/Command.h"
+#include "tools/PhoneNumberText.h"
 
 namespace tollmeter::tools {
 

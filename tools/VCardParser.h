@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AddressBookWriter.h"
+#include "platform/AddressBookWriter.h"
 
 namespace tollmeter::tools {
 

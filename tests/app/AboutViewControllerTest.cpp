@@ -8,14 +8,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "AboutViewController.h"
-#include "RootViewController.h"
-#include "TestDevice.h"
-#include "UIColor.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/AboutViewController.h"
+#include "app/RootViewController.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::test {
 

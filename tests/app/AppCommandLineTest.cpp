@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "TestDevice.h"
-#include "TestName.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestDevice.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter {
 namespace {

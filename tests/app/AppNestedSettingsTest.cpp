@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "NestedPropertyList.h"
-#include "TestDevice.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NestedPropertyList.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter {
 namespace {

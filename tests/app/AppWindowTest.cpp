@@ -23,8 +23,8 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "ChildProcess.h"
-#include "TestDevice.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter {
 namespace {

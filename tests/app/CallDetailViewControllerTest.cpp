@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "CallDetailViewController.h"
-#include "InsightScreenTest.h"
-#include "RecordViewController.h"
-#include "UITableView.h"
-#include "UIWindow.h"
+#include "reports/CallDetailViewController.h"
+#include "reports/RecordViewController.h"
+#include "tests/app/InsightScreenTest.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {

@@ -24,39 +24,39 @@
 #include <utility>
 #include <vector>
 
-#include "AboutViewController.h"
-#include "CallCsv.h"
-#include "CallDetailViewController.h"
-#include "ChartViewController.h"
-#include "DateViewController.h"
-#include "ExcludedPersonSelectViewController.h"
-#include "ExcludedViewController.h"
-#include "FullPieView.h"
-#include "LaunchedAppTest.h"
-#include "Localization.h"
-#include "MFMailComposeViewController.h"
-#include "MailStandIn.h"
-#include "PeriodSelectController.h"
-#include "PlanComparisonViewController.h"
-#include "PreferencesViewController.h"
-#include "RecordViewController.h"
-#include "SqliteFailure.h"
-#include "ReportViewController.h"
-#include "RootViewController.h"
-#include "ScopedCatalogue.h"
-#include "TestDevice.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UINavigationController.h"
-#include "UIPickerView.h"
-#include "UIProgressHUD.h"
-#include "UIScrollView.h"
-#include "UITableView.h"
-#include "UITableViewController.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/AboutViewController.h"
+#include "app/DateViewController.h"
+#include "app/RootViewController.h"
+#include "engine/CallCsv.h"
+#include "platform/Localization.h"
+#include "platform/SqliteFailure.h"
+#include "preferences/ExcludedPersonSelectViewController.h"
+#include "preferences/ExcludedViewController.h"
+#include "preferences/PeriodSelectController.h"
+#include "preferences/PreferencesViewController.h"
+#include "reports/CallDetailViewController.h"
+#include "reports/ChartViewController.h"
+#include "reports/FullPieView.h"
+#include "reports/PlanComparisonViewController.h"
+#include "reports/RecordViewController.h"
+#include "reports/ReportViewController.h"
+#include "tests/app/LaunchedAppTest.h"
+#include "tests/support/MailStandIn.h"
+#include "tests/support/ScopedCatalogue.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/MFMailComposeViewController.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UIProgressHUD.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewController.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {
@@ -64,12 +64,11 @@ namespace {
 // Each way a read of the call store can fail that the notice tells apart,
 // and (`withOther`) one it names by SQLite's own words.
 std::vector<SqliteFailure> readFailures(bool withOther) {
-    std::vector<SqliteFailure> failures{
-        {SQLITE_BUSY, "database is locked"},
-        {SQLITE_CORRUPT, "database disk image is malformed"},
-        {SQLITE_IOERR_READ, "disk I/O error"},
-        {SQLITE_CANTOPEN, "unable to open database file"},
-        {SQLITE_NOMEM, "out of memory"}};
+    std::vector<SqliteFailure> failures{{SQLITE_BUSY, "database is locked"},
+                                        {SQLITE_CORRUPT, "database disk image is malformed"},
+                                        {SQLITE_IOERR_READ, "disk I/O error"},
+                                        {SQLITE_CANTOPEN, "unable to open database file"},
+                                        {SQLITE_NOMEM, "out of memory"}};
     if (withOther) {
         failures.push_back({SQLITE_MISMATCH, "datatype mismatch"});
     }

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "CallCsv.h"
-#include "ChildProcess.h"
-#include "InsightScreenTest.h"
-#include "PrivateFile.h"
-#include "RecordViewController.h"
-#include "ScopedEnvironment.h"
-#include "UITableView.h"
+#include "engine/CallCsv.h"
+#include "platform/PrivateFile.h"
+#include "reports/RecordViewController.h"
+#include "tests/app/InsightScreenTest.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "toolkit/UITableView.h"
 
 namespace tollmeter {
 namespace {

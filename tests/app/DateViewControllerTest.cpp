@@ -7,20 +7,20 @@
 #include <QString>
 #include <QStringList>
 
-#include "CallHelper.h"
-#include "Clock.h"
-#include "DateViewController.h"
-#include "RootViewController.h"
-#include "ScopedEnvironment.h"
-#include "SettingsFile.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
-#include "TestName.h"
-#include "UIDatePicker.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/DateViewController.h"
+#include "app/RootViewController.h"
+#include "engine/CallHelper.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
+#include "tests/support/TestName.h"
+#include "toolkit/UIDatePicker.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::test {
 

@@ -14,22 +14,22 @@
 #include <QString>
 #include <QStringList>
 
-#include "CallHelper.h"
-#include "Clock.h"
-#include "DateViewController.h"
-#include "Localization.h"
-#include "PersonSelectViewController.h"
-#include "RootViewController.h"
-#include "ScopedEnvironment.h"
-#include "SettingsFile.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
-#include "UIDatePicker.h"
-#include "UINavigationController.h"
-#include "UIPickerView.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/DateViewController.h"
+#include "app/PersonSelectViewController.h"
+#include "app/RootViewController.h"
+#include "engine/CallHelper.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "settings/SettingsFile.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/UIDatePicker.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::test {
 

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "Clock.h"
-#include "FullPieView.h"
-#include "Person.h"
-#include "PieView.h"
-#include "TwoValue.h"
-#include "UILabel.h"
-#include "UIScreen.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "engine/Person.h"
+#include "platform/Clock.h"
+#include "reports/FullPieView.h"
+#include "reports/PieView.h"
+#include "reports/TwoValue.h"
+#include "tests/support/AccessibleTree.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 

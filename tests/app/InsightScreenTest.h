@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "LaunchedAppTest.h"
-#include "TestDevice.h"
+#include "tests/app/LaunchedAppTest.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -6,16 +6,16 @@
 
 #include <optional>
 
-#include "Clock.h"
-#include "RootViewController.h"
-#include "ScopedEnvironment.h"
-#include "TestDevice.h"
-#include "TollmeterAppDelegate.h"
-#include "UIApplication.h"
-#include "UIImage.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
+#include "app/RootViewController.h"
+#include "app/TollmeterAppDelegate.h"
+#include "platform/Clock.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIImage.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
 
 namespace tollmeter::test {
 

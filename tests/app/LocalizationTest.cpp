@@ -10,10 +10,10 @@
 
 #include <QString>
 
-#include "DayTime.h"
-#include "Localization.h"
-#include "LocalizedString.h"
-#include "ScopedCatalogue.h"
+#include "engine/DayTime.h"
+#include "platform/Localization.h"
+#include "tests/support/ScopedCatalogue.h"
+#include "toolkit/LocalizedString.h"
 
 namespace tollmeter {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "MultipleSort.h"
-#include "Person.h"
+#include "engine/Person.h"
+#include "reports/MultipleSort.h"
 
 namespace tollmeter {
 namespace {

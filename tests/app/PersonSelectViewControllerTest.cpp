@@ -8,17 +8,17 @@
 #include <QString>
 #include <QStringList>
 
-#include "CallHelper.h"
-#include "Clock.h"
-#include "PersonSelectViewController.h"
-#include "RootViewController.h"
-#include "SettingsFile.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/PersonSelectViewController.h"
+#include "app/RootViewController.h"
+#include "engine/CallHelper.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::test {
 

@@ -10,21 +10,21 @@
 #include <optional>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "ChartViewController.h"
-#include "DesktopFocus.h"
-#include "FullPieView.h"
-#include "LaunchedAppTest.h"
-#include "PieView.h"
-#include "RootViewController.h"
-#include "UIAccessibility.h"
-#include "UIButton.h"
-#include "UIFocusSystem.h"
-#include "UILabel.h"
-#include "UINavigationController.h"
-#include "UIScreen.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "reports/ChartViewController.h"
+#include "reports/FullPieView.h"
+#include "reports/PieView.h"
+#include "tests/app/LaunchedAppTest.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/toolkit/DesktopFocus.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {

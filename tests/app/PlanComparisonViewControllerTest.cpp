@@ -12,20 +12,20 @@
 #include <cmath>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "ForecastChartView.h"
-#include "InsightScreenTest.h"
-#include "PlanComparisonViewController.h"
-#include "ReportViewController.h"
-#include "TextContrast.h"
-#include "UIBarButtonItem.h"
-#include "UIButton.h"
-#include "UIFocusSystem.h"
-#include "UILabel.h"
-#include "UINavigationItem.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
-#include "UIWindow.h"
+#include "reports/ForecastChartView.h"
+#include "reports/PlanComparisonViewController.h"
+#include "reports/ReportViewController.h"
+#include "tests/app/InsightScreenTest.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/TextContrast.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationItem.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {

@@ -12,20 +12,20 @@
 #include <cstdint>
 #include <string>
 
-#include "BadgeStore.h"
-#include "HeldLock.h"
-#include "LaunchedAppTest.h"
-#include "ReportViewController.h"
-#include "RootViewController.h"
-#include "SqliteFailure.h"
-#include "StoreDamage.h"
-#include "TestDevice.h"
-#include "UIButton.h"
-#include "UIAlertView.h"
-#include "UIApplication.h"
-#include "UINavigationController.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "platform/BadgeStore.h"
+#include "platform/SqliteFailure.h"
+#include "reports/ReportViewController.h"
+#include "tests/app/LaunchedAppTest.h"
+#include "tests/support/HeldLock.h"
+#include "tests/support/StoreDamage.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {

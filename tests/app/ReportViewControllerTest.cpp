@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "DelayedCall.h"
-#include "LaunchedAppTest.h"
-#include "ReportViewController.h"
-#include "RootViewController.h"
-#include "TestDevice.h"
-#include "UIButton.h"
-#include "UIFont.h"
-#include "UILabel.h"
-#include "UINavigationController.h"
-#include "UIProgressHUD.h"
-#include "UIScrollView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "platform/Clock.h"
+#include "reports/ReportViewController.h"
+#include "tests/app/LaunchedAppTest.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/DelayedCall.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIProgressHUD.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {

@@ -13,19 +13,19 @@
 #include <utility>
 #include <vector>
 
-#include "CallRecord.h"
-#include "DateViewController.h"
-#include "LaunchedAppTest.h"
-#include "RootViewController.h"
-#include "SettingsFile.h"
-#include "TestDevice.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIButton.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/DateViewController.h"
+#include "app/RootViewController.h"
+#include "engine/CallRecord.h"
+#include "settings/SettingsFile.h"
+#include "tests/app/LaunchedAppTest.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "RootViewController.h"
-#include "ScopedEnvironment.h"
-#include "SettingsFile.h"
-#include "TestDevice.h"
-#include "UIAlertView.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "app/RootViewController.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter {
 namespace {

@@ -13,9 +13,9 @@
 #include <ostream>
 #include <string>
 
-#include "AnotherUser.h"
-#include "ChildProcess.h"
-#include "CliTest.h"
+#include "tests/cli/CliTest.h"
+#include "tests/support/AnotherUser.h"
+#include "tests/support/ChildProcess.h"
 
 namespace tollmeter::test {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "NestedPropertyList.h"
-#include "ScopedEnvironment.h"
-#include "TestDevice.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NestedPropertyList.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "Clock.h"
-#include "HeldLock.h"
-#include "ScopedEnvironment.h"
-#include "StoreDamage.h"
-#include "TestDevice.h"
+#include "platform/Clock.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HeldLock.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StoreDamage.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

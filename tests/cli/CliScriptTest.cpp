@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "CallHelper.h"
-#include "CliTest.h"
-#include "MountNamespace.h"
-#include "TestName.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
+#include "tests/cli/CliTest.h"
+#include "tests/support/MountNamespace.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter::test {
 

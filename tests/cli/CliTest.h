@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "CallRecord.h"
-#include "ChildProcess.h"
-#include "Clock.h"
-#include "ScopedEnvironment.h"
-#include "TestDevice.h"
-#include "TollmeterCli.h"
+#include "cli/TollmeterCli.h"
+#include "engine/CallRecord.h"
+#include "platform/Clock.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

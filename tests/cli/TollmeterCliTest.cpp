@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "CallCsv.h"
-#include "CallHelper.h"
-#include "CliTest.h"
-#include "ExclusionSettings.h"
-#include "SettingsFile.h"
+#include "engine/CallCsv.h"
+#include "engine/CallHelper.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "tests/cli/CliTest.h"
 
 namespace tollmeter::test {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "CliTest.h"
-#include "LocalDates.h"
-#include "LocalDay.h"
-#include "LocalWeekClock.h"
-#include "SystemTimeZone.h"
-#include "TestName.h"
+#include "cli/LocalDates.h"
+#include "engine/LocalDay.h"
+#include "engine/LocalWeekClock.h"
+#include "platform/SystemTimeZone.h"
+#include "tests/cli/CliTest.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter::test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "DaemonProcess.h"
-#include "TestDevice.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

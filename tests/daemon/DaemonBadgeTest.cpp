@@ -7,12 +7,12 @@
 #include <ostream>
 #include <string>
 
-#include "BillingCycle.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "TestDevice.h"
+#include "platform/Clock.h"
+#include "settings/BillingCycle.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "BadgeStore.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "TestDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -11,12 +11,12 @@
 #include <ostream>
 #include <string>
 
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "StoreDamage.h"
-#include "TestDevice.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/StoreDamage.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 
@@ -134,10 +134,9 @@ TEST(DaemonReadFailure, KeepsTheBadgeItHadWhenTheStoreCannotBeReadToTheEnd) {
     TestDevice device("7.1");
     device.seed();
     const TimePoint now = Clock::now();
-    device.writeSettings({{"cyclemode", "<string>Y</string>"},
-                          {"cycleday", "<string>" +
-                                           std::to_string(billingDayWellInsideCycle(now)) +
-                                           "</string>"}});
+    device.writeSettings(
+        {{"cyclemode", "<string>Y</string>"},
+         {"cycleday", "<string>" + std::to_string(billingDayWellInsideCycle(now)) + "</string>"}});
     // Three thousand calls of a minute each in the past two days and a bit,
     // so that the date index spans many pages of the cycle.
     TestDevice::exec(device.storePath(),

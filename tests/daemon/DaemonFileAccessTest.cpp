@@ -16,14 +16,14 @@
 #include <tuple>
 #include <vector>
 
-#include "AnotherUser.h"
-#include "BadgeStore.h"
-#include "ChildProcess.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "DevicePaths.h"
-#include "ScopedUmask.h"
-#include "TestDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/Clock.h"
+#include "platform/DevicePaths.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/AnotherUser.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScopedUmask.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -10,12 +10,12 @@
 #include <ostream>
 #include <string>
 
-#include "BadgeStore.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "DevicePaths.h"
-#include "NestedPropertyList.h"
-#include "TestDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/Clock.h"
+#include "platform/DevicePaths.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/NestedPropertyList.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

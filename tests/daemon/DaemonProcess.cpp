@@ -1,4 +1,4 @@
-#include "DaemonProcess.h"
+#include "tests/daemon/DaemonProcess.h"
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BadgeStore.h"
-#include "BillingCycle.h"
+#include "platform/BadgeStore.h"
+#include "settings/BillingCycle.h"
 
 namespace tollmeter::test {
 
@@ -39,8 +39,7 @@ std::filesystem::path DaemonProcess::executable() {
 }
 
 DaemonProcess::DaemonProcess(const std::filesystem::path& deviceRoot, const std::string& zone,
-                             const std::vector<std::string>& arguments,
-                             ChildProcess::Errors errors)
+                             const std::vector<std::string>& arguments, ChildProcess::Errors errors)
     : m_process(executable(), arguments,
                 {"TOLLMETER_DEVICE_ROOT=" + deviceRoot.string(), "TZ=" + zone}, errors) {}
 

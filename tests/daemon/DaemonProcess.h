@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace tollmeter::test {
 

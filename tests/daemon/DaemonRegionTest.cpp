@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "ScopedEnvironment.h"
-#include "TestDevice.h"
+#include "platform/Clock.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

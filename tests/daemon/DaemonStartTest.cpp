@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "BadgeStore.h"
-#include "CallHistoryStore.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "DevicePaths.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "TestDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/Clock.h"
+#include "platform/DevicePaths.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "CallHistoryStore.h"
-#include "ChildProcess.h"
-#include "DaemonProcess.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/CallHistoryStore.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "CallHistoryStore.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "TestDevice.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "AddressBookWriter.h"
-#include "DevicePaths.h"
-#include "PrivateFile.h"
-#include "StoreDamage.h"
-#include "TestDevice.h"
+#include "platform/AddressBook.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/DevicePaths.h"
+#include "platform/PrivateFile.h"
+#include "tests/support/StoreDamage.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

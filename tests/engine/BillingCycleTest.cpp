@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "BillingCycle.h"
-#include "SettingsFile.h"
-#include "TestDevice.h"
-#include "TestName.h"
+#include "settings/BillingCycle.h"
+#include "settings/SettingsFile.h"
+#include "tests/support/TestDevice.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter::test {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "BillingPlan.h"
-#include "CallHelper.h"
+#include "engine/BillingPlan.h"
+#include "engine/CallHelper.h"
 
 namespace tollmeter::test {
 

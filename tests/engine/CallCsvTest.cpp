@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "AnotherUser.h"
-#include "CallCsv.h"
-#include "CallRecord.h"
-#include "DevicePaths.h"
-#include "PrivateFile.h"
-#include "ScopedUmask.h"
-#include "TestDevice.h"
+#include "engine/CallCsv.h"
+#include "engine/CallRecord.h"
+#include "platform/DevicePaths.h"
+#include "platform/PrivateFile.h"
+#include "tests/support/AnotherUser.h"
+#include "tests/support/ScopedUmask.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

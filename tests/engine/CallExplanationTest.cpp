@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "BillingPlan.h"
-#include "CallExplanation.h"
-#include "CallHelper.h"
-#include "RandomWorld.h"
-#include "TestDevice.h"
+#include "engine/BillingPlan.h"
+#include "engine/CallExplanation.h"
+#include "engine/CallHelper.h"
+#include "tests/engine/RandomWorld.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

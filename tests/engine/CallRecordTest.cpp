@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CallRecord.h"
+#include "engine/CallRecord.h"
 
 namespace tollmeter::test {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "ScopedEnvironment.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "CallHelper.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "BillingCycle.h"
-#include "CallHelper.h"
-#include "CycleForecast.h"
-#include "PlanComparison.h"
-#include "RandomWorld.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "engine/CycleForecast.h"
+#include "engine/PlanComparison.h"
+#include "settings/BillingCycle.h"
+#include "tests/engine/RandomWorld.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "AddressBook.h"
-#include "DaemonSettings.h"
-#include "DevicePaths.h"
-#include "ExclusionSettings.h"
-#include "SettingsFile.h"
-#include "TestDevice.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "settings/DaemonSettings.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

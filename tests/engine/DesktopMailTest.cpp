@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "DesktopMail.h"
-#include "MailStandIn.h"
+#include "platform/DesktopMail.h"
+#include "tests/support/MailStandIn.h"
 
 namespace tollmeter::test {
 

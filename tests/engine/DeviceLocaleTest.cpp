@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "DeviceLocale.h"
-#include "ScopedEnvironment.h"
-#include "TestDevice.h"
+#include "platform/AddressBook.h"
+#include "platform/DeviceLocale.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "AddressBook.h"
-#include "DevicePaths.h"
-#include "ExclusionSettings.h"
-#include "SavedState.h"
-#include "SettingsFile.h"
-#include "SettingsReadBack.h"
-#include "TestDevice.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SavedState.h"
+#include "settings/SettingsFile.h"
+#include "tests/support/SettingsReadBack.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

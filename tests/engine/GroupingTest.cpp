@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "CallHelper.h"
-#include "DevicePaths.h"
-#include "RandomWorld.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "tests/engine/RandomWorld.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "CallRecord.h"
-#include "MonthlyReport.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "engine/CallRecord.h"
+#include "engine/MonthlyReport.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

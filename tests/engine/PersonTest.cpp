@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "CallRecord.h"
-#include "DayTime.h"
-#include "Period.h"
-#include "Person.h"
-#include "TestName.h"
+#include "engine/CallRecord.h"
+#include "engine/DayTime.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter::test {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "PlanComparison.h"
-#include "RandomWorld.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "engine/PlanComparison.h"
+#include "tests/engine/RandomWorld.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

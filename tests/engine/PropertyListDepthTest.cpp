@@ -11,15 +11,15 @@
 #include <tuple>
 #include <vector>
 
-#include "BadgeStore.h"
-#include "DevicePaths.h"
-#include "NestedPropertyList.h"
-#include "PropertyList.h"
-#include "PropertyListDepth.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SystemVersion.h"
-#include "TestDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/DevicePaths.h"
+#include "platform/PropertyList.h"
+#include "platform/PropertyListDepth.h"
+#include "platform/SystemVersion.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "tests/support/NestedPropertyList.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "BadgeStore.h"
-#include "DevicePaths.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SystemVersion.h"
-#include "TestDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/DevicePaths.h"
+#include "platform/SystemVersion.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

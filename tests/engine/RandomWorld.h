@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "CallRecord.h"
-#include "DevicePaths.h"
-#include "Period.h"
-#include "Person.h"
-#include "TestDevice.h"
+#include "engine/CallRecord.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

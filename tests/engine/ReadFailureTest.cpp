@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "CallExplanation.h"
-#include "CallHelper.h"
-#include "CycleForecast.h"
-#include "HeldLock.h"
-#include "PlanComparison.h"
-#include "StoreDamage.h"
-#include "TestDevice.h"
+#include "engine/CallExplanation.h"
+#include "engine/CallHelper.h"
+#include "engine/CycleForecast.h"
+#include "engine/PlanComparison.h"
+#include "tests/support/HeldLock.h"
+#include "tests/support/StoreDamage.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter {
 
@@ -44,13 +44,14 @@ protected:
         now = localTime(2026, 3, 20, 12);
         // A call a minute from 2 March on, the two directions in turn, from
         // fifty numbers: enough rows for the date index to span many pages.
-        TestDevice::exec(device.storePath(),
-                         "with recursive n(i) as (select 0 union all select i + 1 from n where i < " +
-                             std::to_string(kCalls - 1) +
-                             ") insert into call (address, date, duration, flags, id) select "
-                             "'+6591' || (100000 + i % 50), " +
-                             std::to_string(localTime(2026, 3, 2)) +
-                             " + i * 60, 30 + i % 300, 4 + i % 2, i from n");
+        TestDevice::exec(
+            device.storePath(),
+            "with recursive n(i) as (select 0 union all select i + 1 from n where i < " +
+                std::to_string(kCalls - 1) +
+                ") insert into call (address, date, duration, flags, id) select "
+                "'+6591' || (100000 + i % 50), " +
+                std::to_string(localTime(2026, 3, 2)) +
+                " + i * 60, 30 + i % 300, 4 + i % 2, i from n");
     }
 
     ScopedTimeZone zone;
@@ -162,15 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"GroupedIncoming",
                  [](TimePoint from, TimePoint to, TimePoint) {
                      return grouped([&](Lists& lists, SqliteFailure* failure) {
-                         return CallHelper::countIncomingGroupFrom(from, to, lists.persons,
-                                                                   lists.counts, {}, {}, 0, failure);
+                         return CallHelper::countIncomingGroupFrom(
+                             from, to, lists.persons, lists.counts, {}, {}, 0, failure);
                      });
                  }},
         ReadCase{"GroupedOutgoing",
                  [](TimePoint from, TimePoint to, TimePoint) {
                      return grouped([&](Lists& lists, SqliteFailure* failure) {
-                         return CallHelper::countOutgoingGroupFrom(from, to, lists.persons,
-                                                                   lists.counts, {}, {}, 0, failure);
+                         return CallHelper::countOutgoingGroupFrom(
+                             from, to, lists.persons, lists.counts, {}, {}, 0, failure);
                      });
                  }},
         ReadCase{"PersonsOfTheStore",
@@ -200,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                              EXPECT_EQ(figures.total(), 0) << "no figure of a part";
                          }
                      }
-                     return failureOf(result.status == PlanComparison::Status::OK,
-                                      result.failure);
+                     return failureOf(result.status == PlanComparison::Status::OK, result.failure);
                  }},
         ReadCase{"Forecast",
                  [](TimePoint, TimePoint, TimePoint now) {
@@ -211,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(result.status, CycleForecast::Status::QueryFailed);
                          EXPECT_EQ(result.billedSeconds, 0);
                      }
-                     return failureOf(result.status == CycleForecast::Status::OK,
-                                      result.failure);
+                     return failureOf(result.status == CycleForecast::Status::OK, result.failure);
                  }},
         ReadCase{"CallsOfAMoment",
                  [](TimePoint from, TimePoint to, TimePoint) {

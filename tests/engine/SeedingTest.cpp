@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "DataFolder.h"
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
-#include "PrivateFile.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SyncCycle.h"
-#include "SystemVersion.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "engine/DataFolder.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
+#include "platform/PrivateFile.h"
+#include "platform/SystemVersion.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

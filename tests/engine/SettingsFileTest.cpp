@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "PrivateFile.h"
-#include "SettingsFile.h"
-#include "SettingsReadBack.h"
-#include "TestDevice.h"
+#include "platform/PrivateFile.h"
+#include "settings/SettingsFile.h"
+#include "tests/support/SettingsReadBack.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CallHelper.h"
-#include "SettingsFile.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "settings/SettingsFile.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

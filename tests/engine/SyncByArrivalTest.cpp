@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "Clock.h"
-#include "PinnedNow.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/PinnedNow.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "CallHelper.h"
-#include "Clock.h"
-#include "PinnedNow.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "StoreDamage.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
-#include "TestName.h"
+#include "engine/CallHelper.h"
+#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/PinnedNow.h"
+#include "tests/support/StoreDamage.h"
+#include "tests/support/TestDevice.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter::test {
 

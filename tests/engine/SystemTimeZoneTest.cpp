@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnvironment.h"
-#include "SystemTimeZone.h"
-#include "TestDevice.h"
-#include "TestName.h"
-#include "TzifFile.h"
+#include "platform/SystemTimeZone.h"
+#include "platform/TzifFile.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter::test {
 

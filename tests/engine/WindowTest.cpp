@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "CallHelper.h"
-#include "DayTime.h"
-#include "LocalWeekClock.h"
-#include "Period.h"
-#include "TestDevice.h"
-#include "TestName.h"
+#include "engine/CallHelper.h"
+#include "engine/DayTime.h"
+#include "engine/LocalWeekClock.h"
+#include "engine/Period.h"
+#include "tests/support/TestDevice.h"
+#include "tests/support/TestName.h"
 
 namespace tollmeter::test {
 

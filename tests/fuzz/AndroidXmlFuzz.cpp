@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AndroidXmlReader.h"
-#include "ByteSource.h"
-#include "FuzzSink.h"
+#include "importers/AndroidXmlReader.h"
+#include "importers/ByteSource.h"
+#include "tests/fuzz/FuzzSink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tollmeter::importers::MemoryByteSource source(

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "CoreDataCallReader.h"
-#include "FuzzSink.h"
-#include "GnomeCallsReader.h"
-#include "LegacyCallHistoryReader.h"
+#include "importers/CoreDataCallReader.h"
+#include "importers/GnomeCallsReader.h"
+#include "importers/LegacyCallHistoryReader.h"
+#include "tests/fuzz/FuzzSink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     sqlite3* db = nullptr;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ByteSource.h"
-#include "CsvCallReader.h"
-#include "FuzzSink.h"
+#include "importers/ByteSource.h"
+#include "importers/CsvCallReader.h"
+#include "tests/fuzz/FuzzSink.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Local times in one zone, whatever the machine's.

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "CallSink.h"
+#include "importers/CallSink.h"
 
 namespace tollmeter::fuzz {
 

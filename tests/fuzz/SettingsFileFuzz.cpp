@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "DaemonSettings.h"
-#include "ExclusionSettings.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
+#include "settings/DaemonSettings.h"
+#include "settings/ExclusionSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace {
 

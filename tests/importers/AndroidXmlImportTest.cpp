@@ -4,7 +4,7 @@
 #include <fstream>
 #include <functional>
 
-#include "ImportTestSupport.h"
+#include "tests/importers/ImportTestSupport.h"
 
 namespace tollmeter::test {
 

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <functional>
 
-#include "CallCsv.h"
-#include "CallRecord.h"
-#include "DeviceLocale.h"
-#include "ImportTestSupport.h"
-#include "Person.h"
-#include "ScopedEnvironment.h"
+#include "engine/CallCsv.h"
+#include "engine/CallRecord.h"
+#include "engine/Person.h"
+#include "platform/DeviceLocale.h"
+#include "tests/importers/ImportTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace tollmeter::test {
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <sstream>
 
-#include "ChildProcess.h"
-#include "DaemonProcess.h"
-#include "ImportTestSupport.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/importers/ImportTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace tollmeter::test {
 

@@ -8,13 +8,13 @@
 #include <functional>
 #include <optional>
 
-#include "AddressBook.h"
-#include "AddressBookWriter.h"
-#include "DevicePaths.h"
-#include "IPhoneBackup.h"
-#include "ImportTestSupport.h"
-#include "NestedPropertyList.h"
-#include "PropertyList.h"
+#include "importers/IPhoneBackup.h"
+#include "platform/AddressBook.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/DevicePaths.h"
+#include "platform/PropertyList.h"
+#include "tests/importers/ImportTestSupport.h"
+#include "tests/support/NestedPropertyList.h"
 
 namespace tollmeter::test {
 

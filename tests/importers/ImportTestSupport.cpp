@@ -1,4 +1,4 @@
-#include "ImportTestSupport.h"
+#include "tests/importers/ImportTestSupport.h"
 
 #include <sqlite3.h>
 

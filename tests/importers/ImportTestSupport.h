@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandRun.h"
-#include "TestDevice.h"
-#include "Tollphone.h"
+#include "tests/support/TestDevice.h"
+#include "tests/tools/CommandRun.h"
+#include "tools/Tollphone.h"
 
 namespace tollmeter::test {
 

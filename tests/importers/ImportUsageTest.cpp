@@ -2,7 +2,7 @@
 // one line naming what is wrong, before any device is looked at.
 #include <gtest/gtest.h>
 
-#include "ImportTestSupport.h"
+#include "tests/importers/ImportTestSupport.h"
 
 namespace tollmeter::test {
 

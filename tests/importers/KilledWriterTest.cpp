@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "CallHistoryStore.h"
-#include "ChildProcess.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "ImportTestSupport.h"
-#include "MountNamespace.h"
-#include "TestDevice.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/Clock.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/importers/ImportTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MountNamespace.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "Clock.h"
-#include "DaemonProcess.h"
-#include "ImportTestSupport.h"
+#include "platform/Clock.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/importers/ImportTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace tollmeter::test {
 

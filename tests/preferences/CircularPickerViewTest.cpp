@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "CircularPickerView.h"
-#include "PreferencesTest.h"
-#include "UILabel.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "preferences/CircularPickerView.h"
+#include "tests/preferences/PreferencesTest.h"
+#include "tests/support/AccessibleTree.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::test {
 

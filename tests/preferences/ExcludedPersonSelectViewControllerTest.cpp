@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "ExclusionsTest.h"
-#include "Period.h"
-#include "Person.h"
-#include "ScopedEnvironment.h"
-#include "SettingsFile.h"
+#include "engine/Period.h"
+#include "engine/Person.h"
+#include "settings/SettingsFile.h"
+#include "tests/preferences/ExclusionsTest.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace tollmeter::test {
 

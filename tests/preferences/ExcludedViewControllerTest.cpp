@@ -3,11 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-#include "ExclusionsTest.h"
-#include "SettingsFile.h"
-#include "UIActionSheet.h"
-#include "UIFocusSystem.h"
-#include "UITableViewCell.h"
+#include "settings/SettingsFile.h"
+#include "tests/preferences/ExclusionsTest.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UITableViewCell.h"
 
 namespace tollmeter::test {
 

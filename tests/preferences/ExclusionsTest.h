@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "CircularPickerView.h"
-#include "EditableDetailCell.h"
-#include "ExcludedPersonSelectViewController.h"
-#include "ExcludedViewController.h"
-#include "PeriodSelectController.h"
-#include "PreferencesTest.h"
-#include "UIBarButtonItem.h"
-#include "UINavigationBar.h"
-#include "UITextField.h"
+#include "preferences/CircularPickerView.h"
+#include "preferences/EditableDetailCell.h"
+#include "preferences/ExcludedPersonSelectViewController.h"
+#include "preferences/ExcludedViewController.h"
+#include "preferences/PeriodSelectController.h"
+#include "tests/preferences/PreferencesTest.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UINavigationBar.h"
+#include "toolkit/UITextField.h"
 
 namespace tollmeter::test {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "ExclusionsTest.h"
-#include "Period.h"
-#include "SettingsFile.h"
-#include "UIViewAnimation.h"
+#include "engine/Period.h"
+#include "settings/SettingsFile.h"
+#include "tests/preferences/ExclusionsTest.h"
+#include "tests/support/AccessibleTree.h"
+#include "toolkit/UIViewAnimation.h"
 
 namespace tollmeter::test {
 

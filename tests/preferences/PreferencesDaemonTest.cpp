@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "DaemonProcess.h"
-#include "EditableDetailCell.h"
-#include "PlanViewController.h"
-#include "PreferencesTest.h"
-#include "PreferencesViewController.h"
-#include "SettingsFile.h"
-#include "UIAlertView.h"
-#include "UIPickerView.h"
-#include "UITextField.h"
+#include "preferences/EditableDetailCell.h"
+#include "preferences/PlanViewController.h"
+#include "preferences/PreferencesViewController.h"
+#include "settings/SettingsFile.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/preferences/PreferencesTest.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITextField.h"
 
 namespace tollmeter::test {
 

@@ -8,12 +8,12 @@
 
 #include <ostream>
 
-#include "LaunchedAppTest.h"
-#include "QtTestPrinters.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITestSupport.h"
-#include "UIWindow.h"
+#include "tests/app/LaunchedAppTest.h"
+#include "tests/support/QtTestPrinters.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::test {
 

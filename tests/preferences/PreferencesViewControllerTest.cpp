@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "EditableDetailCell.h"
-#include "Localization.h"
-#include "PlanViewController.h"
-#include "PreferencesTest.h"
-#include "PreferencesViewController.h"
-#include "ScopedEnvironment.h"
-#include "SettingsFile.h"
-#include "TextContrast.h"
-#include "UIAlertView.h"
-#include "UIFocusSystem.h"
-#include "UILabel.h"
-#include "UIPickerView.h"
-#include "UITableViewCell.h"
-#include "UITextField.h"
-#include "UIWindow.h"
+#include "platform/Localization.h"
+#include "preferences/EditableDetailCell.h"
+#include "preferences/PlanViewController.h"
+#include "preferences/PreferencesViewController.h"
+#include "settings/SettingsFile.h"
+#include "tests/preferences/PreferencesTest.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TextContrast.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::test {
 

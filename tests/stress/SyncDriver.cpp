@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
-#include "CallHelper.h"
-#include "CallHistoryStore.h"
-#include "SettingsFile.h"
-#include "SyncCycle.h"
-#include "SystemVersion.h"
+#include "engine/CallHelper.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/SystemVersion.h"
+#include "settings/SettingsFile.h"
+#include "settings/SyncCycle.h"
 
 namespace {
 

@@ -26,12 +26,12 @@
 #include <utility>
 #include <vector>
 
-#include "CallHelper.h"
-#include "SettingsFile.h"
-#include "SettingsKeys.h"
-#include "SyncCycle.h"
-#include "SystemVersion.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/SystemVersion.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/TestDevice.h"
 
 extern char** environ;
 

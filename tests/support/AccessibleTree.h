@@ -9,10 +9,10 @@
 #include <QString>
 #include <QWidget>
 
-#include "UIAccessibility.h"
-#include "UITestSupport.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "toolkit/UIAccessibility.h"
+#include "toolkit/UITestSupport.h"
+#include "toolkit/UIView.h"
+#include "toolkit/UIWindow.h"
 
 // What a screen reader finds of the screens, through Qt's accessibility
 // layer as its AT-SPI bridge reads it, and keys as the keyboard sends them.

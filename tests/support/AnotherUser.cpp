@@ -1,4 +1,4 @@
-#include "AnotherUser.h"
+#include "tests/support/AnotherUser.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

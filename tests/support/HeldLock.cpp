@@ -1,4 +1,4 @@
-#include "HeldLock.h"
+#include "tests/support/HeldLock.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "MailStandIn.h"
+#include "tests/support/MailStandIn.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace tollmeter::test {
 

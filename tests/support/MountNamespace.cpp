@@ -1,4 +1,4 @@
-#include "MountNamespace.h"
+#include "tests/support/MountNamespace.h"
 
 #include <sqlite3.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "NestedPropertyList.h"
+#include "tests/support/NestedPropertyList.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "ScopedCatalogue.h"
+#include "tests/support/ScopedCatalogue.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 
-#include "Localization.h"
+#include "platform/Localization.h"
 
 namespace tollmeter::test {
 
@@ -47,9 +47,9 @@ ScopedCatalogue::~ScopedCatalogue() {
 
 bool ScopedCatalogue::built(const std::string& language) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(TOLLMETER_BUILD_LOCALE) / language /
-                                       "LC_MESSAGES" / "tollmeter.mo",
-                                   error);
+    return std::filesystem::exists(
+        std::filesystem::path(TOLLMETER_BUILD_LOCALE) / language / "LC_MESSAGES" / "tollmeter.mo",
+        error);
 }
 
 }  // namespace tollmeter::test

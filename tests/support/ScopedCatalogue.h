@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace tollmeter::test {
 

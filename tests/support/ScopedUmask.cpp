@@ -1,4 +1,4 @@
-#include "ScopedUmask.h"
+#include "tests/support/ScopedUmask.h"
 
 namespace tollmeter::test {
 

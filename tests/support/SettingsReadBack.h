@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "PropertyList.h"
+#include "platform/PropertyList.h"
 
 namespace tollmeter::test {
 

@@ -1,4 +1,4 @@
-#include "StoreDamage.h"
+#include "tests/support/StoreDamage.h"
 
 #include <sqlite3.h>
 
@@ -41,15 +41,17 @@ int StoreDamage::zeroMiddleLeafPage(const std::filesystem::path& db, const std::
         const std::int64_t leaves = queryValue(
             connection, "select count(*) from dbstat where name = ? and pagetype = 'leaf'", object);
         if (leaves < 3) {
-            throw std::runtime_error(object + " has too few leaf pages to damage one between others");
+            throw std::runtime_error(object +
+                                     " has too few leaf pages to damage one between others");
         }
-        page = queryValue(connection,
-                          "select pageno from dbstat where name = ?1 and pagetype = 'leaf' order by "
-                          "path limit 1 offset " +
-                              std::to_string(leaves / 2),
-                          object);
-        pageSize = queryValue(connection, "select page_size from pragma_page_size where ?1 = ?1",
-                              object);
+        page =
+            queryValue(connection,
+                       "select pageno from dbstat where name = ?1 and pagetype = 'leaf' order by "
+                       "path limit 1 offset " +
+                           std::to_string(leaves / 2),
+                       object);
+        pageSize =
+            queryValue(connection, "select page_size from pragma_page_size where ?1 = ?1", object);
     } catch (...) {
         sqlite3_close(connection);
         throw;

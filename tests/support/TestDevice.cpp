@@ -1,4 +1,4 @@
-#include "TestDevice.h"
+#include "tests/support/TestDevice.h"
 
 #include <sqlite3.h>
 #include <unicode/gregocal.h>
@@ -9,11 +9,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "AddressBook.h"
-#include "CallStoreSchema.h"
-#include "DataFolder.h"
-#include "DevicePaths.h"
-#include "SystemTimeZone.h"
+#include "engine/CallStoreSchema.h"
+#include "engine/DataFolder.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "platform/SystemTimeZone.h"
 
 namespace tollmeter::test {
 

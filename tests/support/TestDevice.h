@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AddressBookWriter.h"
-#include "CallHistoryStore.h"
+#include "platform/AddressBookWriter.h"
+#include "platform/CallHistoryStore.h"
 
 namespace tollmeter::test {
 

@@ -5,20 +5,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AccessibleTree.h"
-#include "ToolkitTest.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIBarButtonItem.h"
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UINavigationController.h"
-#include "UIPickerView.h"
-#include "UITableView.h"
-#include "UITableViewController.h"
-#include "UITextField.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewController.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIViewController.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

@@ -6,15 +6,15 @@
 #include <QAccessible>
 #include <QStringList>
 
-#include "AccessibleTree.h"
-#include "ToolkitTest.h"
-#include "UIAccessibilityElement.h"
-#include "UIAccessibleView.h"
-#include "UIFocusSystem.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UITableViewCell.h"
-#include "UIWindow.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIAccessibilityElement.h"
+#include "toolkit/UIAccessibleView.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UIImageView.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "ToolkitTest.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIDrawing.h"
-#include "UIFont.h"
-#include "UITableView.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIDrawing.h"
+#include "toolkit/UIFont.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

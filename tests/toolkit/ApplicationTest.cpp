@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "BadgeStore.h"
-#include "DelayedCall.h"
-#include "DesktopFocus.h"
-#include "LocalizedString.h"
-#include "TestDevice.h"
-#include "ToolkitTest.h"
-#include "UIApplication.h"
-#include "UIProgressHUD.h"
-#include "UIWindow.h"
+#include "platform/BadgeStore.h"
+#include "tests/support/TestDevice.h"
+#include "tests/toolkit/DesktopFocus.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/DelayedCall.h"
+#include "toolkit/LocalizedString.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIProgressHUD.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

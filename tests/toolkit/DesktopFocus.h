@@ -11,7 +11,7 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "UITestSupport.h"
+#include "toolkit/UITestSupport.h"
 
 // Moving the desktop's focus the way the window system does it, for the
 // screen tests. Only X11 (the xcb platform, under Xvfb in the test run) can

@@ -6,10 +6,10 @@
 #include <memory>
 #include <numbers>
 
-#include "CGContext.h"
-#include "ToolkitTest.h"
-#include "UIScreen.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/CGContext.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

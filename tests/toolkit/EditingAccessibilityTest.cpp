@@ -4,13 +4,13 @@
 #include <QAccessible>
 #include <QLineEdit>
 
-#include "AccessibleTree.h"
-#include "ToolkitTest.h"
-#include "UIFocusSystem.h"
-#include "UITableView.h"
-#include "UITextField.h"
-#include "UIViewHost.h"
-#include "UIWindow.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIViewHost.h"
+#include "toolkit/UIWindow.h"
 
 // The editing controls of a table's rows and the text fields in rows, as a
 // screen reader reads them and the keyboard works them.

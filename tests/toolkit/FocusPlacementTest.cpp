@@ -9,18 +9,18 @@
 #include <ostream>
 #include <string>
 
-#include "AccessibleTree.h"
-#include "ToolkitTest.h"
-#include "UIAlertView.h"
-#include "UIBarButtonItem.h"
-#include "UIButton.h"
-#include "UIFocusSystem.h"
-#include "UINavigationBar.h"
-#include "UINavigationController.h"
-#include "UITableView.h"
-#include "UITableViewCell.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UINavigationBar.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
 // Where the keyboard focus lands as screens come and go, what the window is
 // called meanwhile, and the ring that shows the focus.

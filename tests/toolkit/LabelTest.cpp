@@ -3,10 +3,10 @@
 #include <ostream>
 #include <string>
 
-#include "ToolkitTest.h"
-#include "UILabel.h"
-#include "UITableViewCell.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UITableViewCell.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

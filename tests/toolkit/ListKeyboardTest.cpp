@@ -5,12 +5,12 @@
 #include <ostream>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "ToolkitTest.h"
-#include "UIButton.h"
-#include "UIFocusSystem.h"
-#include "UITableView.h"
-#include "UIWindow.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

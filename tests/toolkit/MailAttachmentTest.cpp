@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "MailStandIn.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MailStandIn.h"
 
 namespace tollmeter {
 namespace {

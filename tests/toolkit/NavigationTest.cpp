@@ -3,15 +3,15 @@
 
 #include <QKeyEvent>
 
-#include "AccessibleTree.h"
-#include "DesktopFocus.h"
-#include "ToolkitTest.h"
-#include "UIBarButtonItem.h"
-#include "UIFocusSystem.h"
-#include "UINavigationController.h"
-#include "UIScrollView.h"
-#include "UITextField.h"
-#include "UIWindow.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/toolkit/DesktopFocus.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIBarButtonItem.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "DesktopFocus.h"
-#include "ToolkitTest.h"
-#include "UIFocusSystem.h"
-#include "UIPickerDock.h"
-#include "UIPickerView.h"
-#include "UITableView.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "tests/toolkit/DesktopFocus.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UIPickerDock.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleTree.h"
-#include "TestDevice.h"
-#include "ToolkitTest.h"
-#include "UIButton.h"
-#include "UIDatePicker.h"
-#include "UILabel.h"
-#include "UIPickerView.h"
-#include "UITableView.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/TestDevice.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIDatePicker.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIPickerView.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

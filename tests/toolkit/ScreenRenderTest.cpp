@@ -7,17 +7,17 @@
 #include <cmath>
 #include <memory>
 
-#include "ToolkitTest.h"
-#include "UIActionSheet.h"
-#include "UIAlertView.h"
-#include "UIButton.h"
-#include "UIDatePicker.h"
-#include "UINavigationController.h"
-#include "UIProgressHUD.h"
-#include "UIScreen.h"
-#include "UITableView.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIActionSheet.h"
+#include "toolkit/UIAlertView.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIDatePicker.h"
+#include "toolkit/UINavigationController.h"
+#include "toolkit/UIProgressHUD.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIViewController.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

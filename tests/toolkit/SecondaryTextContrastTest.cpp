@@ -6,12 +6,12 @@
 #include <memory>
 #include <ostream>
 
-#include "TextContrast.h"
-#include "ToolkitTest.h"
-#include "UIFocusSystem.h"
-#include "UITableView.h"
-#include "UITextField.h"
-#include "UIWindow.h"
+#include "tests/support/TextContrast.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

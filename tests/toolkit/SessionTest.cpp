@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "ToolkitTest.h"
-#include "UIApplication.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

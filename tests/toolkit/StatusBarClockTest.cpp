@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "Clock.h"
-#include "ScopedEnvironment.h"
-#include "TestDevice.h"
-#include "ToolkitTest.h"
-#include "UIWindow.h"
+#include "platform/Clock.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "ToolkitTest.h"
-#include "UIButton.h"
-#include "UIFocusSystem.h"
-#include "UITableView.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UIFocusSystem.h"
+#include "toolkit/UITableView.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

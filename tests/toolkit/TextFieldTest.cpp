@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "ToolkitTest.h"
-#include "UITextField.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UITextField.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

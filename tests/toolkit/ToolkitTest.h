@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QtTestPrinters.h"
-#include "UITestSupport.h"
+#include "tests/support/QtTestPrinters.h"
+#include "toolkit/UITestSupport.h"
 
 namespace tollmeter::ui::test {
 

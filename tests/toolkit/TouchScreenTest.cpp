@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "ToolkitTest.h"
-#include "UIScreen.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "ToolkitTest.h"
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UIScreen.h"
-#include "UIScrollView.h"
-#include "UIViewAnimation.h"
-#include "UIWindow.h"
+#include "tests/toolkit/ToolkitTest.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIScreen.h"
+#include "toolkit/UIScrollView.h"
+#include "toolkit/UIViewAnimation.h"
+#include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui::test {
 

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "BadgeCommand.h"
-#include "BadgeStore.h"
-#include "DevicePaths.h"
-#include "InitCommand.h"
-#include "TestDevice.h"
+#include "platform/BadgeStore.h"
+#include "platform/DevicePaths.h"
+#include "tests/support/TestDevice.h"
+#include "tools/BadgeCommand.h"
+#include "tools/InitCommand.h"
 
 namespace tollmeter::test {
 

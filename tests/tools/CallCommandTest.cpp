@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "CallCommand.h"
-#include "CallHelper.h"
-#include "CallHistoryStore.h"
-#include "Clock.h"
-#include "CommandRun.h"
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
-#include "InitCommand.h"
-#include "SettingsFile.h"
-#include "SyncCycle.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/Clock.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
+#include "settings/SettingsFile.h"
+#include "settings/SyncCycle.h"
+#include "tests/support/TestDevice.h"
+#include "tests/tools/CommandRun.h"
+#include "tools/CallCommand.h"
+#include "tools/InitCommand.h"
 
 namespace tollmeter::test {
 

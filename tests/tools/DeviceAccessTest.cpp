@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "AnotherUser.h"
-#include "ChildProcess.h"
-#include "DevicePaths.h"
-#include "ScopedUmask.h"
-#include "TestDevice.h"
+#include "platform/DevicePaths.h"
+#include "tests/support/AnotherUser.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScopedUmask.h"
+#include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
 

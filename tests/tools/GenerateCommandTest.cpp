@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "CallHelper.h"
-#include "Clock.h"
-#include "CommandRun.h"
-#include "DevicePaths.h"
-#include "GenerateCommand.h"
-#include "InitCommand.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
+#include "platform/Clock.h"
+#include "platform/DevicePaths.h"
+#include "tests/support/TestDevice.h"
+#include "tests/tools/CommandRun.h"
+#include "tools/GenerateCommand.h"
+#include "tools/InitCommand.h"
 
 namespace tollmeter::test {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "CallHistoryStore.h"
-#include "CommandRun.h"
-#include "HistoryCommand.h"
-#include "InitCommand.h"
-#include "TestDevice.h"
+#include "platform/CallHistoryStore.h"
+#include "tests/support/TestDevice.h"
+#include "tests/tools/CommandRun.h"
+#include "tools/HistoryCommand.h"
+#include "tools/InitCommand.h"
 
 namespace tollmeter::test {
 

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "BadgeStore.h"
-#include "CallHelper.h"
-#include "CallHistoryStore.h"
-#include "CommandRun.h"
-#include "DevicePaths.h"
-#include "DeviceRoot.h"
-#include "InitCommand.h"
-#include "PropertyList.h"
-#include "SystemVersion.h"
-#include "TestDevice.h"
+#include "engine/CallHelper.h"
+#include "platform/AddressBook.h"
+#include "platform/BadgeStore.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
+#include "platform/DeviceRoot.h"
+#include "platform/PropertyList.h"
+#include "platform/SystemVersion.h"
+#include "tests/support/TestDevice.h"
+#include "tests/tools/CommandRun.h"
+#include "tools/InitCommand.h"
 
 namespace tollmeter::test {
 

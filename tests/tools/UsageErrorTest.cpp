@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "CallHistoryStore.h"
-#include "DevicePaths.h"
-#include "TestDevice.h"
-#include "Tollphone.h"
+#include "platform/AddressBook.h"
+#include "platform/CallHistoryStore.h"
+#include "platform/DevicePaths.h"
+#include "tests/support/TestDevice.h"
+#include "tools/Tollphone.h"
 
 namespace tollmeter::test {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "AddressBook.h"
-#include "CommandRun.h"
-#include "ContactsCommand.h"
-#include "DevicePaths.h"
-#include "InitCommand.h"
-#include "TestDevice.h"
+#include "platform/AddressBook.h"
+#include "platform/DevicePaths.h"
+#include "tests/support/TestDevice.h"
+#include "tests/tools/CommandRun.h"
+#include "tools/ContactsCommand.h"
+#include "tools/InitCommand.h"
 
 namespace tollmeter::test {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestDevice.h"
+#include "tests/support/TestDevice.h"
 
 extern char** environ;
 

@@ -14,11 +14,11 @@
 #include <QString>
 #include <QTimer>
 
-#include "MFMailComposeViewController.h"
-#include "UIApplication.h"
-#include "UIApplicationDelegate.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "toolkit/MFMailComposeViewController.h"
+#include "toolkit/UIApplication.h"
+#include "toolkit/UIApplicationDelegate.h"
+#include "toolkit/UIViewController.h"
+#include "toolkit/UIWindow.h"
 
 namespace {
 
