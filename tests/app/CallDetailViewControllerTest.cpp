@@ -120,8 +120,8 @@ TEST_F(CallDetailTest, TheRuleThatDropsTheCallUnderTheExclusionsOfNow) {
     ASSERT_NE(list, nullptr);
     // Office hours excluded after the list was counted: the call of Monday
     // 16 Mar 18:00 is still listed, and its detail says it no longer counts.
-    rv->periodArray().insert(rv->periodArray().begin(),
-                             Period(DayTime(0, 9, 0), DayTime(4, 18, 30)));
+    rv->state().periodArray.insert(rv->state().periodArray.begin(),
+                                   Period(DayTime(0, 9, 0), DayTime(4, 18, 30)));
     ASSERT_TRUE(UITestSupport::tapRow(list->tableView(), 0, 0));
     UITestSupport::processEvents();
     auto* detail = dynamic_cast<CallDetailViewController*>(navigation->topViewController());
@@ -160,8 +160,8 @@ class CallDetailDropTest : public CallDetailTest, public ::testing::WithParamInt
 TEST_P(CallDetailDropTest, ExplainsTheRule) {
     const DropCase& c = GetParam();
     launch();
-    rv->excludedPersonArray() = c.entries;
-    auto detail = std::make_shared<CallDetailViewController>(rv);
+    rv->state().excludedPersonArray = c.entries;
+    auto detail = std::make_shared<CallDetailViewController>(rv->state());
     detail->setRecord(CallRecord::initWithPerson(Person(), "5550002", localTime(2026, 3, 3, 10),
                                                  c.duration, kIn));
     detail->reload();
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CallDetailTest, ANamelessContactAndACallWithoutANumber) {
     device.addContact(std::nullopt, std::nullopt, std::nullopt, {"+65 8111 0000"});
     launch();
-    auto detail = std::make_shared<CallDetailViewController>(rv);
+    auto detail = std::make_shared<CallDetailViewController>(rv->state());
     detail->setRecord(
         CallRecord::initWithPerson(Person(), "+6581110000", localTime(2026, 3, 3, 10), 30, kIn));
     detail->reload();
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CallDetailTest, RendersTheScreen) {
     launch();
-    rv->excludedPersonArray().push_back(bareEntry("+6591234567", kTuesdayMorning));
+    rv->state().excludedPersonArray.push_back(bareEntry("+6591234567", kTuesdayMorning));
     CallDetailViewController* detail = openDetail(0);
     ASSERT_NE(detail, nullptr);
     UITestSupport::processEvents();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/RootViewController.h"
+#include "display/DisplayText.h"
 #include "platform/BadgeStore.h"
 #include "platform/SqliteFailure.h"
 #include "reports/ReportViewController.h"
@@ -78,7 +79,7 @@ protected:
 TEST_F(ReadFailureScreenTest, TheMainScreenKeepsItsLastFiguresAndSaysWhy) {
     const QString shown = durationRow();
     ASSERT_EQ(shown, QStringLiteral("Call Duration | ") +
-                         RootViewController::durationText(std::int64_t{kCalls} * 60));
+                         DisplayText::durationText(std::int64_t{kCalls} * 60));
     damageStore();
     UITestSupport::enterBackground();
     UITestSupport::becomeActive();
