@@ -8,7 +8,7 @@
 #include "engine/CallCsv.h"
 #include "platform/PrivateFile.h"
 #include "reports/RecordViewController.h"
-#include "tests/app/InsightScreenTest.h"
+#include "tests/reports/InsightScreenTest.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "toolkit/UITableView.h"

@@ -13,7 +13,7 @@
 
 #include "reports/CallDetailViewController.h"
 #include "reports/RecordViewController.h"
-#include "tests/app/InsightScreenTest.h"
+#include "tests/reports/InsightScreenTest.h"
 #include "toolkit/UITableView.h"
 #include "toolkit/UIWindow.h"
 
@@ -154,14 +154,17 @@ Person bareEntry(const std::string& number, std::optional<Period> window = std::
 const Period kMondayMorning(DayTime(0, 6, 0), DayTime(0, 12, 0));
 const Period kTuesdayMorning(DayTime(1, 6, 0), DayTime(1, 12, 0));
 
-class CallDetailDropTest : public CallDetailTest, public ::testing::WithParamInterface<DropCase> {};
+// The screen alone over the state, as the call list opens it.
+using CallDetailStateTest = test::InsightStateTest;
+
+class CallDetailDropTest : public CallDetailStateTest,
+                           public ::testing::WithParamInterface<DropCase> {};
 
 // The call of 5550002 on Tuesday 3 March, 10:00, under each rule.
 TEST_P(CallDetailDropTest, ExplainsTheRule) {
     const DropCase& c = GetParam();
-    launch();
-    rv->state().excludedPersonArray = c.entries;
-    auto detail = std::make_shared<CallDetailViewController>(rv->state());
+    rv.excludedPersonArray = c.entries;
+    auto detail = std::make_shared<CallDetailViewController>(rv);
     detail->setRecord(CallRecord::initWithPerson(Person(), "5550002", localTime(2026, 3, 3, 10),
                                                  c.duration, kIn));
     detail->reload();
@@ -199,10 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("Counts | Yes, but a call of 0 s is not listed")}}),
     [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
-TEST_F(CallDetailTest, ANamelessContactAndACallWithoutANumber) {
+TEST_F(CallDetailStateTest, ANamelessContactAndACallWithoutANumber) {
     device.addContact(std::nullopt, std::nullopt, std::nullopt, {"+65 8111 0000"});
-    launch();
-    auto detail = std::make_shared<CallDetailViewController>(rv->state());
+    auto detail = std::make_shared<CallDetailViewController>(rv);
     detail->setRecord(
         CallRecord::initWithPerson(Person(), "+6581110000", localTime(2026, 3, 3, 10), 30, kIn));
     detail->reload();

@@ -15,7 +15,7 @@
 #include "reports/ForecastChartView.h"
 #include "reports/PlanComparisonViewController.h"
 #include "reports/ReportViewController.h"
-#include "tests/app/InsightScreenTest.h"
+#include "tests/reports/InsightScreenTest.h"
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/TextContrast.h"
 #include "toolkit/UIBarButtonItem.h"
