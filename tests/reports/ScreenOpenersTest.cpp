@@ -21,7 +21,7 @@
 #include "reports/PlanComparisonViewController.h"
 #include "reports/RecordViewController.h"
 #include "reports/ReportViewController.h"
-#include "tests/reports/InsightScreenTest.h"
+#include "tests/reports/InsightDevice.h"
 #include "toolkit/UINavigationController.h"
 #include "toolkit/UITableView.h"
 #include "toolkit/UITestSupport.h"
