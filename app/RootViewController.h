@@ -64,7 +64,8 @@ public:
     MeterState& state() { return m_state; }
     const MeterState& state() const { return m_state; }
 
-    // --- Called by this and other screens -----------------------------------
+    // --- Commands (the other screens reach them through the callbacks the
+    // openers hand them) ------------------------------------------------------
     // Recounts into msgCount and tmpData (sorted oldest first), both
     // directions in one read of the call store. When the store cannot be
     // read, both stay as they were and the notice says why.
@@ -164,10 +165,8 @@ public:
     void actionSheetClickedButtonAtIndex(ui::UIActionSheet* sheet, int buttonIndex) override;
 
     // Puts the notice up with why the call store could not be read (the
-    // figures shown stay those of the last count).
+    // figures shown stay those of the last count; DisplayText::readFailureText).
     void showReadFailure(const SqliteFailure& failure);
-    // That notice's message, in the owner's words.
-    static QString readFailureText(const SqliteFailure& failure);
 
 protected:
     // Puts the one notice alert up (or updates it while it is up) with a new

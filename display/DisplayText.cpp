@@ -4,6 +4,7 @@
 
 #include "engine/DurationText.h"
 #include "engine/Person.h"
+#include "platform/SqliteFailure.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/NSString.h"
 
@@ -52,6 +53,36 @@ QString DisplayText::displayName(const Person& person) {
         return tr_("UNKNOWN");
     }
     return QString::fromStdString(person.name());
+}
+
+QString DisplayText::readFailureText(const SqliteFailure& failure) {
+    QString reason;
+    switch (failure.code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            reason = tr_("The call store is locked by another program. Try again in a moment.");
+            break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            reason = tr_("The call store is damaged: its calls cannot be read.");
+            break;
+        case SQLITE_IOERR:
+            reason = tr_("The calls cannot be read from the disk.");
+            break;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            reason = tr_("The call store cannot be opened.");
+            break;
+        case SQLITE_NOMEM:
+            reason = tr_("There is not enough memory to read the calls.");
+            break;
+        default:
+            reason = ui::NSString::stringWithFormat(tr_("The calls cannot be read (%@)."),
+                                                    {QString::fromStdString(failure.message)});
+            break;
+    }
+    return reason + QStringLiteral("\n\n") + tr_("The figures shown are those of the last count.");
 }
 
 }  // namespace tollmeter

@@ -7,9 +7,11 @@
 namespace tollmeter {
 
 class Person;
+struct SqliteFailure;
 
 // The texts that several screens show the same way, in the words of the
-// current catalogue: lengths of time and the names of people. Main thread
+// current catalogue: lengths of time, the names of people, a call store that
+// cannot be read. Main thread
 // only (the catalogue is the toolkit's).
 class DisplayText {
 public:
@@ -25,6 +27,9 @@ public:
     // A person's name as the screens show it: the name, or "UNKNOWN" (looked
     // up) for the calls whose number the phone did not know.
     static QString displayName(const Person& person);
+    // Why the call store could not be read, in the owner's words, and that
+    // the figures shown are those of the last count.
+    static QString readFailureText(const SqliteFailure& failure);
 };
 
 }  // namespace tollmeter

@@ -55,17 +55,6 @@ protected:
     ui::UITableView* table = nullptr;
 };
 
-TEST(DurationTextTest, WholeMinutesAndRemainingSeconds) {
-    const std::vector<std::pair<std::int64_t, QString>> cases = {
-        {59, "0 mins 59 secs"}, {3600, "60 mins"}, {125, "2 mins 5 secs"},
-        {120, "2 mins"},        {0, "0 mins"},     {61, "1 mins 1 secs"},
-    };
-    for (const auto& [seconds, text] : cases) {
-        SCOPED_TRACE(seconds);
-        EXPECT_EQ(DisplayText::durationText(seconds), text);
-    }
-}
-
 TEST_F(MainScreenTest, SetUpGivesTheBarTheTitleAndTheTableItsShape) {
     launch();
     EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Voxtally"));
