@@ -20,7 +20,8 @@ int CallsCommand::execute(MeterContext& context, std::ostream& out, std::ostream
         call["date"] = context.dates.isoTime(record.date());
         call["direction"] = CliText::directionName(record.flags());
         call["duration_s"] = record.duration();
-        call["billed_s"] = CallHelper::calculateBillingSec(record.duration(), context.plan);
+        call["billed_s"] =
+            CallHelper::calculateBillingSec(record.duration(), context.state.billingPlan);
         call["name"] = record.person().name();
         call["number"] = record.number();
         call["contact"] = record.person().recordID() != 0
@@ -74,7 +75,7 @@ int CallsCommand::execute(MeterContext& context, std::ostream& out, std::ostream
     const bool read = context.forEachCall(
         [&](const CallRecord& record, std::int64_t) {
             const std::int64_t billed =
-                CallHelper::calculateBillingSec(record.duration(), context.plan);
+                CallHelper::calculateBillingSec(record.duration(), context.state.billingPlan);
             out << context.dates.isoTime(record.date()) << "  "
                 << (record.flags() == CallRecord::kIncoming ? "in " : "out") << "  "
                 << CliText::padded(CliText::lengthText(record.duration()), 9) << "  billed "

@@ -6,6 +6,8 @@ namespace tollmeter::cli {
 
 // calls: the counted calls of the range, oldest first, as text, JSON, JSON
 // lines or the CSV of the application's export; written as they are read.
+// By default those of the application's saved call type and contact, as
+// its call list shows them.
 class CallsCommand : public MeterCommand {
 public:
     std::string_view name() const override { return "calls"; }
@@ -14,6 +16,7 @@ public:
     }
 
 protected:
+    bool followsSavedFilters() const override { return true; }
     bool hasCallForms() const override { return true; }
     int execute(MeterContext& context, std::ostream& out, std::ostream& err) override;
 };

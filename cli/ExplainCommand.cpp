@@ -98,8 +98,9 @@ int ExplainCommand::execute(MeterContext& context, std::ostream& out, std::ostre
     bool first = true;
     for (const CallExplanation::StoredCall& call : calls) {
         const CallExplanation e =
-            CallExplanation::explain(call, context.periods, context.entries, context.plan);
-        const std::string rule = BillingPlan::ruleText(context.plan, call.duration);
+            CallExplanation::explain(call, context.state.periodArray,
+                                     context.state.excludedPersonArray, context.state.billingPlan);
+        const std::string rule = BillingPlan::ruleText(context.state.billingPlan, call.duration);
         if (context.options.json) {
             Json item;
             item["id"] = call.id;
@@ -110,8 +111,8 @@ int ExplainCommand::execute(MeterContext& context, std::ostream& out, std::ostre
                 e.inAddressBook ? CliJson::contact(e.recordID, e.contactName) : Json();
             item["duration_s"] = call.duration;
             item["billed_s"] = e.billedSeconds;
-            item["plan"] = context.plan;
-            item["label"] = CliJson::planLabel(context.plan);
+            item["plan"] = context.state.billingPlan;
+            item["label"] = CliJson::planLabel(context.state.billingPlan);
             item["rule"] = rule;
             item["counts"] = e.counts;
             item["listed"] = e.listed;
@@ -138,9 +139,9 @@ int ExplainCommand::execute(MeterContext& context, std::ostream& out, std::ostre
             << '\n'
             << "length     " << call.duration << " s\n"
             << "billed     " << e.billedSeconds << " s under plan "
-            << CliText::planText(context.plan) << ": " << rule << '\n';
+            << CliText::planText(context.state.billingPlan) << ": " << rule << '\n';
         for (const std::size_t index : e.windowMissed) {
-            const Person& entry = context.entries[index];
+            const Person& entry = context.state.excludedPersonArray[index];
             out << "passed     excluded entry " << CallExplanation::entryText(entry)
                 << ": outside its window " << entry.period()->description() << '\n';
         }

@@ -6,6 +6,7 @@
 #include "cli/CliText.h"
 #include "engine/CallCounter.h"
 #include "engine/CycleForecast.h"
+#include "settings/BillingCycle.h"
 
 namespace tollmeter::cli {
 
@@ -15,15 +16,17 @@ int ForecastCommand::execute(MeterContext& context, std::ostream& out, std::ostr
     // The billing cycle of the billing day; with a fixed start date there is
     // no cycle, and the forecast is of the application's own range (the
     // fixed date to now) and quota, as its main screen counts them.
-    const bool fixed = context.start.saveFromDate == BillingCycle::kFixedStartDate;
+    const bool fixed = context.state.saveFromDate == BillingCycle::kFixedStartDate;
     const CycleForecast::Result result =
-        fixed ? CycleForecast::forecastRange(context.start.from, context.now, context.now,
-                                             context.quota, context.personFilter(),
-                                             context.messageType, context.periods, context.entries,
-                                             context.plan)
-              : CycleForecast::forecast(context.start.cycleDay, context.now, context.quota,
-                                        context.personFilter(), context.messageType,
-                                        context.periods, context.entries, context.plan);
+        fixed ? CycleForecast::forecastRange(
+                    context.state.from.value_or(context.now), context.now, context.now,
+                    context.state.callquota, context.personFilter(), context.messageType,
+                    context.state.periodArray, context.state.excludedPersonArray,
+                    context.state.billingPlan)
+              : CycleForecast::forecast(
+                    context.state.cycleDay, context.now, context.state.callquota,
+                    context.personFilter(), context.messageType, context.state.periodArray,
+                    context.state.excludedPersonArray, context.state.billingPlan);
     if (result.status == CycleForecast::Status::CalendarFailed) {
         return fail(err, kExitFailure, "cannot make the local calendar");
     }
@@ -40,15 +43,15 @@ int ForecastCommand::execute(MeterContext& context, std::ostream& out, std::ostr
         Json json;
         json["mode"] = fixed ? "fixed_start_date" : "billing_cycle";
         json["now"] = context.dates.isoTime(result.now);
-        json["billing_day"] = fixed ? Json() : Json(context.start.cycleDay);
+        json["billing_day"] = fixed ? Json() : Json(context.state.cycleDay);
         json["cycle_start"] = context.dates.isoTime(cycle.start);
         json["cycle_end"] = context.dates.isoDate(cycle.lastDay());
         json["next_cycle_start"] = fixed ? Json() : Json(context.dates.isoTime(cycle.nextStart));
         json["days_in_cycle"] = cycle.days();
         json["day_of_cycle"] = result.dayOfCycle;
         json["elapsed_days"] = result.elapsedDays;
-        json["plan"] = context.plan;
-        json["label"] = CliJson::planLabel(context.plan);
+        json["plan"] = context.state.billingPlan;
+        json["label"] = CliJson::planLabel(context.state.billingPlan);
         json["type"] = CliJson::typeName(context.messageType);
         json["person"] = context.personJson();
         json["billed_s"] = result.billedSeconds;

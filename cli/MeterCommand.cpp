@@ -15,15 +15,15 @@
 #include "platform/OwnFile.h"
 #include "platform/SqliteDatabase.h"
 #include "platform/SqliteStatement.h"
-#include "settings/ExclusionSettings.h"
 #include "settings/SettingsFile.h"
-#include "settings/SettingsKeys.h"
 
 namespace tollmeter::cli {
 
 namespace {
 
 constexpr const char* kName = "tollmeter-cli";
+// The value of --person that counts the calls of every person.
+constexpr const char* kEveryPerson = "all";
 
 }  // namespace
 
@@ -162,54 +162,59 @@ bool MeterCommand::load(const CliOptions& options, MeterContext& context, std::o
             << DevicePaths::settingsFile().string() << ": " << settings.failure()
             << "; using the defaults\n";
     }
-    context.plan = settings.int32Value(SettingsKeys::kBillingPlan, 0);
-    context.quota = settings.int32Value(SettingsKeys::kCallQuota, 0);
-    context.periods = ExclusionSettings::loadPeriods(settings);
-    context.entries = ExclusionSettings::loadEntries(
-        settings, ExclusionSettings::Naming::FirstLastOrOrganization);
-    context.start = BillingCycle::appStart(settings, context.now);
-    context.from = from ? from->first : context.start.from;
+    context.state.load(settings);
+    context.state.loadRange(settings, context.now);
+    context.from = from ? from->first : context.state.from.value_or(context.now);
     context.to = to ? to->last : context.now;
     if (context.from > context.to) {
         return usage("the range is empty: it starts " + context.dates.isoTime(context.from) +
                      " and ends " + context.dates.isoTime(context.to));
     }
-
-    if (options.person) {
-        // The person of the store, as the contact screen lists them, that a
-        // call from the number would be counted to: for a number of the
-        // address book (in any writing) the contact's person whose numbers
-        // overlap it, otherwise the person that holds the number.
-        std::vector<Person> persons;
-        SqliteFailure failure;
-        if (!CallHelper::getUniquePerson(persons, &failure)) {
-            status = storeFailure(err, failure);
-            return false;
+    if (!options.type && followsSavedFilters()) {
+        context.messageType = context.state.messageType;
+    }
+    if (!options.person) {
+        if (followsSavedFilters()) {
+            context.person = context.state.selectedPerson;
         }
-        const std::string& number = *options.person;
-        std::optional<Person> contactCaller;
-        if (const ABRecord* record =
-                CallHelper::initAddressBook().findPersonMatchingPhoneNumber(number)) {
-            if (std::optional<std::string> name = CallHelper::contactName(*record, true)) {
-                contactCaller.emplace();
-                contactCaller->setName(std::move(*name));
-                contactCaller->setRecordID(record->recordID);
-                contactCaller->addNumber(number);
-            }
+        return true;
+    }
+    if (*options.person == kEveryPerson) {
+        return true;
+    }
+    // The person of the store, as the contact screen lists them, that a
+    // call from the number would be counted to: for a number of the
+    // address book (in any writing) the contact's person whose numbers
+    // overlap it, otherwise the person that holds the number.
+    std::vector<Person> persons;
+    SqliteFailure failure;
+    if (!CallHelper::getUniquePerson(persons, &failure)) {
+        status = storeFailure(err, failure);
+        return false;
+    }
+    const std::string& number = *options.person;
+    std::optional<Person> contactCaller;
+    if (const ABRecord* record =
+            CallHelper::initAddressBook().findPersonMatchingPhoneNumber(number)) {
+        if (std::optional<std::string> name = CallHelper::contactName(*record, true)) {
+            contactCaller.emplace();
+            contactCaller->setName(std::move(*name));
+            contactCaller->setRecordID(record->recordID);
+            contactCaller->addNumber(number);
         }
-        const auto found = std::find_if(persons.begin(), persons.end(), [&](const Person& person) {
-            return contactCaller ? contactCaller->isEqual(person) : person.containsNumber(number);
-        });
-        if (found != persons.end()) {
-            context.person = *found;
-        } else {
-            err << kName << ": warning: the call store has no calls of " << number << '\n';
-            Person bare;
-            bare.setName(number);
-            bare.setRecordID(Person::kNoRecord);
-            bare.addNumber(number);
-            context.person = std::move(bare);
-        }
+    }
+    const auto found = std::find_if(persons.begin(), persons.end(), [&](const Person& person) {
+        return contactCaller ? contactCaller->isEqual(person) : person.containsNumber(number);
+    });
+    if (found != persons.end()) {
+        context.person = *found;
+    } else {
+        err << kName << ": warning: the call store has no calls of " << number << '\n';
+        Person bare;
+        bare.setName(number);
+        bare.setRecordID(Person::kNoRecord);
+        bare.addNumber(number);
+        context.person = std::move(bare);
     }
     return true;
 }

@@ -4,8 +4,8 @@ namespace tollmeter::cli {
 
 bool MeterContext::forEachCall(const CountedCallStream::Visit& visit,
                                SqliteFailure& failure) const {
-    return CountedCallStream::forEach(messageType, from, to, personFilter(), periods, entries,
-                                      visit, &failure);
+    return CountedCallStream::forEach(messageType, from, to, personFilter(), state.periodArray,
+                                      state.excludedPersonArray, visit, &failure);
 }
 
 CliJson::Json MeterContext::personJson() const {
@@ -23,8 +23,8 @@ CliJson::Json MeterContext::queryJson() {
     CliJson::Json json;
     json["from"] = dates.isoTime(from);
     json["to"] = dates.isoTime(to);
-    json["plan"] = plan;
-    json["label"] = CliJson::planLabel(plan);
+    json["plan"] = state.billingPlan;
+    json["label"] = CliJson::planLabel(state.billingPlan);
     json["type"] = CliJson::typeName(messageType);
     json["person"] = personJson();
     return json;

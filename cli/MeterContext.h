@@ -2,34 +2,32 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "cli/CliJson.h"
 #include "cli/CliOptions.h"
 #include "cli/LocalDates.h"
 #include "engine/CountedCallStream.h"
-#include "engine/Period.h"
 #include "engine/Person.h"
 #include "engine/PlanComparison.h"
 #include "platform/Clock.h"
 #include "platform/SqliteFailure.h"
-#include "settings/BillingCycle.h"
+#include "settings/MeterState.h"
 
 namespace tollmeter::cli {
 
 // What every command of tollmeter-cli works from, loaded once per run by
-// MeterCommand: the settings as the application reads them and the range,
-// person and call type of the command line.
+// MeterCommand: the application's state as it would launch now, and the
+// range, call type and person that the run counts.
 struct MeterContext {
     CliOptions options;
     // The calendar of the run's times, in the device's zone.
     LocalDates dates;
     TimePoint now = 0;
-    std::int32_t plan = 0;
-    std::int32_t quota = 0;
-    std::vector<Period> periods;
-    std::vector<Person> entries;
-    BillingCycle::AppStart start;
+    // The settings as the application reads them at launch (its saved call
+    // type and contact filter among them) and its range to now.
+    MeterState state;
+    // What the run counts: the command line's range, call type and person,
+    // otherwise those of the application where the command follows them.
     TimePoint from = 0;
     TimePoint to = 0;
     std::int32_t messageType = PlanComparison::kBoth;

@@ -11,9 +11,9 @@
 namespace tollmeter::cli {
 
 int PlansCommand::execute(MeterContext& context, std::ostream& out, std::ostream& err) {
-    const PlanComparison::Result result =
-        PlanComparison::compare(context.from, context.to, context.personFilter(),
-                                context.messageType, context.periods, context.entries);
+    const PlanComparison::Result result = PlanComparison::compare(
+        context.from, context.to, context.personFilter(), context.messageType,
+        context.state.periodArray, context.state.excludedPersonArray);
     if (result.status != PlanComparison::Status::OK) {
         return storeFailure(err, result.failure);
     }
@@ -37,16 +37,17 @@ int PlansCommand::execute(MeterContext& context, std::ostream& out, std::ostream
     }
     out << "range     " << context.dates.isoTime(context.from) << " to "
         << context.dates.isoTime(context.to) << '\n';
-    if (!CliText::isPlan(context.plan)) {
+    if (!CliText::isPlan(context.state.billingPlan)) {
         // Such a code bills as plan 0 does, and none of the rows is it.
-        out << "plan      " << CliText::planText(context.plan) << ", billed per second\n";
+        out << "plan      " << CliText::planText(context.state.billingPlan)
+            << ", billed per second\n";
     }
     out << '\n'
         << "   " << CliText::padded("plan", 28) << CliText::padded("incoming", 12)
         << CliText::padded("outgoing", 12) << "total\n";
     for (const PlanComparison::Figures& figures : result.plans) {
         std::string marks;
-        if (figures.plan == context.plan) {
+        if (figures.plan == context.state.billingPlan) {
             marks += "  your plan";
         }
         if (std::find(cheapest.begin(), cheapest.end(), figures.plan) != cheapest.end()) {

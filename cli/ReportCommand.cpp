@@ -33,7 +33,7 @@ int ReportCommand::execute(MeterContext& context, std::ostream& out, std::ostrea
     SqliteFailure failure;
     const bool read = context.forEachCall(
         [&](const CallRecord& record, std::int64_t) {
-            monthly.add(record, context.plan);
+            monthly.add(record, context.state.billingPlan);
             if (monthly.result().months.size() > firstDates.size()) {
                 firstDates.push_back(record.date());
             }
@@ -69,7 +69,7 @@ int ReportCommand::execute(MeterContext& context, std::ostream& out, std::ostrea
     };
     out << "range     " << context.dates.isoTime(context.from) << " to "
         << context.dates.isoTime(context.to) << '\n'
-        << "plan      " << CliText::planText(context.plan) << "\n\n"
+        << "plan      " << CliText::planText(context.state.billingPlan) << "\n\n"
         << CliText::padded("month", monthWidth) << CliText::padded("incoming (count)", 20)
         << "outgoing (count)\n";
     for (const MonthlyReport::Month& month : result.months) {

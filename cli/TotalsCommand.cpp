@@ -11,8 +11,9 @@ namespace tollmeter::cli {
 int TotalsCommand::execute(MeterContext& context, std::ostream& out, std::ostream& err) {
     SqliteFailure failure;
     const std::optional<CallCounter::Totals> totals = CallHelper::countCallsFrom(
-        context.messageType, context.from, context.to, context.personFilter(), context.periods,
-        context.entries, context.plan, nullptr, &failure);
+        context.messageType, context.from, context.to, context.personFilter(),
+        context.state.periodArray, context.state.excludedPersonArray, context.state.billingPlan,
+        nullptr, &failure);
     if (!totals) {
         return storeFailure(err, failure);
     }
@@ -29,7 +30,7 @@ int TotalsCommand::execute(MeterContext& context, std::ostream& out, std::ostrea
     }
     out << "range     " << context.dates.isoTime(context.from) << " to "
         << context.dates.isoTime(context.to) << '\n'
-        << "plan      " << CliText::planText(context.plan) << '\n';
+        << "plan      " << CliText::planText(context.state.billingPlan) << '\n';
     if (context.person) {
         out << "person    " << context.person->name() << '\n';
     }

@@ -4,7 +4,9 @@
 
 namespace tollmeter::cli {
 
-// totals: the billed incoming, outgoing and total time of the range.
+// totals: the billed incoming, outgoing and total time of the range; by
+// default of the application's saved call type and contact, as its main
+// screen counts them.
 class TotalsCommand : public MeterCommand {
 public:
     std::string_view name() const override { return "totals"; }
@@ -13,6 +15,7 @@ public:
     }
 
 protected:
+    bool followsSavedFilters() const override { return true; }
     int execute(MeterContext& context, std::ostream& out, std::ostream& err) override;
 };
 
