@@ -40,10 +40,11 @@ protected:
     virtual bool hasCallForms() const { return false; }
     // --at or --id, one of them.
     virtual bool hasMoment() const { return false; }
-    // Without --type and --person, the call type and the contact filter
-    // saved by the application, where its screens apply them (the main
-    // screen's figures and its call list); otherwise both directions of
-    // every person, as the report, the charts and the plans count.
+    // True where the application applies its saved call type and contact
+    // filter (the main screen's figures and its call list): without --type
+    // or --person the command counts those. Otherwise it counts both
+    // directions of every person, as the report, the charts and the plan
+    // comparison do.
     virtual bool followsSavedFilters() const { return false; }
 
     virtual int execute(MeterContext& context, std::ostream& out, std::ostream& err) = 0;
