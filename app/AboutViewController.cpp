@@ -23,9 +23,8 @@ constexpr double kMinimumNoticeFontSize = 10;
 
 }  // namespace
 
-AboutViewController::AboutViewController(RootViewController* rv)
+AboutViewController::AboutViewController()
     : ui::UIViewController(QStringLiteral("AboutViewController")),
-      m_rv(rv),
       m_backgroundColor(ui::UIColor::groupTableViewBackgroundColor()) {}
 
 AboutViewController::~AboutViewController() = default;

@@ -15,8 +15,6 @@ class UITableView;
 
 namespace tollmeter {
 
-class RootViewController;
-
 // The about screen: the version, a feedback mail and the product's web page.
 // The addresses and the owner notice are settings of the build. Main thread
 // only.
@@ -28,14 +26,13 @@ public:
     static constexpr int kVersionSection = 0;
     static constexpr int kFeedbackSection = 1;
 
-    explicit AboutViewController(RootViewController* rv);
+    AboutViewController();
     ~AboutViewController() override;
 
     // The screen's background (the main screen gives it the grouped-table
     // background); kept for a view that is loaded later.
     void setBackgroundColor(const ui::UIColor& color);
 
-    RootViewController* rv() const { return m_rv; }
     ui::UITableView* tableView() const { return m_tableView.get(); }
 
     // The texts of the build settings.
@@ -67,7 +64,6 @@ public:
                                  const ui::NSIndexPath& indexPath) override;
 
 private:
-    RootViewController* m_rv;
     ui::UIColor m_backgroundColor;
     std::shared_ptr<ui::UITableView> m_tableView;
 };

@@ -1,14 +1,10 @@
 #include "app/DateViewController.h"
 
 #include <memory>
+#include <utility>
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include "app/RootViewController.h"
+#include "display/MediumDateFormat.h"
 #include "engine/LocalDay.h"
-#include "platform/DeviceLocale.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIBarButtonItem.h"
 #include "toolkit/UIColor.h"
@@ -25,7 +21,6 @@ namespace {
 
 constexpr int kFromRow = 0;
 constexpr int kToRow = 1;
-constexpr double kMillisPerSecond = 1000.0;
 
 // The picked day of `time` in local time: its first instant, and its last
 // second, the one before the next day starts (LocalDay), whatever the day's
@@ -51,15 +46,17 @@ std::shared_ptr<ui::UILabel> makeLabel(const ui::CGRect& frame, const QString& t
 
 }  // namespace
 
-DateViewController::DateViewController(RootViewController* rv)
+DateViewController::DateViewController(MeterState& rv, std::function<void()> rangeChanged)
     : ui::UIViewController(QStringLiteral("DateViewController")),
       m_rv(rv),
-      m_dateFormatter(&DateViewController::mediumDateText) {}
+      m_rangeChanged(std::move(rangeChanged)),
+      m_dateFormatter(&MediumDateFormat::mediumDateText) {}
 
 DateViewController::~DateViewController() = default;
 
 void DateViewController::setDateFormatter(DateFormatter formatter) {
-    m_dateFormatter = formatter ? std::move(formatter) : DateFormatter(&mediumDateText);
+    m_dateFormatter =
+        formatter ? std::move(formatter) : DateFormatter(&MediumDateFormat::mediumDateText);
     if (m_tableView) {
         m_tableView->reloadData();
     }
@@ -68,17 +65,6 @@ void DateViewController::setDateFormatter(DateFormatter formatter) {
 void DateViewController::setDates(std::optional<TimePoint> from, std::optional<TimePoint> to) {
     m_from = from;
     m_to = to;
-}
-
-QString DateViewController::mediumDateText(TimePoint time) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, DeviceLocale::dates()));
-    if (!format) {
-        return {};
-    }
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(time) * kMillisPerSecond, text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 void DateViewController::loadView() {
@@ -117,11 +103,10 @@ void DateViewController::viewWillAppear(bool animated) {
 }
 
 void DateViewController::save() {
-    if (m_rv != nullptr) {
-        m_rv->setFromDate(m_from);
-        m_rv->setToDate(m_to);
-        m_rv->refreshFilterTable();
-        m_rv->updateMessageCount();
+    m_rv.from = m_from;
+    m_rv.to = m_to;
+    if (m_rangeChanged) {
+        m_rangeChanged();
     }
     if (ui::UINavigationController* navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);

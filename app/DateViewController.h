@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/Clock.h"
+#include "settings/MeterState.h"
 #include "toolkit/UITableViewDataSource.h"
 #include "toolkit/UITableViewDelegate.h"
 #include "toolkit/UIViewController.h"
@@ -18,11 +19,9 @@ class UITableView;
 
 namespace tollmeter {
 
-class RootViewController;
-
 // The date range screen: a grouped table with the rows "From" and "To" over
 // a date picker that edits the selected row's day. It works on its own copy
-// of the two dates and hands them to the main screen only on Done. Main
+// of the two dates and hands them to the shared state only on Done. Main
 // thread only.
 class DateViewController : public ui::UIViewController,
                            public ui::UITableViewDataSource,
@@ -31,26 +30,24 @@ public:
     // Turns a point in time into the text a row shows.
     using DateFormatter = std::function<QString(TimePoint)>;
 
-    explicit DateViewController(RootViewController* rv);
+    // `rangeChanged` is the main screen's redraw and recount after Done.
+    DateViewController(MeterState& rv, std::function<void()> rangeChanged);
     ~DateViewController() override;
 
-    // The formatter of the dates in the rows; by default mediumDateText.
+    // The formatter of the dates in the rows; by default
+    // MediumDateFormat::mediumDateText.
     void setDateFormatter(DateFormatter formatter);
     // The working range, handed over by the main screen before each push.
     void setDates(std::optional<TimePoint> from, std::optional<TimePoint> to);
 
-    // A point in time as the current locale's medium date (no time), in the
-    // process's time zone: "Mar 5, 2026" in English.
-    static QString mediumDateText(TimePoint time);
-
     const std::optional<TimePoint>& from() const { return m_from; }
     const std::optional<TimePoint>& to() const { return m_to; }
-    RootViewController* rv() const { return m_rv; }
+    MeterState& rv() const { return m_rv; }
     ui::UITableView* tableView() const { return m_tableView.get(); }
     ui::UIDatePicker* datePicker() const { return m_datePicker.get(); }
 
-    // Done: hands the range to the main screen, which reloads and recounts,
-    // and closes the screen.
+    // Done: hands the range to the shared state, has the main screen reload
+    // and recount, and closes the screen.
     void save();
     // Cancel: closes the screen; the main screen keeps its range.
     void cancel();
@@ -77,7 +74,8 @@ private:
     void preparePicker();
     void selectRow(int row);
 
-    RootViewController* m_rv;
+    MeterState& m_rv;
+    std::function<void()> m_rangeChanged;
     std::optional<TimePoint> m_from;
     std::optional<TimePoint> m_to;
     DateFormatter m_dateFormatter;

@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 
-#include "app/RootViewController.h"
+#include "display/DisplayText.h"
 #include "engine/Person.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIColor.h"
@@ -24,9 +25,11 @@ QString fromUtf8(const std::string& text) {
 
 }  // namespace
 
-PersonSelectViewController::PersonSelectViewController(RootViewController* rv)
+PersonSelectViewController::PersonSelectViewController(MeterState& rv,
+                                                       std::function<void()> personChanged)
     : ui::UITableViewController(ui::UITableViewStyle::Plain, QStringLiteral("PersonSelectView")),
-      m_rv(rv) {}
+      m_rv(rv),
+      m_personChanged(std::move(personChanged)) {}
 
 PersonSelectViewController::~PersonSelectViewController() = default;
 
@@ -45,7 +48,7 @@ int PersonSelectViewController::numberOfSectionsInTableView(ui::UITableView*) {
 }
 
 int PersonSelectViewController::numberOfRowsInSection(ui::UITableView*, int) {
-    const std::size_t people = m_rv != nullptr ? m_rv->personArray().size() : 0;
+    const std::size_t people = m_rv.personArray.size();
     return static_cast<int>(people) + 1;
 }
 
@@ -60,12 +63,12 @@ std::shared_ptr<ui::UITableViewCell> PersonSelectViewController::cellForRowAtInd
     cell->setBackgroundColor(ui::UIColor::whiteColor());
     cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
 
-    if (indexPath.row == kAllRow || m_rv == nullptr) {
+    if (indexPath.row == kAllRow) {
         cell->textLabel()->setText(ui::tr_("All"));
         cell->detailTextLabel()->setText(QString());
         return cell;
     }
-    const auto& people = m_rv->personArray();
+    const auto& people = m_rv.personArray;
     const auto index = static_cast<std::size_t>(indexPath.row - 1);
     if (index >= people.size()) {
         cell->textLabel()->setText(QString());
@@ -73,7 +76,7 @@ std::shared_ptr<ui::UITableViewCell> PersonSelectViewController::cellForRowAtInd
         return cell;
     }
     const Person& person = people[index];
-    cell->textLabel()->setText(RootViewController::displayName(person));
+    cell->textLabel()->setText(DisplayText::displayName(person));
     // A number outside the address book is its own name: no second line.
     cell->detailTextLabel()->setText(
         person.recordID() == Person::kNoRecord ? QString() : fromUtf8(person.getFirstNumber()));
@@ -82,21 +85,19 @@ std::shared_ptr<ui::UITableViewCell> PersonSelectViewController::cellForRowAtInd
 
 void PersonSelectViewController::didSelectRowAtIndexPath(ui::UITableView*,
                                                          const ui::NSIndexPath& indexPath) {
-    if (m_rv == nullptr) {
-        return;
-    }
-    const auto& people = m_rv->personArray();
+    const auto& people = m_rv.personArray;
     if (indexPath.row == kAllRow) {
-        m_rv->setSelectedPerson(std::nullopt);
+        m_rv.selectedPerson.reset();
     } else {
         const auto index = static_cast<std::size_t>(indexPath.row - 1);
         if (index >= people.size()) {
             return;
         }
-        m_rv->setSelectedPerson(people[index]);
+        m_rv.selectedPerson = people[index];
     }
-    m_rv->refreshFilterTable();
-    m_rv->updateMessageCount();
+    if (m_personChanged) {
+        m_personChanged();
+    }
     if (ui::UINavigationController* navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);
     }

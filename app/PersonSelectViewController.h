@@ -1,22 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "settings/MeterState.h"
 #include "toolkit/UITableViewController.h"
 
 namespace tollmeter {
 
-class RootViewController;
-
-// The contact filter screen: "All" and then every entry of the main screen's
-// personArray (read fresh each time, never copied). One tap chooses, makes
-// the main screen recount and closes the screen. Main thread only.
+// The contact filter screen: "All" and then every entry of the shared
+// state's personArray (read fresh each time, never copied). One tap chooses,
+// makes the main screen recount and closes the screen. Main thread only.
 class PersonSelectViewController : public ui::UITableViewController {
 public:
-    explicit PersonSelectViewController(RootViewController* rv);
+    // `personChanged` is the main screen's redraw and recount after a choice.
+    PersonSelectViewController(MeterState& rv, std::function<void()> personChanged);
     ~PersonSelectViewController() override;
 
-    RootViewController* rv() const { return m_rv; }
+    MeterState& rv() const { return m_rv; }
 
     // --- UIViewController ----------------------------------------------------
     void viewDidLoad() override;
@@ -31,7 +32,8 @@ public:
                                  const ui::NSIndexPath& indexPath) override;
 
 private:
-    RootViewController* m_rv;
+    MeterState& m_rv;
+    std::function<void()> m_personChanged;
 };
 
 }  // namespace tollmeter

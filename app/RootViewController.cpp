@@ -4,18 +4,14 @@
 #include <limits>
 #include <string>
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "app/AboutViewController.h"
 #include "app/DateSelectCustomCell.h"
 #include "app/DateViewController.h"
 #include "app/PersonSelectViewController.h"
+#include "display/DisplayText.h"
 #include "engine/CallCounter.h"
 #include "engine/CallHelper.h"
 #include "platform/AddressBook.h"
-#include "platform/DeviceLocale.h"
 #include "platform/DevicePaths.h"
 #include "platform/SystemLog.h"
 #include "preferences/ExcludedViewController.h"
@@ -26,8 +22,6 @@
 #include "reports/RecordViewController.h"
 #include "reports/ReportViewController.h"
 #include "settings/BillingCycle.h"
-#include "settings/ExclusionSettings.h"
-#include "settings/SavedState.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SyncCycle.h"
@@ -64,7 +58,6 @@ constexpr int kExclusionsRow = 2;
 constexpr int kDurationRow = 0;
 
 constexpr std::int32_t kBadgeOff = 3;
-constexpr double kMillisPerSecond = 1000.0;
 // The wait between the progress display and the work it stands for.
 constexpr double kSheetDelay = 0.1;
 
@@ -73,19 +66,6 @@ const QString kPlainCellIdentifier = QStringLiteral("Cell");
 
 QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Absent or "0": both directions; "1": incoming; any other value, also one
-// that is not a text: outgoing.
-std::int32_t decodeMessageType(const SettingsFile& settings) {
-    if (!settings.contains(SettingsKeys::kMessageType)) {
-        return 0;
-    }
-    const auto text = settings.textValue(SettingsKeys::kMessageType);
-    if (text && *text == "0") {
-        return 0;
-    }
-    return text && *text == "1" ? 1 : 2;
 }
 
 // A caption (left, bold) or its value (right) in a row of sections 1 and 2;
@@ -157,39 +137,12 @@ void RootViewController::setUpComponents() {
         SystemLog::log("cannot read the settings file " + DevicePaths::settingsFile().string() +
                        ": " + settings.failure() + "; the defaults apply and none are saved");
     }
-    const auto nearest = settings.textValue(SettingsKeys::kNearestMin);
-    m_nearestMin = !settings.contains(SettingsKeys::kNearestMin) ||
-                   (nearest && *nearest == SettingsKeys::kYes);
-    m_messageType = decodeMessageType(settings);
-    m_billingPlan = settings.int32Value(SettingsKeys::kBillingPlan, 0);
-    m_periodArray = ExclusionSettings::loadPeriods(settings);
     AddressBook& book = CallHelper::initAddressBook();
-    m_excludedPersonArray = ExclusionSettings::loadEntries(
-        settings, book, ExclusionSettings::Naming::FirstLastOrOrganization);
-    m_badgeType = settings.int32Value(SettingsKeys::kBadgeType, 0);
-    m_callquota = settings.int32Value(SettingsKeys::kCallQuota, 0);
+    m_state.load(settings, book);
 
-    m_dateFormatter.reset(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, DeviceLocale::dates()));
+    m_dates.reload();
 
     rebuildPersonArray();
-
-    m_selectedPerson.reset();
-    if (const auto number = settings.textValue(SettingsKeys::kLastRecordNumber)) {
-        Person person;
-        person.addNumber(*number);
-        if (const ABRecord* record = book.findPersonMatchingPhoneNumber(*number)) {
-            if (auto name = CallHelper::contactName(*record, false)) {
-                person.setRecordID(record->recordID);
-                person.setName(std::move(*name));
-                m_selectedPerson = std::move(person);
-            }
-        } else {
-            person.setRecordID(Person::kNoRecord);
-            person.setName(*number);
-            m_selectedPerson = std::move(person);
-        }
-    }
 }
 
 void RootViewController::loadView() {
@@ -232,12 +185,7 @@ void RootViewController::loadUpContent() {
     updateMessageCount();
     refreshFilterTable();
 
-    const SettingsFile settings = SettingsFile::load();
-    const BillingCycle::AppStart start = BillingCycle::appStart(settings, now);
-    m_from = start.from;
-    m_saveFromDate = start.saveFromDate;
-    m_cycleDay = start.cycleDay;
-    m_to = now;
+    m_state.loadRange(SettingsFile::load(), now);
 
     refreshFilterTable();
     updateMessageCount();
@@ -245,57 +193,38 @@ void RootViewController::loadUpContent() {
 
 void RootViewController::saveLastDate() {
     ui::UIApplication* application = ui::UIApplication::sharedApplication();
-    if (m_badgeType == kBadgeOff) {
+    if (m_state.badgeType == kBadgeOff) {
         application->setApplicationIconBadgeNumber(0);
     } else {
-        const std::optional<TimePoint> start =
-            m_saveFromDate == BillingCycle::kFixedStartDate
-                ? m_from
-                : std::optional<TimePoint>(BillingCycle::cycleStart(m_cycleDay, Clock::now()));
         const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
-            start, m_periodArray, m_excludedPersonArray, m_billingPlan, m_badgeType, m_callquota);
+            m_state.badgeFrom(Clock::now()), m_state.periodArray, m_state.excludedPersonArray,
+            m_state.billingPlan, m_state.badgeType, m_state.callquota);
         // A figure of a part of the calls would be a wrong badge: without a
         // count the badge set last stays.
         if (seconds) {
             application->setApplicationIconBadgeNumber(0);
-            const std::int64_t badge = CallHelper::badgeNumber(*seconds, m_badgeType);
+            const std::int64_t badge = CallHelper::badgeNumber(*seconds, m_state.badgeType);
             application->setApplicationIconBadgeNumber(static_cast<int>(
                 std::clamp<std::int64_t>(badge, 0, std::numeric_limits<int>::max())));
         }
     }
 
-    SavedState state;
-    state.callQuota = m_callquota;
-    state.saveFromDate = m_saveFromDate;
-    state.from = static_cast<double>(m_from.value_or(0));
-    state.cycleDay = m_cycleDay;
-    state.badgeType = m_badgeType;
-    state.messageType = m_messageType;
-    if (m_selectedPerson) {
-        state.selectedPersonNumber = m_selectedPerson->getFirstNumber();
-    }
-    state.billingPlan = m_billingPlan;
-    state.excludedEntries = m_excludedPersonArray;
-    state.excludedPeriods = m_periodArray;
-    state.nearestMin = m_nearestMin;
-
     SettingsFile settings = SettingsFile::load();
-    state.store(settings);
+    m_state.store(settings);
     settings.save();
 }
 
 // --- Counting and the table ------------------------------------------------------
 
 void RootViewController::updateMessageCount() {
-    const Person* person = m_selectedPerson ? &*m_selectedPerson : nullptr;
     // Counted into a list of its own, the size of the last one: a failed
     // read leaves the shown list as it was.
     std::vector<CallRecord> records;
     records.reserve(m_tmpData.size());
     SqliteFailure failure;
-    const std::optional<CallCounter::Totals> totals =
-        CallHelper::countCallsFrom(m_messageType, m_from, m_to, person, m_periodArray,
-                                   m_excludedPersonArray, m_billingPlan, &records, &failure);
+    const std::optional<CallCounter::Totals> totals = CallHelper::countCallsFrom(
+        m_state.messageType, m_state.from, m_state.to, m_state.personFilter(), m_state.periodArray,
+        m_state.excludedPersonArray, m_state.billingPlan, &records, &failure);
     if (!totals) {
         // The figures and the call list stay those of the last count.
         showReadFailure(failure);
@@ -318,66 +247,19 @@ void RootViewController::publishRecords(std::vector<CallRecord> records) {
 }
 
 void RootViewController::showReadFailure(const SqliteFailure& failure) {
-    showNotice(tr_("ERROR!"), readFailureText(failure));
+    showNotice(tr_("ERROR!"), DisplayText::readFailureText(failure));
     m_noticeShowsReadFailure = true;
 }
 
-QString RootViewController::readFailureText(const SqliteFailure& failure) {
-    QString reason;
-    switch (failure.code & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            reason = tr_("The call store is locked by another program. Try again in a moment.");
-            break;
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            reason = tr_("The call store is damaged: its calls cannot be read.");
-            break;
-        case SQLITE_IOERR:
-            reason = tr_("The calls cannot be read from the disk.");
-            break;
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-            reason = tr_("The call store cannot be opened.");
-            break;
-        case SQLITE_NOMEM:
-            reason = tr_("There is not enough memory to read the calls.");
-            break;
-        default:
-            reason = ui::NSString::stringWithFormat(tr_("The calls cannot be read (%@)."),
-                                                    {QString::fromStdString(failure.message)});
-            break;
-    }
-    return reason + QStringLiteral("\n\n") + tr_("The figures shown are those of the last count.");
+void RootViewController::filtersChanged() {
+    refreshFilterTable();
+    updateMessageCount();
 }
 
 void RootViewController::refreshFilterTable() {
     if (m_filterTableView) {
         m_filterTableView->reloadData();
     }
-}
-
-QString RootViewController::durationText(std::int64_t seconds) {
-    const std::int64_t minutes = seconds / 60;
-    const std::int64_t rest = seconds % 60;
-    if (rest > 0) {
-        return QStringLiteral("%1 %2 %3 %4")
-            .arg(minutes)
-            .arg(tr_("mins"))
-            .arg(rest)
-            .arg(tr_("secs"));
-    }
-    return QStringLiteral("%1 %2").arg(minutes).arg(tr_("mins"));
-}
-
-QString RootViewController::formatDate(TimePoint time) const {
-    if (!m_dateFormatter) {
-        return DateViewController::mediumDateText(time);
-    }
-    icu::UnicodeString text;
-    m_dateFormatter->format(static_cast<UDate>(time) * kMillisPerSecond, text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 int RootViewController::numberOfSectionsInTableView(ui::UITableView*) {
@@ -406,8 +288,8 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
         if (!cell) {
             cell = std::make_shared<DateSelectCustomCell>();
         }
-        cell->fromDateString()->setText(m_from ? formatDate(*m_from) : QString());
-        cell->toDateString()->setText(m_to ? formatDate(*m_to) : QString());
+        cell->fromDateString()->setText(m_state.from ? m_dates.text(*m_state.from) : QString());
+        cell->toDateString()->setText(m_state.to ? m_dates.text(*m_state.to) : QString());
         return cell;
     }
 
@@ -429,20 +311,21 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
         switch (indexPath.row) {
             case kCallTypeRow:
                 left = tr_("Call Type");
-                right = m_messageType == 0   ? tr_("Both")
-                        : m_messageType == 1 ? tr_("Incoming")
-                                             : tr_("Outgoing");
+                right = m_state.messageType == 0   ? tr_("Both")
+                        : m_state.messageType == 1 ? tr_("Incoming")
+                                                   : tr_("Outgoing");
                 break;
             case kPersonRow:
                 left = tr_("Person");
-                right = m_selectedPerson ? displayName(*m_selectedPerson) : tr_("All");
+                right = m_state.selectedPerson ? DisplayText::displayName(*m_state.selectedPerson)
+                                               : tr_("All");
                 break;
             default:
                 left = tr_("Exclusions");
-                if (!m_periodArray.empty()) {
-                    right = fromUtf8(m_periodArray.front().description());
-                } else if (!m_excludedPersonArray.empty()) {
-                    right = fromUtf8(m_excludedPersonArray.front().name());
+                if (!m_state.periodArray.empty()) {
+                    right = fromUtf8(m_state.periodArray.front().description());
+                } else if (!m_state.excludedPersonArray.empty()) {
+                    right = fromUtf8(m_state.excludedPersonArray.front().name());
                 } else {
                     right = tr_("None");
                 }
@@ -450,15 +333,15 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
         }
     } else if (indexPath.row == kDurationRow) {
         left = tr_("Call Duration");
-        right = durationText(m_msgCount);
+        right = DisplayText::durationText(m_msgCount);
     } else {
         left = tr_("Duration Left");
-        if (m_callquota <= 0) {
+        if (m_state.callquota <= 0) {
             right = QStringLiteral("-");
         } else {
             const std::int64_t left_seconds =
-                std::max<std::int64_t>(0, std::int64_t{m_callquota} * 60 - m_msgCount);
-            right = durationText(left_seconds);
+                std::max<std::int64_t>(0, std::int64_t{m_state.callquota} * 60 - m_msgCount);
+            right = DisplayText::durationText(left_seconds);
         }
         cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
         cell->setSelectionStyle(ui::UITableViewCellSelectionStyle::None);
@@ -543,7 +426,7 @@ void RootViewController::actionSheetClickedButtonAtIndex(ui::UIActionSheet*, int
     if (buttonIndex < 0 || buttonIndex > 2) {
         return;
     }
-    m_messageType = buttonIndex;
+    m_state.messageType = buttonIndex;
     refreshFilterTable();
     updateMessageCount();
 }
@@ -563,23 +446,25 @@ void pushOnto(ui::UINavigationController* navigation,
 
 void RootViewController::datePickView() {
     if (!m_dvController) {
-        m_dvController = std::make_shared<DateViewController>(this);
-        m_dvController->setDateFormatter([this](TimePoint time) { return formatDate(time); });
+        m_dvController =
+            std::make_shared<DateViewController>(m_state, [this] { filtersChanged(); });
+        m_dvController->setDateFormatter([this](TimePoint time) { return m_dates.text(time); });
     }
-    m_dvController->setDates(m_from, m_to);
+    m_dvController->setDates(m_state.from, m_state.to);
     pushOnto(navigationController(), m_dvController);
 }
 
 void RootViewController::showPersonSelectView() {
     if (!m_psController) {
-        m_psController = std::make_shared<PersonSelectViewController>(this);
+        m_psController =
+            std::make_shared<PersonSelectViewController>(m_state, [this] { filtersChanged(); });
     }
     pushOnto(navigationController(), m_psController);
 }
 
 void RootViewController::showExcludedView() {
     if (!m_evController) {
-        m_evController = std::make_shared<ExcludedViewController>(this);
+        m_evController = std::make_shared<ExcludedViewController>(m_state);
     }
     // It always opens out of editing mode.
     m_evController->leaveEditAction();
@@ -588,20 +473,22 @@ void RootViewController::showExcludedView() {
 
 void RootViewController::showPreferencesView() {
     if (!m_pvController) {
-        m_pvController = std::make_shared<PreferencesViewController>(this);
+        m_pvController =
+            std::make_shared<PreferencesViewController>(m_state, [this] { confirmClearDB(); });
         m_pvController->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
     }
     // Its view is loaded before it is told the current values.
     m_pvController->view();
     m_pvController->hideSelection();
-    m_pvController->setSelectionDay(m_saveFromDate == BillingCycle::kCycleMode ? m_cycleDay : 0);
-    m_pvController->setBadgeType(m_badgeType);
+    m_pvController->setSelectionDay(
+        m_state.saveFromDate == BillingCycle::kCycleMode ? m_state.cycleDay : 0);
+    m_pvController->setBadgeType(m_state.badgeType);
     pushOnto(navigationController(), m_pvController);
 }
 
 void RootViewController::showAboutView() {
     if (!m_aboutController) {
-        m_aboutController = std::make_shared<AboutViewController>(this);
+        m_aboutController = std::make_shared<AboutViewController>();
         m_aboutController->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
     }
     pushOnto(navigationController(), m_aboutController);
@@ -653,23 +540,25 @@ void RootViewController::generateReport() {
     m_reportPending = false;
     std::vector<CallRecord> records;
     SqliteFailure failure;
-    if (!CallHelper::countCallsFrom(0, m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray,
-                                    m_billingPlan, &records, &failure)) {
+    if (!CallHelper::countCallsFrom(0, m_state.from, m_state.to, nullptr, m_state.periodArray,
+                                    m_state.excludedPersonArray, m_state.billingPlan, &records,
+                                    &failure)) {
         // No report of a part of the calls: the screen stays as it was.
         killHUD();
         showReadFailure(failure);
         return;
     }
     if (!m_rvController) {
-        m_rvController = std::make_shared<ReportViewController>();
+        m_rvController = std::make_shared<ReportViewController>(
+            m_state, [this](const SqliteFailure& why) { showReadFailure(why); });
     } else {
         m_rvController->removeRows();
     }
     m_rvController->view()->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
-    m_rvController->setFrom(m_from);
-    m_rvController->setTo(m_to);
+    m_rvController->setFrom(m_state.from);
+    m_rvController->setTo(m_state.to);
     sortRecords(records);
-    m_rvController->initWithData(records, 0, m_billingPlan);
+    m_rvController->initWithData(records, 0, m_state.billingPlan);
     records = {};
 
     killHUD();
@@ -682,12 +571,12 @@ void RootViewController::generateReport() {
 void RootViewController::showDetails() {
     sortRecords(m_tmpData);
     if (!m_recordController) {
-        m_recordController = std::make_shared<RecordViewController>(&m_tmpData);
+        m_recordController = std::make_shared<RecordViewController>(&m_tmpData, m_state);
     }
     m_recordController->setData(&m_tmpData);
-    m_recordController->setTitle1(m_messageType == 1   ? tr_("Incoming")
-                                  : m_messageType == 2 ? tr_("Outgoing")
-                                                       : tr_("Details"));
+    m_recordController->setTitle1(m_state.messageType == 1   ? tr_("Incoming")
+                                  : m_state.messageType == 2 ? tr_("Outgoing")
+                                                             : tr_("Details"));
     pushOnto(navigationController(), m_recordController);
 }
 
@@ -704,25 +593,26 @@ void RootViewController::generateChart() {
     std::optional<CallCounter::Totals> totals;
     QString kind;
     bool grouped = false;
-    if (m_messageType == 1) {
-        grouped =
-            CallHelper::countIncomingGroupFrom(m_from, m_to, persons, counts, m_periodArray,
-                                               m_excludedPersonArray, m_billingPlan, &failure);
+    if (m_state.messageType == 1) {
+        grouped = CallHelper::countIncomingGroupFrom(
+            m_state.from, m_state.to, persons, counts, m_state.periodArray,
+            m_state.excludedPersonArray, m_state.billingPlan, &failure);
         kind = tr_("Received Calls");
-    } else if (m_messageType == 2) {
-        grouped =
-            CallHelper::countOutgoingGroupFrom(m_from, m_to, persons, counts, m_periodArray,
-                                               m_excludedPersonArray, m_billingPlan, &failure);
+    } else if (m_state.messageType == 2) {
+        grouped = CallHelper::countOutgoingGroupFrom(
+            m_state.from, m_state.to, persons, counts, m_state.periodArray,
+            m_state.excludedPersonArray, m_state.billingPlan, &failure);
         kind = tr_("Sent Calls");
     } else {
-        grouped = CallHelper::countGroupFrom(m_from, m_to, persons, counts, m_periodArray,
-                                             m_excludedPersonArray, m_billingPlan, &failure);
+        grouped = CallHelper::countGroupFrom(m_state.from, m_state.to, persons, counts,
+                                             m_state.periodArray, m_state.excludedPersonArray,
+                                             m_state.billingPlan, &failure);
         kind = tr_("All Calls");
     }
     if (grouped) {
-        totals =
-            CallHelper::countCallsFrom(m_messageType, m_from, m_to, nullptr, m_periodArray,
-                                       m_excludedPersonArray, m_billingPlan, &records, &failure);
+        totals = CallHelper::countCallsFrom(m_state.messageType, m_state.from, m_state.to, nullptr,
+                                            m_state.periodArray, m_state.excludedPersonArray,
+                                            m_state.billingPlan, &records, &failure);
     }
     if (!totals) {
         killHUD();
@@ -744,10 +634,11 @@ void RootViewController::generateChart() {
 
     const auto contacts = std::count_if(m_cArray.begin(), m_cArray.end(),
                                         [](std::int64_t seconds) { return seconds > 0; });
-    const QString title = QStringLiteral("%1\n%2 : %3\n%4 : %5\n%6 : %7")
-                              .arg(kind, tr_("From"), m_from ? formatDate(*m_from) : QString(),
-                                   tr_("To"), m_to ? formatDate(*m_to) : QString(),
-                                   tr_("count", "Num"), QString::number(contacts));
+    const QString title =
+        QStringLiteral("%1\n%2 : %3\n%4 : %5\n%6 : %7")
+            .arg(kind, tr_("From"), m_state.from ? m_dates.text(*m_state.from) : QString(),
+                 tr_("To"), m_state.to ? m_dates.text(*m_state.to) : QString(), tr_("count", "Num"),
+                 QString::number(contacts));
 
     auto chart =
         std::make_shared<FullPieView>(m_cArray, m_pArray, ui::CGRect{50, 50, 180, 180}, m_max);
@@ -834,7 +725,7 @@ void RootViewController::clearDB() {
         }
     }
     showNotice(tr_("Clear DB"), tr_("Clear DB is successful"));
-    m_selectedPerson.reset();
+    m_state.selectedPerson.reset();
     refreshFilterTable();
     saveLastDate();
     showNotice(kTitle, tr_("Resyncing with default recent call history database"));
@@ -862,7 +753,7 @@ void RootViewController::rebuildPersonArray() {
         return;
     }
     m_personArrayMark = callStoreMark();
-    m_personArray = std::move(persons);
+    m_state.personArray = std::move(persons);
     if (m_psController && m_psController->isViewLoaded()) {
         m_psController->tableView()->reloadData();
     }
@@ -872,14 +763,6 @@ void RootViewController::rebuildPersonArrayIfCallsCopied() {
     if (callStoreMark() != m_personArrayMark) {
         rebuildPersonArray();
     }
-}
-
-QString RootViewController::displayName(const Person& person) {
-    static const std::string kUnknown = "UNKNOWN";
-    if (person.recordID() == Person::kNoRecord && person.name() == kUnknown) {
-        return tr_("UNKNOWN");
-    }
-    return fromUtf8(person.name());
 }
 
 }  // namespace tollmeter

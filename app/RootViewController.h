@@ -6,22 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/uversion.h>
-
+#include "display/MediumDateFormat.h"
 #include "engine/CallRecord.h"
-#include "engine/Period.h"
 #include "engine/Person.h"
 #include "platform/Clock.h"
 #include "platform/SqliteFailure.h"
+#include "settings/MeterState.h"
 #include "toolkit/UIActionSheetDelegate.h"
 #include "toolkit/UIAlertViewDelegate.h"
 #include "toolkit/UITableViewDataSource.h"
 #include "toolkit/UITableViewDelegate.h"
 #include "toolkit/UIViewController.h"
-
-U_NAMESPACE_BEGIN
-class DateFormat;
-U_NAMESPACE_END
 
 namespace tollmeter::ui {
 class UIActionSheet;
@@ -42,9 +37,11 @@ class PreferencesViewController;
 class RecordViewController;
 class ReportViewController;
 
-// The main screen and the one holder of the application's filter and
-// preference state: every other screen holds a reference `rv` to it and
-// reads and changes its fields in place. Main thread only.
+// The main screen: it owns the application's filter and preference state
+// (MeterState) and hands each screen it opens the state that screen reads
+// or edits, with its own commands (recount, confirm the clear, tell of a
+// failed read) as callbacks. It keeps the results of its counts, the filter
+// table and the openers. Main thread only.
 class RootViewController : public ui::UIViewController,
                            public ui::UITableViewDataSource,
                            public ui::UITableViewDelegate,
@@ -61,44 +58,28 @@ public:
     // --- Called by the shell -------------------------------------------------
     void setUpComponents();
     void loadUpContent();  // the foreground refresh
-    void saveLastDate();   // writes every field to the settings file, sets the badge
+    void saveLastDate();   // writes the state to the settings file, sets the badge
 
-    // --- Called by this and other screens -----------------------------------
+    // The filters and preferences every screen shares, changed in place.
+    MeterState& state() { return m_state; }
+    const MeterState& state() const { return m_state; }
+
+    // --- Commands (the other screens reach them through the callbacks the
+    // openers hand them) ------------------------------------------------------
     // Recounts into msgCount and tmpData (sorted oldest first), both
     // directions in one read of the call store. When the store cannot be
     // read, both stay as they were and the notice says why.
     void updateMessageCount();
     void refreshFilterTable();  // reload the filter table (deferred redraw)
+    // A filter changed in place: redraws the filter table and recounts.
+    void filtersChanged();
     void syncDB();
     void confirmClearDB();
     void clearDB();
 
-    void setFromDate(std::optional<TimePoint> from) { m_from = from; }
-    void setToDate(std::optional<TimePoint> to) { m_to = to; }
-    void setSelectedPerson(std::optional<Person> person) { m_selectedPerson = std::move(person); }
-    void setSaveFromDate(std::int32_t mode) { m_saveFromDate = mode; }
-    void setCycleDay(std::int32_t day) { m_cycleDay = day; }
-    void setBillingPlan(std::int32_t plan) { m_billingPlan = plan; }
-    void setBadgeType(std::int32_t type) { m_badgeType = type; }
-    void setCallquota(std::int32_t quota) { m_callquota = quota; }
-    void setMessageType(std::int32_t type) { m_messageType = type; }
-
-    // --- Fields (read access for every screen; lists changed in place) -----
-    const std::optional<TimePoint>& from() const { return m_from; }
-    const std::optional<TimePoint>& to() const { return m_to; }
-    std::int32_t messageType() const { return m_messageType; }
-    const std::optional<Person>& selectedPerson() const { return m_selectedPerson; }
-    std::vector<Person>& personArray() { return m_personArray; }
-    std::vector<Period>& periodArray() { return m_periodArray; }
-    std::vector<Person>& excludedPersonArray() { return m_excludedPersonArray; }
+    // --- The results of the counts ---------------------------------------------
     std::vector<CallRecord>& tmpData() { return m_tmpData; }
     std::int64_t msgCount() const { return m_msgCount; }
-    std::int32_t saveFromDate() const { return m_saveFromDate; }
-    std::int32_t cycleDay() const { return m_cycleDay; }
-    std::int32_t billingPlan() const { return m_billingPlan; }
-    std::int32_t callquota() const { return m_callquota; }
-    std::int32_t badgeType() const { return m_badgeType; }
-    bool nearestMin() const { return m_nearestMin; }
     // Chart data, filled and read by the chart screens.
     std::vector<Person>& pArray() { return m_pArray; }
     std::vector<std::int64_t>& cArray() { return m_cArray; }
@@ -150,13 +131,9 @@ public:
     void showBarChart();
     ChartViewController* cvController() const { return m_cvController.get(); }
 
-    // "2 mins 5 secs", "2 mins", "0 mins".
-    static QString durationText(std::int64_t seconds);
-    // A person's name as the screens show it: the name, or "UNKNOWN" (looked
-    // up) for the calls whose number the phone did not know.
-    static QString displayName(const Person& person);
-    // A date as this screen shows it (dateFormatter: medium date, no time).
-    QString formatDate(TimePoint time) const;
+    // The dates as this screen shows them (made at set-up for the phone's
+    // date locale).
+    const MediumDateFormat& dates() const { return m_dates; }
     // The call type menu while it is shown or after it was shown.
     ui::UIActionSheet* callTypeSheet() const { return m_callTypeSheet.get(); }
 
@@ -188,10 +165,8 @@ public:
     void actionSheetClickedButtonAtIndex(ui::UIActionSheet* sheet, int buttonIndex) override;
 
     // Puts the notice up with why the call store could not be read (the
-    // figures shown stay those of the last count).
+    // figures shown stay those of the last count; DisplayText::readFailureText).
     void showReadFailure(const SqliteFailure& failure);
-    // That notice's message, in the owner's words.
-    static QString readFailureText(const SqliteFailure& failure);
 
 protected:
     // Puts the one notice alert up (or updates it while it is up) with a new
@@ -217,24 +192,12 @@ private:
     // later count has overtaken.
     void dropReadFailure();
 
-    std::optional<TimePoint> m_from;
-    std::optional<TimePoint> m_to;
-    std::int32_t m_messageType = 0;
-    std::optional<Person> m_selectedPerson;
-    std::vector<Person> m_personArray;
+    MeterState m_state;
     std::pair<std::int64_t, std::int64_t> m_personArrayMark{-1, -1};
     bool m_noticeShowsSyncError = false;
     bool m_noticeShowsReadFailure = false;
-    std::vector<Period> m_periodArray;
-    std::vector<Person> m_excludedPersonArray;
     std::vector<CallRecord> m_tmpData;
     std::int64_t m_msgCount = 0;
-    std::int32_t m_saveFromDate = 2;
-    std::int32_t m_cycleDay = 1;
-    std::int32_t m_billingPlan = 0;
-    std::int32_t m_callquota = 0;
-    std::int32_t m_badgeType = 0;
-    bool m_nearestMin = true;
     std::vector<Person> m_pArray;
     std::vector<std::int64_t> m_cArray;
     std::int64_t m_max = 0;
@@ -246,7 +209,7 @@ private:
     std::shared_ptr<ui::UIAlertView> m_confirmEmptyDBBox;
     std::shared_ptr<ui::UIProgressHUD> m_aHUD;
     std::shared_ptr<ui::UIActionSheet> m_callTypeSheet;
-    std::unique_ptr<icu::DateFormat> m_dateFormatter;
+    MediumDateFormat m_dates;
 
     std::shared_ptr<DateViewController> m_dvController;
     std::shared_ptr<PersonSelectViewController> m_psController;

@@ -95,8 +95,8 @@ void BM_RedrawWithAccessibility(benchmark::State& state) {
 // list (the rows filled anew).
 void BM_AccessibleTreeOfTheCallList(benchmark::State& state) {
     RunningApp app;
-    app.rv()->setFromDate(TimePoint{0});
-    app.rv()->setToDate(BenchDevice::kEnd);
+    app.rv()->state().from = TimePoint{0};
+    app.rv()->state().to = BenchDevice::kEnd;
     app.rv()->updateMessageCount();
     app.rv()->showDetails();
     UITestSupport::processEvents();

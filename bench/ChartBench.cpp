@@ -68,9 +68,9 @@ void BM_ChartGenerate(benchmark::State& state) {
     UITestSupport::reset();
     warmUp(phone);
     auto rv = std::make_shared<RootViewController>();
-    rv->setFromDate(phone.from());
-    rv->setToDate(phone.to());
-    rv->setMessageType(0);
+    rv->state().from = phone.from();
+    rv->state().to = phone.to();
+    rv->state().messageType = 0;
     for (auto _ : state) {
         // The event loop runs between two charts, as in the application.
         UITestSupport::processEvents();

@@ -178,7 +178,7 @@ void BM_OpenNumberEditor(benchmark::State& state) {
     RunningApp app;
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto list = std::make_shared<ExcludedViewController>(app.rv());
+        auto list = std::make_shared<ExcludedViewController>(app.rv()->state());
         app.navigation()->pushViewController(list, false);
         list->leaveEditAction();
         (void)app.render();
@@ -228,7 +228,7 @@ void BM_LoadAddressBook(benchmark::State& state) {
 // A redraw of the open number editor's table of 10,000 contact rows.
 void BM_NumberEditorRedraw(benchmark::State& state) {
     RunningApp app;
-    auto list = std::make_shared<ExcludedViewController>(app.rv());
+    auto list = std::make_shared<ExcludedViewController>(app.rv()->state());
     app.navigation()->pushViewController(list, false);
     list->addNumber();
     (void)app.render();
@@ -254,7 +254,7 @@ void BM_NumberEditorRedraw(benchmark::State& state) {
 // minute and redraws its table, and the window is drawn.
 void BM_WheelStop(benchmark::State& state) {
     RunningApp app;
-    auto list = std::make_shared<ExcludedViewController>(app.rv());
+    auto list = std::make_shared<ExcludedViewController>(app.rv()->state());
     app.navigation()->pushViewController(list, false);
     list->addPeriod();
     (void)app.render();
@@ -280,7 +280,7 @@ void BM_WheelStop(benchmark::State& state) {
 // editor's answer (its table asked again).
 void BM_WheelStopWithoutDrawing(benchmark::State& state) {
     RunningApp app;
-    auto list = std::make_shared<ExcludedViewController>(app.rv());
+    auto list = std::make_shared<ExcludedViewController>(app.rv()->state());
     app.navigation()->pushViewController(list, false);
     list->addPeriod();
     (void)app.render();

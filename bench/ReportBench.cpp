@@ -122,8 +122,8 @@ struct ReportDevice {
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         UITestSupport::processEvents();
-        rv->setFromDate(from);
-        rv->setToDate(kNow);
+        rv->state().from = from;
+        rv->state().to = kNow;
     }
     ~ReportDevice() {
         window.reset();
@@ -153,10 +153,10 @@ struct ReportDevice {
     // Back to the main screen without a recount of the year (its range is
     // taken away while it reappears).
     void backToMainScreen() {
-        rv->setFromDate(std::nullopt);
+        rv->state().from = std::nullopt;
         navigation->popToRootViewControllerAnimated(false);
         UITestSupport::processEvents();
-        rv->setFromDate(from);
+        rv->state().from = from;
     }
 
     RecordViewController* openList() {
@@ -203,7 +203,7 @@ void BM_ReportAnchor(benchmark::State& state) {
 
 void BM_Report(benchmark::State& state) {
     ReportDevice& device = ReportDevice::get();
-    device.rv->setBillingPlan(1);
+    device.rv->state().billingPlan = 1;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         device.rv->generateReport();

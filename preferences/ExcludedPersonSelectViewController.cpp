@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/RootViewController.h"
 #include "engine/CallHelper.h"
 #include "platform/AddressBook.h"
 #include "preferences/EditableDetailCell.h"
 #include "preferences/PeriodSelectController.h"
+#include "settings/MeterState.h"
 #include "toolkit/DelayedCall.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIColor.h"
@@ -127,7 +127,7 @@ void ExcludedPersonSelectViewController::store(Person entry) {
     if (m_rv == nullptr) {
         return;
     }
-    std::vector<Person>& entries = m_rv->excludedPersonArray();
+    std::vector<Person>& entries = m_rv->excludedPersonArray;
     if (m_editIndex < 0) {
         entries.push_back(std::move(entry));
     } else if (static_cast<std::size_t>(m_editIndex) < entries.size()) {

@@ -14,10 +14,10 @@
 
 namespace tollmeter {
 
+struct MeterState;
 class EditableDetailCell;
 class ExcludedViewController;
 class PeriodSelectController;
-class RootViewController;
 
 // The number editor: adds one entry to the main screen's excluded numbers,
 // or replaces the entry at editIndex. The owner types a number pattern
@@ -51,8 +51,8 @@ public:
     // --- Fields ----------------------------------------------------------------
     ExcludedViewController* ev() const { return m_ev; }
     void setEv(ExcludedViewController* ev) { m_ev = ev; }
-    RootViewController* rv() const { return m_rv; }
-    void setRv(RootViewController* rv) { m_rv = rv; }
+    MeterState* rv() const { return m_rv; }
+    void setRv(MeterState* rv) { m_rv = rv; }
     std::int32_t editIndex() const { return m_editIndex; }
     void setEditIndex(std::int32_t index) { m_editIndex = index; }
     const std::optional<Period>& period() const { return m_period; }
@@ -85,7 +85,7 @@ private:
     void store(Person entry);
 
     ExcludedViewController* m_ev = nullptr;
-    RootViewController* m_rv = nullptr;
+    MeterState* m_rv = nullptr;
     std::int32_t m_editIndex = -1;
     std::optional<Period> m_period;
     std::vector<Person> m_personArray;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/RootViewController.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
 #include "preferences/ExcludedPersonSelectViewController.h"
@@ -33,7 +32,7 @@ QString fromUtf8(const std::string& text) {
 
 }  // namespace
 
-ExcludedViewController::ExcludedViewController(RootViewController* rv)
+ExcludedViewController::ExcludedViewController(MeterState& rv)
     : ui::UITableViewController(ui::UITableViewStyle::Grouped,
                                 QStringLiteral("ExcludedViewController")),
       m_rv(rv) {}
@@ -63,11 +62,8 @@ bool ExcludedViewController::editing() {
 }
 
 int ExcludedViewController::entryCount(int section) const {
-    if (m_rv == nullptr) {
-        return 0;
-    }
     const std::size_t count =
-        section == kPeriodSection ? m_rv->periodArray().size() : m_rv->excludedPersonArray().size();
+        section == kPeriodSection ? m_rv.periodArray.size() : m_rv.excludedPersonArray.size();
     return static_cast<int>(count);
 }
 
@@ -96,7 +92,7 @@ void ExcludedViewController::push(const std::shared_ptr<ui::UIViewController>& s
 void ExcludedViewController::addPeriod() {
     if (!m_psController) {
         m_psController = std::make_shared<PeriodSelectController>();
-        m_psController->setRv(m_rv);
+        m_psController->setRv(&m_rv);
     }
     m_psController->setFrom(DayTime(0, 0, 0));
     m_psController->setTo(DayTime(0, 0, 0));
@@ -107,7 +103,7 @@ void ExcludedViewController::addPeriod() {
 void ExcludedViewController::editPeriod(const Period& period, std::int32_t index) {
     if (!m_psController) {
         m_psController = std::make_shared<PeriodSelectController>();
-        m_psController->setRv(m_rv);
+        m_psController->setRv(&m_rv);
     }
     m_psController->setFrom(period.start());
     m_psController->setTo(period.end());
@@ -119,7 +115,7 @@ void ExcludedViewController::openNumberEditor() {
     if (!m_epsvController) {
         m_epsvController = std::make_shared<ExcludedPersonSelectViewController>();
         m_epsvController->setEv(this);
-        m_epsvController->setRv(m_rv);
+        m_epsvController->setRv(&m_rv);
         m_epsvController->getPersonArray();
     }
 }
@@ -206,10 +202,10 @@ std::shared_ptr<ui::UITableViewCell> ExcludedViewController::cellForRowAtIndexPa
     }
     const auto index = static_cast<std::size_t>(indexPath.row);
     if (periods) {
-        cell->textLabel()->setText(fromUtf8(m_rv->periodArray()[index].description()));
+        cell->textLabel()->setText(fromUtf8(m_rv.periodArray[index].description()));
         return cell;
     }
-    const Person& entry = m_rv->excludedPersonArray()[index];
+    const Person& entry = m_rv.excludedPersonArray[index];
     cell->textLabel()->setText(fromUtf8(entry.name()));
     if (entry.getFirstNumber() != entry.name()) {
         cell->detailTextLabel()->setText(fromUtf8(entry.getFirstNumber()));
@@ -242,7 +238,7 @@ void ExcludedViewController::commitEditingStyle(ui::UITableView* tableView,
         }
         return;
     }
-    if (style != ui::UITableViewCellEditingStyle::Delete || m_rv == nullptr) {
+    if (style != ui::UITableViewCellEditingStyle::Delete) {
         return;
     }
     const int count = entryCount(indexPath.section);
@@ -252,10 +248,10 @@ void ExcludedViewController::commitEditingStyle(ui::UITableView* tableView,
     tableView->beginUpdates();
     tableView->deleteRowsAtIndexPaths({indexPath}, ui::UITableViewRowAnimation::Fade);
     if (periods) {
-        auto& list = m_rv->periodArray();
+        auto& list = m_rv.periodArray;
         list.erase(list.begin() + indexPath.row);
     } else {
-        auto& list = m_rv->excludedPersonArray();
+        auto& list = m_rv.excludedPersonArray;
         list.erase(list.begin() + indexPath.row);
     }
     tableView->endUpdates();
@@ -283,9 +279,9 @@ void ExcludedViewController::didSelectRowAtIndexPath(ui::UITableView*,
     // The row stays selected until the screen comes back.
     const auto index = static_cast<std::size_t>(indexPath.row);
     if (periods) {
-        editPeriod(m_rv->periodArray()[index], indexPath.row);
+        editPeriod(m_rv.periodArray[index], indexPath.row);
     } else {
-        editNumber(m_rv->excludedPersonArray()[index], indexPath.row);
+        editNumber(m_rv.excludedPersonArray[index], indexPath.row);
     }
 }
 

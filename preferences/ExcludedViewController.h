@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "settings/MeterState.h"
 #include "toolkit/UIActionSheetDelegate.h"
 #include "toolkit/UITableViewController.h"
 
@@ -18,7 +19,6 @@ class ExcludedPersonSelectViewController;
 class Period;
 class Person;
 class PeriodSelectController;
-class RootViewController;
 
 // The exclusion list: the main screen's excluded weekly periods (section 0)
 // and excluded numbers (section 1), changed in place. Edit puts the table
@@ -31,7 +31,7 @@ public:
     static constexpr int kPeriodSection = 0;
     static constexpr int kNumberSection = 1;
 
-    explicit ExcludedViewController(RootViewController* rv);
+    explicit ExcludedViewController(MeterState& rv);
     ~ExcludedViewController() override;
 
     // Editing mode: the Done button (which leaves it) in place of Edit, and
@@ -49,7 +49,7 @@ public:
     // used).
     void deselect(const void* unused);
 
-    RootViewController* rv() const { return m_rv; }
+    MeterState& rv() const { return m_rv; }
     PeriodSelectController* psController() const { return m_psController.get(); }
     ExcludedPersonSelectViewController* epsvController() const { return m_epsvController.get(); }
     ui::UIActionSheet* addSheet() const { return m_addSheet.get(); }
@@ -83,7 +83,7 @@ private:
     void openNumberEditor();
     void push(const std::shared_ptr<ui::UIViewController>& screen);
 
-    RootViewController* m_rv;
+    MeterState& m_rv;
     std::shared_ptr<PeriodSelectController> m_psController;
     std::shared_ptr<ExcludedPersonSelectViewController> m_epsvController;
     std::shared_ptr<ui::UIActionSheet> m_addSheet;

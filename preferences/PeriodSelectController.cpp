@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/RootViewController.h"
 #include "engine/Period.h"
 #include "preferences/CircularPickerView.h"
 #include "preferences/ExcludedPersonSelectViewController.h"
+#include "settings/MeterState.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIBarButtonItem.h"
 #include "toolkit/UIColor.h"
@@ -108,7 +108,7 @@ void PeriodSelectController::Save() {
     const auto keep = shared_from_this();
     const Period period(m_from.value_or(DayTime()), m_to.value_or(DayTime()));
     if (m_rv != nullptr) {
-        std::vector<Period>& periods = m_rv->periodArray();
+        std::vector<Period>& periods = m_rv->periodArray;
         if (m_editIndex < 0) {
             periods.push_back(period);
         } else if (static_cast<std::size_t>(m_editIndex) < periods.size()) {
@@ -116,10 +116,10 @@ void PeriodSelectController::Save() {
         }
     } else if (m_epsv != nullptr) {
         m_epsv->setPeriod(period);
-        RootViewController* rv = m_epsv->rv();
+        MeterState* rv = m_epsv->rv();
         if (m_editIndex >= 0 && rv != nullptr &&
-            static_cast<std::size_t>(m_editIndex) < rv->excludedPersonArray().size()) {
-            rv->excludedPersonArray()[static_cast<std::size_t>(m_editIndex)].setPeriod(period);
+            static_cast<std::size_t>(m_editIndex) < rv->excludedPersonArray.size()) {
+            rv->excludedPersonArray[static_cast<std::size_t>(m_editIndex)].setPeriod(period);
         }
     }
     if (ui::UINavigationController* navigation = navigationController()) {

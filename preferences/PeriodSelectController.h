@@ -19,9 +19,9 @@ class UITableView;
 
 namespace tollmeter {
 
+struct MeterState;
 class CircularPickerView;
 class ExcludedPersonSelectViewController;
-class RootViewController;
 
 // The period editor: the start ("From") and the end ("To") of one weekly
 // window, each a weekday, an hour and a minute on three endless wheels. The
@@ -53,8 +53,8 @@ public:
     void setTo(std::optional<DayTime> to) { m_to = to; }
     std::int32_t editIndex() const { return m_editIndex; }
     void setEditIndex(std::int32_t index) { m_editIndex = index; }
-    RootViewController* rv() const { return m_rv; }
-    void setRv(RootViewController* rv) { m_rv = rv; }
+    MeterState* rv() const { return m_rv; }
+    void setRv(MeterState* rv) { m_rv = rv; }
     ExcludedPersonSelectViewController* epsv() const { return m_epsv; }
     void setEpsv(ExcludedPersonSelectViewController* epsv) { m_epsv = epsv; }
 
@@ -101,7 +101,7 @@ private:
     std::optional<DayTime> m_from;
     std::optional<DayTime> m_to;
     std::int32_t m_editIndex = -1;
-    RootViewController* m_rv = nullptr;
+    MeterState* m_rv = nullptr;
     ExcludedPersonSelectViewController* m_epsv = nullptr;
     std::shared_ptr<CircularPickerView> m_datePicker;
     std::shared_ptr<ui::UITableView> m_tableView;

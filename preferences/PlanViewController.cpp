@@ -1,8 +1,8 @@
 #include "preferences/PlanViewController.h"
 
-#include "app/RootViewController.h"
 #include "engine/BillingPlan.h"
 #include "preferences/PreferencesViewController.h"
+#include "settings/MeterState.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIColor.h"
 #include "toolkit/UINavigationController.h"
@@ -11,8 +11,7 @@
 
 namespace tollmeter {
 
-PlanViewController::PlanViewController(RootViewController* rv,
-                                       PreferencesViewController* preferences)
+PlanViewController::PlanViewController(MeterState& rv, PreferencesViewController* preferences)
     : ui::UITableViewController(ui::UITableViewStyle::Plain, QStringLiteral("PlanViewController")),
       m_rv(rv),
       m_preferences(preferences) {}
@@ -53,9 +52,7 @@ std::shared_ptr<ui::UITableViewCell> PlanViewController::cellForRowAtIndexPath(
 void PlanViewController::didSelectRowAtIndexPath(ui::UITableView*,
                                                  const ui::NSIndexPath& indexPath) {
     const auto keep = shared_from_this();
-    if (m_rv != nullptr) {
-        m_rv->setBillingPlan(indexPath.row);
-    }
+    m_rv.billingPlan = indexPath.row;
     if (ui::UINavigationController* navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);
     }

@@ -7,17 +7,17 @@
 namespace tollmeter {
 
 class PreferencesViewController;
-class RootViewController;
+struct MeterState;
 
-// The plan list: the 13 billing plans, one row each. A tap sets the main
-// screen's billing plan, closes the list and has the preferences screen
+// The plan list: the 13 billing plans, one row each. A tap sets the shared
+// state's billing plan, closes the list and has the preferences screen
 // show the new plan; the back button changes nothing. Main thread only.
 class PlanViewController : public ui::UITableViewController {
 public:
-    PlanViewController(RootViewController* rv, PreferencesViewController* preferences);
+    PlanViewController(MeterState& rv, PreferencesViewController* preferences);
     ~PlanViewController() override;
 
-    RootViewController* rv() const { return m_rv; }
+    MeterState& rv() const { return m_rv; }
 
     // --- UIViewController ----------------------------------------------------
     void viewDidLoad() override;
@@ -32,7 +32,7 @@ public:
                                  const ui::NSIndexPath& indexPath) override;
 
 private:
-    RootViewController* m_rv;
+    MeterState& m_rv;
     PreferencesViewController* m_preferences;
 };
 

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
 
-#include "app/RootViewController.h"
 #include "engine/BillingPlan.h"
 #include "platform/DeviceLocale.h"
 #include "preferences/EditableDetailCell.h"
 #include "preferences/PlanViewController.h"
+#include "settings/BillingCycle.h"
 #include "toolkit/DelayedCall.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIAlertView.h"
@@ -56,9 +57,11 @@ QString fromIcu(const icu::UnicodeString& text) {
 
 }  // namespace
 
-PreferencesViewController::PreferencesViewController(RootViewController* rv)
+PreferencesViewController::PreferencesViewController(MeterState& rv,
+                                                     std::function<void()> confirmClear)
     : ui::UIViewController(QStringLiteral("PreferencesViewController")),
       m_rv(rv),
+      m_confirmClear(std::move(confirmClear)),
       m_backgroundColor(ui::UIColor::groupTableViewBackgroundColor()) {}
 
 PreferencesViewController::~PreferencesViewController() {
@@ -242,7 +245,7 @@ void PreferencesViewController::showQuota() {
     if (field == nullptr || field->isEditing()) {
         return;
     }
-    const std::int32_t quota = m_rv != nullptr ? m_rv->callquota() : 0;
+    const std::int32_t quota = m_rv.callquota;
     field->setText(quota > 0 ? QString::number(quota) : QString());
 }
 
@@ -300,13 +303,13 @@ void PreferencesViewController::selectPlan() {
 
 void PreferencesViewController::clearDBEvent() {
     m_pickerDock->hidePicker(m_daySelector.get(), true);
-    if (m_rv != nullptr) {
-        m_rv->confirmClearDB();
+    if (m_confirmClear) {
+        m_confirmClear();
     }
 }
 
 void PreferencesViewController::checkQuota() {
-    if (m_rv != nullptr && m_rv->callquota() > 0) {
+    if (m_rv.callquota > 0) {
         return;
     }
     if (!m_quotaAlert) {
@@ -341,22 +344,21 @@ std::shared_ptr<ui::UITableViewCell> PreferencesViewController::cellForRowAtInde
     cell->setBackgroundColor(ui::UIColor::whiteColor());
     cell->detailTextLabel()->setText(QString());
     cell->setAccessoryType(ui::UITableViewCellAccessoryType::DisclosureIndicator);
-    const std::int32_t badgeType = m_rv != nullptr ? m_rv->badgeType() : 0;
+    const std::int32_t badgeType = m_rv.badgeType;
     switch (indexPath.row) {
         case kClearRow:
             cell->textLabel()->setText(tr_("Clear database"));
             cell->setAccessoryType(ui::UITableViewCellAccessoryType::None);
             break;
         case kPlanRow:
-            cell->textLabel()->setText(
-                tr_(BillingPlan::label(m_rv != nullptr ? m_rv->billingPlan() : 0)));
+            cell->textLabel()->setText(tr_(BillingPlan::label(m_rv.billingPlan)));
             break;
         case kBadgeRow:
             cell->textLabel()->setText(badgeText(badgeType));
             cell->detailTextLabel()->setText(badgeDetailText(badgeType));
             break;
         default:
-            cell->textLabel()->setText(billingDayText(m_rv != nullptr ? m_rv->cycleDay() : 0));
+            cell->textLabel()->setText(billingDayText(m_rv.cycleDay));
             break;
     }
     return cell;
@@ -423,16 +425,13 @@ QString PreferencesViewController::accessibilityLabelForComponent(ui::UIPickerVi
 }
 
 void PreferencesViewController::didSelectRow(ui::UIPickerView* pickerView, int row, int) {
-    if (m_rv == nullptr) {
-        return;
-    }
     if (pickerView == m_daySelector.get()) {
-        m_rv->setCycleDay(row);
+        m_rv.cycleDay = row;
         m_tableView->reloadData();
-        m_rv->setSaveFromDate(row != 0 ? 2 : 1);
+        m_rv.saveFromDate = row != 0 ? BillingCycle::kCycleMode : BillingCycle::kFixedStartDate;
         return;
     }
-    m_rv->setBadgeType(badgeTypeForRow(row));
+    m_rv.badgeType = badgeTypeForRow(row);
     if (badgeRowNeedsQuota(row)) {
         checkQuota();
     }
@@ -453,9 +452,7 @@ void PreferencesViewController::textFieldDidEndEditing(ui::UITextField* textFiel
 }
 
 void PreferencesViewController::storeQuota(const QString& text) {
-    if (m_rv != nullptr) {
-        m_rv->setCallquota(quotaValue(text));
-    }
+    m_rv.callquota = quotaValue(text);
 }
 
 }  // namespace tollmeter

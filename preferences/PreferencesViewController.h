@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QString>
 
+#include "settings/MeterState.h"
 #include "toolkit/UIColor.h"
 #include "toolkit/UIPickerViewDataSource.h"
 #include "toolkit/UIPickerViewDelegate.h"
@@ -24,12 +26,11 @@ namespace tollmeter {
 
 class EditableDetailCell;
 class PlanViewController;
-class RootViewController;
 
 // The preferences screen: the billing plan, the badge type, the call quota
 // and the billing day of the month, and the command that empties the call
-// store. It edits the main screen's fields in place and keeps no copy; the
-// settings file is written by the main screen when the application leaves.
+// store. It edits the shared state in place and keeps no copy; the settings
+// file is written by the main screen when the application leaves.
 // A table of five rows over two pickers that come up beside it, the
 // billing-day picker and the badge picker. Main thread only.
 class PreferencesViewController : public ui::UIViewController,
@@ -53,7 +54,9 @@ public:
     static constexpr int kDayRows = 32;
     static constexpr int kBadgeRows = 7;
 
-    explicit PreferencesViewController(RootViewController* rv);
+    // `confirmClear` is the main screen's question before the call store is
+    // emptied.
+    PreferencesViewController(MeterState& rv, std::function<void()> confirmClear);
     ~PreferencesViewController() override;
 
     // The screen's background (the main screen gives it the grouped-table
@@ -105,7 +108,7 @@ public:
     static std::int32_t quotaValue(const QString& text);
 
     // --- Fields -----------------------------------------------------------------
-    RootViewController* rv() const { return m_rv; }
+    MeterState& rv() const { return m_rv; }
     ui::UITableView* tableView() const { return m_tableView.get(); }
     ui::UIPickerView* daySelector() const { return m_daySelector.get(); }
     ui::UIPickerView* badgeSelector() const { return m_badgeSelector.get(); }
@@ -149,7 +152,8 @@ private:
     void showQuota();
     void storeQuota(const QString& text);
 
-    RootViewController* m_rv;
+    MeterState& m_rv;
+    std::function<void()> m_confirmClear;
     ui::UIColor m_backgroundColor;
     std::shared_ptr<ui::UITableView> m_tableView;
     std::shared_ptr<ui::UIPickerView> m_daySelector;

@@ -1,8 +1,7 @@
 #include "reports/BarChartController.h"
 
-#include "app/RootViewController.h"
+#include "display/DisplayText.h"
 #include "reports/BarLine.h"
-#include "reports/FullPieView.h"
 #include "reports/MultipleSort.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIAccessibilityElement.h"
@@ -73,8 +72,8 @@ void BarChartController::init(std::vector<std::int64_t>& counts, std::vector<Per
             continue;
         }
         ++m_uniqueNumbers;
-        const QString name = RootViewController::displayName(person[k]);
-        const QString duration = FullPieView::durationText(counts[k]);
+        const QString name = DisplayText::displayName(person[k]);
+        const QString duration = DisplayText::chartDurationText(counts[k]);
         // A screen reader and the keyboard take the row as one list item;
         // its labels and bar are only drawn.
         auto row = std::make_shared<ui::UIAccessibilityElement>(ui::CGRect{0, y, 320, kRowHeight});

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 
-#include "app/RootViewController.h"
+#include "display/DisplayText.h"
 #include "engine/BillingPlan.h"
 #include "reports/MyTableViewCell.h"
-#include "reports/RecordViewController.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/NSString.h"
 #include "toolkit/UIFont.h"
@@ -39,7 +38,7 @@ QString entryText(const Person& entry) {
 
 }  // namespace
 
-CallDetailViewController::CallDetailViewController(RootViewController* rv)
+CallDetailViewController::CallDetailViewController(const MeterState& rv)
     : ui::UITableViewController(ui::UITableViewStyle::Grouped,
                                 QStringLiteral("CallDetailViewController")),
       m_rv(rv) {}
@@ -88,7 +87,7 @@ void CallDetailViewController::reload() {
     view();
     m_sections.clear();
     m_explanation.reset();
-    if (!m_record || m_rv == nullptr) {
+    if (!m_record) {
         tableView()->reloadData();
         return;
     }
@@ -98,8 +97,8 @@ void CallDetailViewController::reload() {
     call.date = record.date();
     call.duration = record.duration();
     call.flags = record.flags();
-    m_explanation = CallExplanation::explain(call, m_rv->periodArray(), m_rv->excludedPersonArray(),
-                                             m_rv->billingPlan());
+    m_explanation = CallExplanation::explain(call, m_rv.periodArray, m_rv.excludedPersonArray,
+                                             m_rv.billingPlan);
     const CallExplanation& e = *m_explanation;
 
     QString contact = tr_("None");
@@ -114,10 +113,10 @@ void CallDetailViewController::reload() {
           {tr_("Start"), dates ? MyTableViewCell::formatDate(*dates, record.date()) : QString()},
           {tr_("Direction"),
            record.flags() == CallRecord::kIncoming ? tr_("Incoming") : tr_("Outgoing")},
-          {tr_("Length"), RecordViewController::durationText(record.duration())}}});
+          {tr_("Length"), DisplayText::shortDurationText(record.duration())}}});
     m_sections.push_back({tr_("Billing"),
                           {{tr_("Plan"), tr_(BillingPlan::label(e.billingPlan))},
-                           {tr_("Billed"), RecordViewController::durationText(e.billedSeconds)},
+                           {tr_("Billed"), DisplayText::shortDurationText(e.billedSeconds)},
                            {tr_("Rule"), ruleText(e.billingPlan, record.duration())}}});
 
     Section totals{tr_("Totals"), {}};
@@ -155,7 +154,7 @@ void CallDetailViewController::reload() {
         totals.rows.push_back({tr_("Dropped by"), why});
     }
     for (const std::size_t index : e.windowMissed) {
-        const Person& entry = m_rv->excludedPersonArray()[index];
+        const Person& entry = m_rv.excludedPersonArray[index];
         totals.rows.push_back(
             {tr_("Not excluded"),
              ui::NSString::stringWithFormat(

@@ -8,18 +8,17 @@
 
 #include "engine/CallExplanation.h"
 #include "engine/CallRecord.h"
+#include "settings/MeterState.h"
 #include "toolkit/UITableViewController.h"
 
 namespace tollmeter {
-
-class RootViewController;
 
 // The detail of one call of the call list, opened by tapping its row: the
 // contact (or none), number, start, direction and raw length; what the
 // owner's plan bills for it, with the plan's rule in words; and whether it
 // counts, with the rule that drops it or the excluded entries whose windows
-// it missed. Explained anew from the main screen's exclusions and plan at
-// each opening. A grouped table of caption and value rows; a long value
+// it missed. Explained anew from the exclusions and plan of the shared
+// state at each opening. A grouped table of caption and value rows; a long value
 // wraps onto more lines. Main thread only.
 class CallDetailViewController : public ui::UITableViewController {
 public:
@@ -28,7 +27,7 @@ public:
     // the phone's caption-and-value style.
     static constexpr double kValueWidth = 200;
 
-    explicit CallDetailViewController(RootViewController* rv);
+    explicit CallDetailViewController(const MeterState& rv);
     ~CallDetailViewController() override;
 
     // The call to show, set by the list before each opening.
@@ -66,7 +65,7 @@ public:
         ui::UITableView* tableView, const ui::NSIndexPath& indexPath) override;
 
 private:
-    RootViewController* m_rv;
+    const MeterState& m_rv;
     std::optional<CallRecord> m_record;
     std::optional<CallExplanation> m_explanation;
     std::vector<Section> m_sections;

@@ -9,7 +9,8 @@
 #include <system_error>
 
 #include <QKeyEvent>
-#include "app/RootViewController.h"
+
+#include "display/DisplayText.h"
 #include "platform/Clock.h"
 #include "reports/PieView.h"
 
@@ -106,9 +107,8 @@ FullPieView::FullPieView(const std::vector<std::int64_t>& counts, const std::vec
         addSubview(slice);
         slice->setParentView(this);
 
-        const QString name =
-            i < person.size() ? RootViewController::displayName(person[i]) : QString();
-        slice->setCaption(name + QStringLiteral(" \n") + durationText(counts[i]) +
+        const QString name = i < person.size() ? DisplayText::displayName(person[i]) : QString();
+        slice->setCaption(name + QStringLiteral(" \n") + DisplayText::chartDurationText(counts[i]) +
                           QStringLiteral(" (") + percentText(share * 100) + QStringLiteral(")%"));
         slice->setBackgroundColor(ui::UIColor::clearColor());
 
@@ -138,18 +138,6 @@ ui::UIColor FullPieView::randomColor() {
     const float blue = static_cast<float>(random()) / kRange;
     const float green = static_cast<float>(random()) / kRange;
     return ui::UIColor::colorWithRGBA(red, green, blue, 1.0);
-}
-
-QString FullPieView::durationText(std::int64_t seconds) {
-    const std::int64_t m = seconds / 60;
-    const std::int64_t r = seconds % 60;
-    if (r > 0 && m > 0) {
-        return QStringLiteral("%1m %2s").arg(m).arg(r);
-    }
-    if (r > 0) {
-        return QStringLiteral("%1s").arg(r);
-    }
-    return QStringLiteral("%1m").arg(m);
 }
 
 void FullPieView::updateTitle(const QString& text) {

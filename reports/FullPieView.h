@@ -51,9 +51,6 @@ public:
     // library's random(), in that order.
     static ui::UIColor randomColor();
 
-    // "75m 30s", "45s", "2m": the charts' form of billed seconds.
-    static QString durationText(std::int64_t seconds);
-
     void updateTitle(const QString& text);
     void updateLabel(const QString& text);
 

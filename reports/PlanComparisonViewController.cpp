@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "app/DateViewController.h"
-#include "app/RootViewController.h"
+#include "display/DisplayText.h"
+#include "display/MediumDateFormat.h"
 #include "engine/BillingPlan.h"
 #include "platform/DeviceLocale.h"
 #include "reports/ForecastChartView.h"
-#include "reports/RecordViewController.h"
 #include "settings/BillingCycle.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/NSString.h"
@@ -36,7 +36,7 @@ QString shortDate(TimePoint time) {
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(
         icu::UnicodeString("dMMM"), DeviceLocale::dates(), status));
     if (U_FAILURE(status) || !format) {
-        return DateViewController::mediumDateText(time);
+        return MediumDateFormat::mediumDateText(time);
     }
     icu::UnicodeString text;
     format->format(static_cast<UDate>(time) * kMillisPerSecond, text);
@@ -62,10 +62,12 @@ std::shared_ptr<ui::UILabel> headerLabel(const ui::CGRect& frame, const ui::UIFo
 
 }  // namespace
 
-PlanComparisonViewController::PlanComparisonViewController(RootViewController* rv)
+PlanComparisonViewController::PlanComparisonViewController(const MeterState& rv,
+                                                           ReadFailed readFailed)
     : ui::UITableViewController(ui::UITableViewStyle::Grouped,
                                 QStringLiteral("PlanComparisonViewController")),
-      m_rv(rv) {}
+      m_rv(rv),
+      m_readFailed(std::move(readFailed)) {}
 
 PlanComparisonViewController::~PlanComparisonViewController() = default;
 
@@ -111,26 +113,22 @@ void PlanComparisonViewController::buildHeader() {
 
 bool PlanComparisonViewController::reload() {
     view();
-    if (m_rv == nullptr) {
-        return false;
-    }
     // The report's calls: every contact, both directions.
-    PlanComparison::Result comparison =
-        PlanComparison::compare(m_from, m_to, nullptr, PlanComparison::kBoth, m_rv->periodArray(),
-                                m_rv->excludedPersonArray());
+    PlanComparison::Result comparison = PlanComparison::compare(
+        m_from, m_to, nullptr, PlanComparison::kBoth, m_rv.periodArray, m_rv.excludedPersonArray);
     // The billing cycle of the billing day; with a fixed start date there
     // is no cycle, and the forecast is of the main screen's own range and
     // quota, so that it leaves what "Duration Left" shows.
     const TimePoint now = Clock::now();
     CycleForecast::Result forecast =
-        m_rv->saveFromDate() == BillingCycle::kFixedStartDate
-            ? CycleForecast::forecastRange(m_rv->from().value_or(now), m_rv->to().value_or(now),
-                                           now, m_rv->callquota(), nullptr, PlanComparison::kBoth,
-                                           m_rv->periodArray(), m_rv->excludedPersonArray(),
-                                           m_rv->billingPlan())
-            : CycleForecast::forecast(m_rv->cycleDay(), now, m_rv->callquota(), nullptr,
-                                      PlanComparison::kBoth, m_rv->periodArray(),
-                                      m_rv->excludedPersonArray(), m_rv->billingPlan());
+        m_rv.saveFromDate == BillingCycle::kFixedStartDate
+            ? CycleForecast::forecastRange(m_rv.from.value_or(now), m_rv.to.value_or(now), now,
+                                           m_rv.callquota, nullptr, PlanComparison::kBoth,
+                                           m_rv.periodArray, m_rv.excludedPersonArray,
+                                           m_rv.billingPlan)
+            : CycleForecast::forecast(m_rv.cycleDay, now, m_rv.callquota, nullptr,
+                                      PlanComparison::kBoth, m_rv.periodArray,
+                                      m_rv.excludedPersonArray, m_rv.billingPlan);
     // A store that cannot be read gives no figures of a part: what the
     // screen showed stays, and the notice says why.
     const SqliteFailure* failure = nullptr;
@@ -140,7 +138,9 @@ bool PlanComparisonViewController::reload() {
         failure = &forecast.failure;
     }
     if (failure != nullptr) {
-        m_rv->showReadFailure(*failure);
+        if (m_readFailed) {
+            m_readFailed(*failure);
+        }
         return false;
     }
     m_comparison = std::move(comparison);
@@ -179,17 +179,16 @@ void PlanComparisonViewController::showForecast() {
         // A range that ends now has no days ahead to share out.
         m_quotaLabel->setText(ui::NSString::stringWithFormat(
             tr_("Quota: %@ min, %@ left"), {minutes(static_cast<double>(*f.quotaSeconds)),
-                                            RecordViewController::durationText(f.leftSeconds)}));
+                                            DisplayText::shortDurationText(f.leftSeconds)}));
         m_perDayLabel->setText(QString());
         m_runOutLabel->setText(QString());
     } else {
         m_quotaLabel->setText(ui::NSString::stringWithFormat(
             tr_("Quota: %@ min, %@ left"), {minutes(static_cast<double>(*f.quotaSeconds)),
-                                            RecordViewController::durationText(f.leftSeconds)}));
+                                            DisplayText::shortDurationText(f.leftSeconds)}));
         m_perDayLabel->setText(ui::NSString::stringWithFormat(
-            tr_("%@ per remaining day"),
-            {RecordViewController::durationText(
-                static_cast<std::int64_t>(std::floor(f.leftPerRemainingDay)))}));
+            tr_("%@ per remaining day"), {DisplayText::shortDurationText(static_cast<std::int64_t>(
+                                             std::floor(f.leftPerRemainingDay)))}));
         m_runOutLabel->setText(
             f.runOutDay ? ui::NSString::stringWithFormat(tr_("Runs out on %@ at this pace"),
                                                          {dayText(*f.runOutDay)})
@@ -217,8 +216,8 @@ bool PlanComparisonViewController::isReadFailure(Status status) {
 
 QString PlanComparisonViewController::planDetail(std::int32_t plan) const {
     const PlanComparison::Figures& figures = m_comparison.plans[static_cast<std::size_t>(plan)];
-    QString text = RecordViewController::durationText(figures.total());
-    if (m_rv != nullptr && plan == m_rv->billingPlan()) {
+    QString text = DisplayText::shortDurationText(figures.total());
+    if (plan == m_rv.billingPlan) {
         text += QStringLiteral(" · ") + tr_("your plan");
     }
     const std::vector<std::int32_t> cheapest = m_comparison.cheapest();
@@ -248,7 +247,7 @@ std::shared_ptr<ui::UITableViewCell> PlanComparisonViewController::cellForRowAtI
     const std::int32_t plan = indexPath.row;
     cell->textLabel()->setText(tr_(BillingPlan::label(plan)));
     cell->detailTextLabel()->setText(planDetail(plan));
-    const bool owners = m_rv != nullptr && plan == m_rv->billingPlan();
+    const bool owners = plan == m_rv.billingPlan;
     cell->setAccessoryType(owners ? ui::UITableViewCellAccessoryType::Checkmark
                                   : ui::UITableViewCellAccessoryType::None);
     return cell;
@@ -269,7 +268,7 @@ QString PlanComparisonViewController::titleForFooterInSection(ui::UITableView*, 
     }
     return ui::NSString::stringWithFormat(
         tr_("From %@ to %@, every contact, both directions"),
-        {DateViewController::mediumDateText(*m_from), DateViewController::mediumDateText(*m_to)});
+        {MediumDateFormat::mediumDateText(*m_from), MediumDateFormat::mediumDateText(*m_to)});
 }
 
 std::optional<ui::NSIndexPath> PlanComparisonViewController::willSelectRowAtIndexPath(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -8,6 +9,8 @@
 #include "engine/CycleForecast.h"
 #include "engine/PlanComparison.h"
 #include "platform/Clock.h"
+#include "platform/SqliteFailure.h"
+#include "settings/MeterState.h"
 #include "toolkit/UITableViewController.h"
 
 namespace tollmeter::ui {
@@ -18,27 +21,30 @@ class UIView;
 namespace tollmeter {
 
 class ForecastChartView;
-class RootViewController;
 
 // "Plans", opened from the report: what each of the 13 billing plans would
 // have billed for the report's range (every contact, both directions, with
 // the owner's exclusions), the owner's plan and the cheapest marked; above
 // the table the forecast of the billing cycle (projected minutes, the quota
 // line, minutes per remaining day) with its chart. Figures are counted
-// anew at each appearance from the main screen's fields. Main thread only.
+// anew at each appearance from the shared state's fields. Main thread only.
 class PlanComparisonViewController : public ui::UITableViewController {
 public:
     static constexpr double kHeaderHeight = 204;
     static constexpr double kRowHeight = 50;
 
-    explicit PlanComparisonViewController(RootViewController* rv);
+    // What the screen does with a call store it cannot read: the main
+    // screen's notice.
+    using ReadFailed = std::function<void(const SqliteFailure&)>;
+
+    PlanComparisonViewController(const MeterState& rv, ReadFailed readFailed);
     ~PlanComparisonViewController() override;
 
     // The report's range, set by the report before each opening.
     void setRange(std::optional<TimePoint> from, std::optional<TimePoint> to);
     // Counts the plans and the forecast and shows them. False when the call
-    // store cannot be read: the screen keeps what it showed and the main
-    // screen's notice says why.
+    // store cannot be read: the screen keeps what it showed and readFailed
+    // is told why.
     bool reload();
 
     const PlanComparison::Result& comparison() const { return m_comparison; }
@@ -72,7 +78,8 @@ private:
     void buildHeader();
     void showForecast();
 
-    RootViewController* m_rv;
+    const MeterState& m_rv;
+    ReadFailed m_readFailed;
     std::optional<TimePoint> m_from;
     std::optional<TimePoint> m_to;
     PlanComparison::Result m_comparison;

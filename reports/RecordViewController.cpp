@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "app/RootViewController.h"
+#include "display/DisplayText.h"
 #include "engine/CallCsv.h"
 #include "reports/CallDetailViewController.h"
 #include "reports/MyTableViewCell.h"
@@ -41,10 +41,11 @@ QString nameText(const Person& person) {
 
 }  // namespace
 
-RecordViewController::RecordViewController(std::vector<CallRecord>* records)
+RecordViewController::RecordViewController(std::vector<CallRecord>* records, const MeterState& rv)
     : ui::UITableViewController(ui::UITableViewStyle::Plain,
                                 QStringLiteral("RecordViewController")),
-      m_data(records) {}
+      m_data(records),
+      m_rv(rv) {}
 
 RecordViewController::~RecordViewController() {
     if (m_composer) {
@@ -60,19 +61,6 @@ RecordViewController::~RecordViewController() {
 
 void RecordViewController::setData(std::vector<CallRecord>* records) {
     m_data = records;
-}
-
-QString RecordViewController::durationText(std::int64_t seconds) {
-    const std::int64_t minutes = seconds / 60;
-    const std::int64_t rest = seconds % 60;
-    if (rest > 0 && minutes > 0) {
-        return ui::NSString::stringWithFormat(tr_("%dm %ds"),
-                                              {QString::number(minutes), QString::number(rest)});
-    }
-    if (rest > 0) {
-        return ui::NSString::stringWithFormat(tr_("%ds"), {QString::number(rest)});
-    }
-    return ui::NSString::stringWithFormat(tr_("%dm"), {QString::number(minutes)});
 }
 
 void RecordViewController::viewDidLoad() {
@@ -114,8 +102,9 @@ std::shared_ptr<ui::UITableViewCell> RecordViewController::cellForRowAtIndexPath
         (*m_data)[m_data->size() - 1 - static_cast<std::size_t>(indexPath.row)];
     const Person& person = record.person();
     const QString number = person.recordID() != 0 ? fromUtf8(person.getFirstNumber()) : QString();
-    cell->modCellWithNum(number, nameText(person), record.date(), durationText(record.duration()),
-                         record.flags(), m_dateFormat.get());
+    cell->modCellWithNum(number, nameText(person), record.date(),
+                         DisplayText::shortDurationText(record.duration()), record.flags(),
+                         m_dateFormat.get());
     return cell;
 }
 
@@ -127,14 +116,11 @@ void RecordViewController::didSelectRowAtIndexPath(ui::UITableView*,
 void RecordViewController::showCallDetail(int row) {
     ui::UINavigationController* navigation = navigationController();
     if (m_data == nullptr || row < 0 || static_cast<std::size_t>(row) >= m_data->size() ||
-        navigation == nullptr || navigation->viewControllers().empty()) {
+        navigation == nullptr) {
         return;
     }
     if (!m_detailController) {
-        // The main screen, which holds the exclusions and the plan, is the
-        // root of the stack the list is shown in.
-        auto* rv = dynamic_cast<RootViewController*>(navigation->viewControllers().front().get());
-        m_detailController = std::make_shared<CallDetailViewController>(rv);
+        m_detailController = std::make_shared<CallDetailViewController>(m_rv);
     }
     // Rows run newest first.
     m_detailController->setRecord((*m_data)[m_data->size() - 1 - static_cast<std::size_t>(row)]);

@@ -8,6 +8,7 @@
 #include <unicode/uversion.h>
 
 #include "engine/CallRecord.h"
+#include "settings/MeterState.h"
 #include "toolkit/MFMailComposeViewControllerDelegate.h"
 #include "toolkit/UIAlertViewDelegate.h"
 #include "toolkit/UITableViewController.h"
@@ -36,16 +37,14 @@ class RecordViewController : public ui::UITableViewController,
 public:
     static constexpr double kRowHeight = 35;
 
-    // initWithArrayData: the screen showing `records` (sorted oldest first).
-    explicit RecordViewController(std::vector<CallRecord>* records);
+    // initWithArrayData: the screen showing `records` (sorted oldest first);
+    // a call's detail explains it with the exclusions and the plan of `rv`.
+    RecordViewController(std::vector<CallRecord>* records, const MeterState& rv);
     ~RecordViewController() override;
 
     std::vector<CallRecord>* data() const { return m_data; }
     void setData(std::vector<CallRecord>* records);
     void setTitle1(const QString& title) { setTitle(title); }
-
-    // The length text of a call: "2m 5s", "45s", "2m".
-    static QString durationText(std::int64_t seconds);
 
     // The export of the "Email Data" button (the phone's `export`, a word
     // C++ keeps for itself): writes the CSV file, then opens the mail
@@ -76,6 +75,7 @@ public:
 
 private:
     std::vector<CallRecord>* m_data;
+    const MeterState& m_rv;
     std::unique_ptr<icu::DateFormat> m_dateFormat;
     std::shared_ptr<ui::MFMailComposeViewController> m_composer;
     std::shared_ptr<ui::UIAlertView> m_failureAlert;

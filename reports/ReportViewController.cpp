@@ -1,9 +1,10 @@
 #include "reports/ReportViewController.h"
 
-#include "app/DateViewController.h"
-#include "app/RootViewController.h"
+#include <utility>
+
+#include "display/MediumDateFormat.h"
+#include "engine/DurationText.h"
 #include "engine/MonthlyReport.h"
-#include "reports/PlanComparisonViewController.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/NSString.h"
 #include "toolkit/UIAccessibilityElement.h"
@@ -32,13 +33,16 @@ QString number(std::int64_t value) {
 }
 
 QString dateText(const std::optional<TimePoint>& date) {
-    return date ? DateViewController::mediumDateText(*date) : QString();
+    return date ? MediumDateFormat::mediumDateText(*date) : QString();
 }
 
 }  // namespace
 
-ReportViewController::ReportViewController()
-    : ui::UIViewController(QStringLiteral("ReportViewController")) {}
+ReportViewController::ReportViewController(const MeterState& rv,
+                                           PlanComparisonViewController::ReadFailed readFailed)
+    : ui::UIViewController(QStringLiteral("ReportViewController")),
+      m_rv(rv),
+      m_readFailed(std::move(readFailed)) {}
 
 ReportViewController::~ReportViewController() = default;
 
@@ -66,14 +70,11 @@ void ReportViewController::viewDidLoad() {
 
 void ReportViewController::showPlans() {
     ui::UINavigationController* navigation = navigationController();
-    if (navigation == nullptr || navigation->viewControllers().empty()) {
+    if (navigation == nullptr) {
         return;
     }
     if (!m_plansController) {
-        // The main screen, which holds the exclusions, the plan and the
-        // quota, is the root of the stack the report is shown in.
-        auto* rv = dynamic_cast<RootViewController*>(navigation->viewControllers().front().get());
-        m_plansController = std::make_shared<PlanComparisonViewController>(rv);
+        m_plansController = std::make_shared<PlanComparisonViewController>(m_rv, m_readFailed);
     }
     m_plansController->setRange(m_from, m_to);
     // Counted before it is shown: when the call store cannot be read, the
@@ -87,16 +88,16 @@ void ReportViewController::showPlans() {
 }
 
 QString ReportViewController::figureText(std::int64_t seconds, std::int64_t calls) {
-    const std::int64_t minutes = seconds / 60;
-    const std::int64_t rest = seconds % 60;
-    if (rest > 0 && minutes > 0) {
-        return ui::NSString::stringWithFormat(tr_("%dm %ds (%d)"),
-                                              {number(minutes), number(rest), number(calls)});
+    const DurationText::Parts parts = DurationText::split(seconds);
+    if (parts.seconds > 0 && parts.minutes > 0) {
+        return ui::NSString::stringWithFormat(
+            tr_("%dm %ds (%d)"), {number(parts.minutes), number(parts.seconds), number(calls)});
     }
-    if (rest > 0) {
-        return ui::NSString::stringWithFormat(tr_("%ds (%d)"), {number(rest), number(calls)});
+    if (parts.seconds > 0) {
+        return ui::NSString::stringWithFormat(tr_("%ds (%d)"),
+                                              {number(parts.seconds), number(calls)});
     }
-    return ui::NSString::stringWithFormat(tr_("%dm (%d)"), {number(minutes), number(calls)});
+    return ui::NSString::stringWithFormat(tr_("%dm (%d)"), {number(parts.minutes), number(calls)});
 }
 
 std::shared_ptr<ui::UILabel> ReportViewController::addCell(const QString& text, double x,

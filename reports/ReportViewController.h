@@ -10,6 +10,8 @@
 
 #include "engine/CallRecord.h"
 #include "platform/Clock.h"
+#include "reports/PlanComparisonViewController.h"
+#include "settings/MeterState.h"
 #include "toolkit/UIAccessibilityRole.h"
 #include "toolkit/UIViewController.h"
 
@@ -19,8 +21,6 @@ class UIScrollView;
 }  // namespace tollmeter::ui
 
 namespace tollmeter {
-
-class PlanComparisonViewController;
 
 // The report: month by month, the billed call time and the number of calls,
 // incoming and outgoing side by side, then a total line. Rows are fixed
@@ -35,7 +35,9 @@ public:
     static constexpr std::int32_t kRowHeight = 30;
     static constexpr double kContentWidth = 320;
 
-    ReportViewController();
+    // The plan comparison it opens counts with the exclusions, the plan and
+    // the quota of `rv` and tells readFailed of a store it cannot read.
+    ReportViewController(const MeterState& rv, PlanComparisonViewController::ReadFailed readFailed);
     ~ReportViewController() override;
 
     void loadView() override;
@@ -108,6 +110,8 @@ private:
     std::int64_t m_totalOutgoingCount = 0;
     std::optional<TimePoint> m_from;
     std::optional<TimePoint> m_to;
+    const MeterState& m_rv;
+    PlanComparisonViewController::ReadFailed m_readFailed;
     std::shared_ptr<PlanComparisonViewController> m_plansController;
 };
 

@@ -34,7 +34,7 @@ protected:
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         UITestSupport::processEvents();
-        about = std::make_shared<AboutViewController>(rv.get());
+        about = std::make_shared<AboutViewController>();
         about->setBackgroundColor(ui::UIColor::groupTableViewBackgroundColor());
         navigation->pushViewController(about, true);
         UITestSupport::processEvents();

@@ -120,10 +120,10 @@ TEST_F(AppLifecycleTest, FirstLaunchSeedsTheDataFilesAndShowsTheMonthSoFar) {
     EXPECT_TRUE(std::filesystem::exists(device.settingsPath()));
     EXPECT_TRUE(std::filesystem::exists(device.storePath()));
     ASSERT_NE(rv, nullptr);
-    EXPECT_EQ(rv->saveFromDate(), 2);
-    EXPECT_EQ(rv->cycleDay(), 1);
-    EXPECT_EQ(rv->from(), localTime(2026, 3, 1));
-    EXPECT_EQ(rv->to(), now);
+    EXPECT_EQ(rv->state().saveFromDate, 2);
+    EXPECT_EQ(rv->state().cycleDay, 1);
+    EXPECT_EQ(rv->state().from, localTime(2026, 3, 1));
+    EXPECT_EQ(rv->state().to, now);
     ASSERT_NE(delegate.navigationController(), nullptr);
     EXPECT_EQ(delegate.navigationController()->topViewController(), rv);
     EXPECT_EQ(ui::UIApplication::sharedApplication()->applicationState(),
@@ -148,7 +148,7 @@ TEST_F(AppLifecycleTest, ReturningMovesTheEndOfTheRangeAndCountsTheNewCall) {
     const TimePoint later = now + 60;
     device.addCall("5550003", now + 10, 30, true);
     leaveAndReturnAt(later);
-    EXPECT_EQ(rv->to(), later);
+    EXPECT_EQ(rv->state().to, later);
     EXPECT_EQ(rv->msgCount(), 30);
     EXPECT_EQ(device.storeRows().size(), 1u);
 }
@@ -158,17 +158,17 @@ TEST_F(AppLifecycleTest, BillingCycleModeShowsTheCycleAgainOnReturn) {
     device.writeSettings(
         {{"cyclemode", "<string>Y</string>"}, {"cycleday", "<string>15</string>"}});
     launch();
-    EXPECT_EQ(rv->from(), localTime(2026, 3, 15));
+    EXPECT_EQ(rv->state().from, localTime(2026, 3, 15));
     // The range picked on the date screen.
-    rv->setFromDate(localTime(2026, 2, 2));
-    rv->setToDate(localTime(2026, 2, 10, 23, 59, 59));
+    rv->state().from = localTime(2026, 2, 2);
+    rv->state().to = localTime(2026, 2, 10, 23, 59, 59);
 
     const TimePoint later = localTime(2026, 3, 21, 8);
     leaveAndReturnAt(later);
-    EXPECT_EQ(rv->saveFromDate(), 2);
-    EXPECT_EQ(rv->cycleDay(), 15);
-    EXPECT_EQ(rv->from(), localTime(2026, 3, 15));
-    EXPECT_EQ(rv->to(), later);
+    EXPECT_EQ(rv->state().saveFromDate, 2);
+    EXPECT_EQ(rv->state().cycleDay, 15);
+    EXPECT_EQ(rv->state().from, localTime(2026, 3, 15));
+    EXPECT_EQ(rv->state().to, later);
 }
 
 TEST_F(AppLifecycleTest, FixedStartDateModeKeepsThePickedStartOnReturn) {
@@ -176,17 +176,17 @@ TEST_F(AppLifecycleTest, FixedStartDateModeKeepsThePickedStartOnReturn) {
     const TimePoint stored = localTime(2026, 1, 10);
     device.writeSettings({{"lastfromdate", "<real>" + std::to_string(stored) + ".75</real>"}});
     launch();
-    EXPECT_EQ(rv->saveFromDate(), 1);
-    EXPECT_EQ(rv->cycleDay(), 0);
-    EXPECT_EQ(rv->from(), stored) << "cut to whole seconds";
+    EXPECT_EQ(rv->state().saveFromDate, 1);
+    EXPECT_EQ(rv->state().cycleDay, 0);
+    EXPECT_EQ(rv->state().from, stored) << "cut to whole seconds";
 
     const TimePoint picked = localTime(2026, 2, 2);
-    rv->setFromDate(picked);
-    rv->setToDate(localTime(2026, 2, 10, 23, 59, 59));
+    rv->state().from = picked;
+    rv->state().to = localTime(2026, 2, 10, 23, 59, 59);
     const TimePoint later = localTime(2026, 3, 22, 8);
     leaveAndReturnAt(later);
-    EXPECT_EQ(rv->from(), picked);
-    EXPECT_EQ(rv->to(), later);
+    EXPECT_EQ(rv->state().from, picked);
+    EXPECT_EQ(rv->state().to, later);
     EXPECT_EQ(SettingsFile::load().realValue("lastfromdate"), static_cast<double>(picked));
 }
 
@@ -198,7 +198,7 @@ TEST_F(AppLifecycleTest, LeavingWritesTheMainScreensFieldsAndSetsTheBadge) {
                           {"billingplan", "<integer>0</integer>"}});
     device.addCall("5550001", localTime(2026, 3, 5, 9), 61, true);
     launch();
-    rv->setMessageType(1);
+    rv->state().messageType = 1;
     // Leaving while another screen is open saves the main screen all the same.
     rv->showPreferencesView();
     UITestSupport::processEvents();
@@ -247,10 +247,10 @@ TEST_F(AppLifecycleTest, BadgeFollowsTheTypeAndTheStartPoint) {
     launch();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rv->setBadgeType(c.badgeType);
-        rv->setSaveFromDate(c.saveFromDate);
-        rv->setCycleDay(c.saveFromDate == 2 ? 1 : 0);
-        rv->setFromDate(localTime(2026, 2, 1));
+        rv->state().badgeType = c.badgeType;
+        rv->state().saveFromDate = c.saveFromDate;
+        rv->state().cycleDay = c.saveFromDate == 2 ? 1 : 0;
+        rv->state().from = localTime(2026, 2, 1);
         BadgeStore::setBadge(BadgeStore::kBundleIdentifier, "99");
         rv->saveLastDate();
         EXPECT_EQ(BadgeStore::badge(BadgeStore::kBundleIdentifier),
@@ -264,7 +264,7 @@ TEST_F(AppLifecycleTest, BadgeFollowsTheTypeAndTheStartPoint) {
 // the main screen once: one settings write, one badge (0, then the figure).
 TEST_F(AppLifecycleTest, TerminationSavesOnce) {
     launch();
-    rv->setCallquota(42);
+    rv->state().callquota = 42;
     ui::UIApplication::sharedApplication()->installSignalHandlers();
     FileWrites settingsWrites(device.settingsPath());
     FileWrites badgeWrites(DevicePaths::badgeStore());
@@ -397,9 +397,9 @@ TEST_P(DesktopLifecycleTest, LeavingSavesReturningRefreshesAFocusChangeDoesNeith
     }
     const TimePoint pickedFrom = localTime(2026, 2, 2);
     const TimePoint pickedTo = localTime(2026, 3, 10, 23, 59, 59);
-    rv->setFromDate(pickedFrom);
-    rv->setToDate(pickedTo);
-    rv->setCallquota(42);
+    rv->state().from = pickedFrom;
+    rv->state().to = pickedTo;
+    rv->state().callquota = 42;
     FileWrites settingsWrites(device.settingsPath());
 
     QWidget other;
@@ -418,14 +418,14 @@ TEST_P(DesktopLifecycleTest, LeavingSavesReturningRefreshesAFocusChangeDoesNeith
     UITestSupport::processEvents();
 
     if (c.leaves) {
-        EXPECT_EQ(rv->from(), localTime(2026, 3, 1)) << "the billing cycle again";
-        EXPECT_EQ(rv->to(), later);
+        EXPECT_EQ(rv->state().from, localTime(2026, 3, 1)) << "the billing cycle again";
+        EXPECT_EQ(rv->state().to, later);
         EXPECT_EQ(device.storeRows().size(), 2u);
         EXPECT_EQ(rv->msgCount(), 90);
         EXPECT_EQ(personScreen(), (QStringList{"All", "5550001", "5550009"}));
     } else {
-        EXPECT_EQ(rv->from(), pickedFrom);
-        EXPECT_EQ(rv->to(), pickedTo);
+        EXPECT_EQ(rv->state().from, pickedFrom);
+        EXPECT_EQ(rv->state().to, pickedTo);
         EXPECT_EQ(device.storeRows().size(), 1u) << "no sync";
         EXPECT_EQ(settingsWrites.count(), 0);
         EXPECT_EQ(ui::UIApplication::sharedApplication()->applicationState(),

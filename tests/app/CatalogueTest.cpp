@@ -422,8 +422,8 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                    [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 1)); });
     // The call without a number chosen as the filter: "UNKNOWN" on the main
     // screen.
-    ASSERT_EQ(rv->personArray().size(), 3u);
-    rv->setSelectedPerson(rv->personArray().back());
+    ASSERT_EQ(rv->state().personArray.size(), 3u);
+    rv->state().selectedPerson = rv->state().personArray.back();
     rv->refreshFilterTable();
     collect(QStringLiteral("main screen, filtered"));
 
@@ -448,7 +448,7 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
         UITestSupport::processEvents();
     }
     // Every contact again, so that the call list has calls to tap.
-    rv->setSelectedPerson(std::nullopt);
+    rv->state().selectedPerson = std::nullopt;
     rv->updateMessageCount();
     openAndCollect(QStringLiteral("call detail"), [&] {
         ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0));
@@ -471,15 +471,15 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
             shown.emplace_back(QStringLiteral("call detail, rule"),
                                CallDetailViewController::ruleText(plan, 61));
         }
-        rv->periodArray().clear();
+        rv->state().periodArray.clear();
         Person entry;
         entry.setName("5550002");
         entry.setRecordID(Person::kNoRecord);
         entry.addNumber("5550002");
         entry.setPeriod(Period(DayTime(0, 0, 0), DayTime(0, 0, 1)));
-        rv->excludedPersonArray().push_back(entry);
+        rv->state().excludedPersonArray.push_back(entry);
         entry.setPeriod(std::nullopt);
-        rv->excludedPersonArray().push_back(entry);
+        rv->state().excludedPersonArray.push_back(entry);
         for (const auto& record : rv->tmpData()) {
             detail->setRecord(record);
             detail->reload();
@@ -517,13 +517,13 @@ TEST_F(GermanScreensTest, EveryShownTextIsTranslated) {
                            UITestSupport::footerTitle(plans->tableView(), 0));
         // The quota's other lines.
         for (const std::int32_t quota : {0, 1, 130, 1000}) {
-            rv->setCallquota(quota);
+            rv->state().callquota = quota;
             plans->reload();
             shown.emplace_back(QStringLiteral("plans, quota"), plans->quotaLabel()->text());
             shown.emplace_back(QStringLiteral("plans, quota"), plans->perDayLabel()->text());
             shown.emplace_back(QStringLiteral("plans, quota"), plans->runOutLabel()->text());
         }
-        rv->setCallquota(200);
+        rv->state().callquota = 200;
     });
     openAndCollect(QStringLiteral("chart"), [&] {
         ASSERT_TRUE(UITestSupport::tap(rv->btnGenerateChart()));
@@ -622,12 +622,12 @@ TEST_F(GermanScreensTest, EveryPreferencesAndExclusionTextIsTranslated) {
     ASSERT_NE(preferences, nullptr);
     collect(QStringLiteral("preferences"));
     for (int type = 0; type <= 6; ++type) {
-        rv->setBadgeType(type);
+        rv->state().badgeType = type;
         preferences->setBadgeType(type);
         collect(QStringLiteral("preferences, badge type %1").arg(type));
     }
     for (int day = 0; day < PreferencesViewController::kDayRows; ++day) {
-        rv->setCycleDay(day);
+        rv->state().cycleDay = day;
         preferences->reload();
         collect(QStringLiteral("preferences, billing day %1").arg(day));
         shown.emplace_back(QStringLiteral("day picker"),
@@ -638,7 +638,7 @@ TEST_F(GermanScreensTest, EveryPreferencesAndExclusionTextIsTranslated) {
                            preferences->titleForRow(preferences->badgeSelector(), row, 0).value());
     }
     ASSERT_TRUE(UITestSupport::tapRow(preferences->tableView(), 0, 2));
-    rv->setCallquota(0);
+    rv->state().callquota = 0;
     UITestSupport::pickRow(preferences->badgeSelector(), 1, 0);
     collect(QStringLiteral("quota reminder"));
     EXPECT_TRUE(UITestSupport::saveScreenshot(
@@ -666,8 +666,8 @@ TEST_F(GermanScreensTest, EveryPreferencesAndExclusionTextIsTranslated) {
     collect(QStringLiteral("exclusions"));
     exclusions->enterEditAction();
     collect(QStringLiteral("exclusions, editing"));
-    rv->periodArray().clear();
-    rv->excludedPersonArray().clear();
+    rv->state().periodArray.clear();
+    rv->state().excludedPersonArray.clear();
     exclusions->tableView()->reloadData();
     collect(QStringLiteral("exclusions, editing, empty"));
     exclusions->leaveEditAction();
@@ -726,12 +726,12 @@ protected:
 TEST_P(MainScreenFitTest, NoLabelIsCutOff) {
     launch();
     // The contact with the long name as the filter.
-    for (const Person& person : rv->personArray()) {
+    for (const Person& person : rv->state().personArray) {
         if (person.recordID() != Person::kNoRecord) {
-            rv->setSelectedPerson(person);
+            rv->state().selectedPerson = person;
         }
     }
-    ASSERT_TRUE(rv->selectedPerson().has_value());
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
     rv->refreshFilterTable();
     rv->updateMessageCount();
     UITestSupport::processEvents();
@@ -871,8 +871,8 @@ protected:
 TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     launch();
     // The longest form of a weekly window first, then the stored one.
-    rv->periodArray().insert(rv->periodArray().begin(),
-                             Period(DayTime(3, 23, 59), DayTime(3, 23, 58)));
+    rv->state().periodArray.insert(rv->state().periodArray.begin(),
+                                   Period(DayTime(3, 23, 59), DayTime(3, 23, 58)));
     ui::UITableView* table = rv->filterTableView();
     showAll(QStringLiteral("main screen"));
 
@@ -928,12 +928,12 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     ASSERT_NE(preferences, nullptr);
     showAll(QStringLiteral("preferences"));
     for (int type = 0; type <= 6; ++type) {
-        rv->setBadgeType(type);
+        rv->state().badgeType = type;
         preferences->setBadgeType(type);
         show(QStringLiteral("preferences, badge type %1").arg(type));
     }
     for (int day = 0; day < PreferencesViewController::kDayRows; ++day) {
-        rv->setCycleDay(day);
+        rv->state().cycleDay = day;
         preferences->reload();
         show(QStringLiteral("preferences, billing day %1").arg(day));
     }
@@ -948,11 +948,11 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     show(QStringLiteral("preferences, quota editing"));
     ASSERT_TRUE(
         UITestSupport::tapRow(preferences->tableView(), 0, PreferencesViewController::kBadgeRow));
-    rv->setCallquota(0);
+    rv->state().callquota = 0;
     UITestSupport::pickRow(preferences->badgeSelector(), 1, 0);
     show(QStringLiteral("quota reminder"));
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
-    rv->setCallquota(200);
+    rv->state().callquota = 200;
     ASSERT_TRUE(
         UITestSupport::tapRow(preferences->tableView(), 0, PreferencesViewController::kClearRow));
     show(QStringLiteral("clear confirmation"));
@@ -995,14 +995,14 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     auto* number = topAs<ExcludedPersonSelectViewController>();
     ASSERT_NE(number, nullptr);
     showAll(QStringLiteral("number editor"));
-    number->setPeriod(rv->periodArray().front());
+    number->setPeriod(rv->state().periodArray.front());
     number->tableView()->reloadData();
     showAll(QStringLiteral("number editor, with a period"));
     saveScreen(QStringLiteral("ExcludedPersonSelectView"));
     ASSERT_TRUE(UITestSupport::tapBackButton(navigation));
     UITestSupport::processEvents();
-    rv->periodArray().clear();
-    rv->excludedPersonArray().clear();
+    rv->state().periodArray.clear();
+    rv->state().excludedPersonArray.clear();
     exclusions->tableView()->reloadData();
     showAll(QStringLiteral("exclusions, editing, empty"));
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation));
@@ -1026,10 +1026,10 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     excluded.setRecordID(Person::kNoRecord);
     excluded.addNumber("5550002");
     excluded.setPeriod(Period(DayTime(0, 0, 0), DayTime(0, 0, 1)));
-    rv->excludedPersonArray().push_back(excluded);
+    rv->state().excludedPersonArray.push_back(excluded);
     excluded.setPeriod(std::nullopt);
-    rv->excludedPersonArray().push_back(excluded);
-    rv->periodArray().emplace_back(DayTime(0, 0, 0), DayTime(6, 23, 59));
+    rv->state().excludedPersonArray.push_back(excluded);
+    rv->state().periodArray.emplace_back(DayTime(0, 0, 0), DayTime(6, 23, 59));
     const int callCount = calls->tableView()->numberOfRowsInSection(0);
     ASSERT_GT(callCount, 0);
     for (int row = 0; row < callCount; ++row) {
@@ -1040,7 +1040,7 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
         showAll(QStringLiteral("call detail %1").arg(row));
         if (row == 0) {
             for (std::int32_t plan = 0; plan < 13; ++plan) {
-                rv->setBillingPlan(plan);
+                rv->state().billingPlan = plan;
                 detail->reload();
                 showAll(QStringLiteral("call detail, plan %1").arg(plan));
             }
@@ -1048,8 +1048,8 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
         ASSERT_TRUE(UITestSupport::tapBackButton(navigation));
         UITestSupport::processEvents();
     }
-    rv->periodArray().pop_back();
-    rv->excludedPersonArray().clear();
+    rv->state().periodArray.pop_back();
+    rv->state().excludedPersonArray.clear();
     toMainScreen();
 
     // The report behind its progress display, and its plan comparison at
@@ -1064,7 +1064,7 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     auto* plans = topAs<PlanComparisonViewController>();
     ASSERT_NE(plans, nullptr);
     for (const std::int32_t quota : {0, 1, 130, 1000, 200}) {
-        rv->setCallquota(quota);
+        rv->state().callquota = quota;
         plans->reload();
         showAll(QStringLiteral("plans, quota %1").arg(quota));
     }

@@ -13,7 +13,7 @@
 #include "reports/RecordViewController.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
-#include "tests/app/InsightScreenTest.h"
+#include "tests/reports/InsightScreenTest.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "toolkit/UITableView.h"

@@ -45,8 +45,8 @@ protected:
 
         rv = std::make_shared<RootViewController>();
         rv->setUpComponents();
-        rv->setFromDate(localTime(2024, 3, 1));
-        rv->setToDate(Clock::now());
+        rv->state().from = localTime(2024, 3, 1);
+        rv->state().to = Clock::now();
         navigation = std::make_shared<ui::UINavigationController>(rv);
         window = std::make_shared<ui::UIWindow>();
         window->setRootViewController(navigation);
@@ -66,9 +66,10 @@ protected:
 
     void open() {
         if (!dv) {
-            dv = std::make_shared<DateViewController>(rv.get());
+            dv = std::make_shared<DateViewController>(
+                rv->state(), [root = rv.get()] { root->filtersChanged(); });
         }
-        dv->setDates(rv->from(), rv->to());
+        dv->setDates(rv->state().from, rv->state().to);
         navigation->pushViewController(dv, true);
         UITestSupport::processEvents();
         ASSERT_EQ(navigation->topViewController(), dv.get());
@@ -122,7 +123,7 @@ TEST_F(DateScreenTest, TheMainScreensDateRowOpensItOnTheCurrentRange) {
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation.get()));
     UITestSupport::processEvents();
     EXPECT_EQ(navigation->topViewController(), rv.get());
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 15));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 15));
     EXPECT_EQ(rv->msgCount(), 180);
 }
 
@@ -150,26 +151,27 @@ TEST_F(DateScreenTest, PickedDaysReachTheMainScreenOnlyOnDone) {
     EXPECT_EQ(selectedRow(), 1);
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("From | Mar 5, 2024"),
                                    QStringLiteral("To | Mar 12, 2024")}));
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 1));
-    EXPECT_EQ(rv->to(), localTime(2024, 3, 25, 14, 30));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 1));
+    EXPECT_EQ(rv->state().to, localTime(2024, 3, 25, 14, 30));
     EXPECT_EQ(rv->msgCount(), 360);
 
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation.get()));
     UITestSupport::processEvents();
     EXPECT_EQ(navigation->topViewController(), rv.get());
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 5));
-    EXPECT_EQ(rv->to(), localTime(2024, 3, 12, 23, 59, 59));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 5));
+    EXPECT_EQ(rv->state().to, localTime(2024, 3, 12, 23, 59, 59));
     EXPECT_EQ(rv->msgCount(), 60);  // only the outgoing call of 10 March
-    EXPECT_EQ(rv->saveFromDate(), 2);
+    EXPECT_EQ(rv->state().saveFromDate, 2);
 }
 
 // Done itself recounts: the total is right also when the main screen does
 // not appear again (here the date screen is on no stack).
 TEST_F(DateScreenTest, DoneRecountsByItself) {
-    auto screen = std::make_shared<DateViewController>(rv.get());
-    screen->setDates(localTime(2024, 3, 15), rv->to());
+    auto screen = std::make_shared<DateViewController>(
+        rv->state(), [root = rv.get()] { root->filtersChanged(); });
+    screen->setDates(localTime(2024, 3, 15), rv->state().to);
     screen->save();
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 15));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 15));
     EXPECT_EQ(rv->msgCount(), 180);
 }
 
@@ -178,8 +180,8 @@ TEST_F(DateScreenTest, PickingOnlyTheStartKeepsTheEndAsItWas) {
     pick(0, 2024, 3, 8);
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation.get()));
     UITestSupport::processEvents();
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 8));
-    EXPECT_EQ(rv->to(), localTime(2024, 3, 25, 14, 30));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 8));
+    EXPECT_EQ(rv->state().to, localTime(2024, 3, 25, 14, 30));
     EXPECT_EQ(rv->msgCount(), 240);
 }
 
@@ -189,8 +191,8 @@ TEST_F(DateScreenTest, AStartAfterTheEndIsAcceptedAndCountsNothing) {
     pick(1, 2024, 3, 2);
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation.get()));
     UITestSupport::processEvents();
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 21));
-    EXPECT_EQ(rv->to(), localTime(2024, 3, 2, 23, 59, 59));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 21));
+    EXPECT_EQ(rv->state().to, localTime(2024, 3, 2, 23, 59, 59));
     EXPECT_EQ(rv->msgCount(), 0);
 }
 
@@ -200,8 +202,8 @@ TEST_F(DateScreenTest, TheSameDayForBothSpansThatWholeDay) {
     pick(1, 2024, 3, 10);
     ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation.get()));
     UITestSupport::processEvents();
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 10));
-    EXPECT_EQ(rv->to(), localTime(2024, 3, 10, 23, 59, 59));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 10));
+    EXPECT_EQ(rv->state().to, localTime(2024, 3, 10, 23, 59, 59));
     EXPECT_EQ(rv->msgCount(), 60);
 }
 
@@ -212,8 +214,8 @@ TEST_F(DateScreenTest, CancelLeavesTheMainScreenAloneAndTheNextOpeningStartsFrom
     ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation.get()));
     UITestSupport::processEvents();
     EXPECT_EQ(navigation->topViewController(), rv.get());
-    EXPECT_EQ(rv->from(), localTime(2024, 3, 1));
-    EXPECT_EQ(rv->to(), localTime(2024, 3, 25, 14, 30));
+    EXPECT_EQ(rv->state().from, localTime(2024, 3, 1));
+    EXPECT_EQ(rv->state().to, localTime(2024, 3, 25, 14, 30));
     EXPECT_EQ(rv->msgCount(), 360);
 
     open();
@@ -267,7 +269,8 @@ TEST_P(DayBoundaryTest, FromIsTheDaysFirstMomentAndToItsLastSecond) {
     ScopedEnvironment locale(ScopedEnvironment::locale({{"LANG", "en_US.UTF-8"}}));
     TestDevice device;
     auto rv = std::make_shared<RootViewController>();
-    auto dv = std::make_shared<DateViewController>(rv.get());
+    auto dv = std::make_shared<DateViewController>(rv->state(),
+                                                   [root = rv.get()] { root->filtersChanged(); });
     dv->setDates(c.start - 86400 * 40, c.end + 86400 * 40);
     auto navigation = std::make_shared<ui::UINavigationController>(dv);
     auto window = std::make_shared<ui::UIWindow>();

@@ -74,8 +74,8 @@ protected:
         ASSERT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
         rv = std::make_shared<RootViewController>();
         rv->setUpComponents();
-        rv->setFromDate(localTime(2024, 3, 1));
-        rv->setToDate(Clock::now());
+        rv->state().from = localTime(2024, 3, 1);
+        rv->state().to = Clock::now();
         navigation = std::make_shared<ui::UINavigationController>(rv);
         window = std::make_shared<ui::UIWindow>();
         window->setRootViewController(navigation);
@@ -108,7 +108,8 @@ TEST_F(SingaporeScreenTest, ThePersonScreenNamesCallersOfLocalNumbers) {
     start();
     ASSERT_EQ(rv->msgCount(), 600);
 
-    auto ps = std::make_shared<PersonSelectViewController>(rv.get());
+    auto ps = std::make_shared<PersonSelectViewController>(
+        rv->state(), [root = rv.get()] { root->filtersChanged(); });
     navigation->pushViewController(ps, true);
     UITestSupport::processEvents();
     const QStringList rows = UITestSupport::visibleCellTexts(ps->tableView());
@@ -120,8 +121,8 @@ TEST_F(SingaporeScreenTest, ThePersonScreenNamesCallersOfLocalNumbers) {
     // Mei Tan's calls are counted as hers, in whichever form they came.
     ASSERT_TRUE(UITestSupport::tapRow(ps->tableView(), 0, 2));
     UITestSupport::processEvents();
-    ASSERT_TRUE(rv->selectedPerson().has_value());
-    EXPECT_EQ(rv->selectedPerson()->name(), "Mei Tan");
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
+    EXPECT_EQ(rv->state().selectedPerson->name(), "Mei Tan");
     EXPECT_EQ(rv->msgCount(), 360);
 }
 
@@ -134,12 +135,13 @@ TEST_F(GermanScreenTest, DatesAndThePickersMonthsAreGerman) {
     device.addContact("J\u00fcrgen", "Wei\u00df", std::nullopt, {"+49 30 1234567"});
     device.addCall("030 1234567", localTime(2024, 3, 4, 10), 120, false);
     start();
-    EXPECT_EQ(rv->formatDate(localTime(2024, 3, 1)), QStringLiteral("01.03.2024"));
-    ASSERT_EQ(rv->personArray().size(), 1u);
-    EXPECT_EQ(rv->personArray()[0].name(), "J\u00fcrgen Wei\u00df");
+    EXPECT_EQ(rv->dates().text(localTime(2024, 3, 1)), QStringLiteral("01.03.2024"));
+    ASSERT_EQ(rv->state().personArray.size(), 1u);
+    EXPECT_EQ(rv->state().personArray[0].name(), "J\u00fcrgen Wei\u00df");
 
-    auto dv = std::make_shared<DateViewController>(rv.get());
-    dv->setDates(rv->from(), rv->to());
+    auto dv = std::make_shared<DateViewController>(rv->state(),
+                                                   [root = rv.get()] { root->filtersChanged(); });
+    dv->setDates(rv->state().from, rv->state().to);
     navigation->pushViewController(dv, true);
     UITestSupport::processEvents();
     const QStringList rows = UITestSupport::visibleCellTexts(dv->tableView());

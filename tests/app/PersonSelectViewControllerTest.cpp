@@ -61,14 +61,15 @@ protected:
         ASSERT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
         rv = std::make_shared<RootViewController>();
         rv->setUpComponents();
-        rv->setFromDate(localTime(2024, 3, 1));
-        rv->setToDate(Clock::now());
+        rv->state().from = localTime(2024, 3, 1);
+        rv->state().to = Clock::now();
         navigation = std::make_shared<ui::UINavigationController>(rv);
         window = std::make_shared<ui::UIWindow>();
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         UITestSupport::processEvents();
-        ps = std::make_shared<PersonSelectViewController>(rv.get());
+        ps = std::make_shared<PersonSelectViewController>(
+            rv->state(), [root = rv.get()] { root->filtersChanged(); });
     }
 
     // Alice Tan, called on two forms of one number (one contact and number
@@ -108,23 +109,23 @@ protected:
 
 TEST_F(PersonScreenTest, ListsAllThenTheContactListInItsOrder) {
     startWithTwoCallers();
-    ASSERT_EQ(rv->personArray().size(), 2u);
+    ASSERT_EQ(rv->state().personArray.size(), 2u);
     open();
     EXPECT_EQ(UITestSupport::navigationTitle(navigation.get()), QStringLiteral("Select Person"));
     const auto rows = cells();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].text, QStringLiteral("All"));
     EXPECT_TRUE(rows[0].detail.isEmpty());
-    for (std::size_t i = 0; i < rv->personArray().size(); ++i) {
+    for (std::size_t i = 0; i < rv->state().personArray.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(rows[i + 1].text, QString::fromStdString(rv->personArray()[i].name()));
+        EXPECT_EQ(rows[i + 1].text, QString::fromStdString(rv->state().personArray[i].name()));
     }
     // Names sort byte by byte: the bare number comes before the contact.
     EXPECT_EQ(rows[1].text, QStringLiteral("+6591230002"));
     EXPECT_TRUE(rows[1].detail.isEmpty());
     // The contact with two numbers is listed once, with its first number.
     EXPECT_EQ(rows[2].text, QStringLiteral("Alice Tan"));
-    EXPECT_EQ(rows[2].detail, QString::fromStdString(rv->personArray()[1].getFirstNumber()));
+    EXPECT_EQ(rows[2].detail, QString::fromStdString(rv->state().personArray[1].getFirstNumber()));
     EXPECT_TRUE(rows[2].detail == QStringLiteral("+6591230001") ||
                 rows[2].detail == QStringLiteral("91230001"))
         << rows[2].detail.toStdString();
@@ -157,19 +158,19 @@ TEST_F(PersonScreenTest, ChoosingAContactFiltersAndRecountsAndChoosingAllClearsI
     ASSERT_EQ(rv->msgCount(), 600);
     open();
     choose(2);
-    ASSERT_TRUE(rv->selectedPerson().has_value());
-    EXPECT_EQ(rv->selectedPerson()->name(), "Alice Tan");
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
+    EXPECT_EQ(rv->state().selectedPerson->name(), "Alice Tan");
     EXPECT_EQ(rv->msgCount(), 420);
 
     open();
     choose(1);
-    ASSERT_TRUE(rv->selectedPerson().has_value());
-    EXPECT_EQ(rv->selectedPerson()->name(), "+6591230002");
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
+    EXPECT_EQ(rv->state().selectedPerson->name(), "+6591230002");
     EXPECT_EQ(rv->msgCount(), 180);
 
     open();
     choose(0);
-    EXPECT_FALSE(rv->selectedPerson().has_value());
+    EXPECT_FALSE(rv->state().selectedPerson.has_value());
     EXPECT_EQ(rv->msgCount(), 600);
 }
 
@@ -182,7 +183,7 @@ TEST_F(PersonScreenTest, TheChoiceIsRecountedWithoutTheMainScreenAppearing) {
 
 TEST_F(PersonScreenTest, TheCurrentChoiceIsNotMarked) {
     startWithTwoCallers();
-    rv->setSelectedPerson(rv->personArray()[1]);
+    rv->state().selectedPerson = rv->state().personArray[1];
     open();
     for (const auto& row : cells()) {
         SCOPED_TRACE(row.summary().toStdString());
@@ -193,14 +194,14 @@ TEST_F(PersonScreenTest, TheCurrentChoiceIsNotMarked) {
 
 TEST_F(PersonScreenTest, GoingBackLeavesTheFilterUnchanged) {
     startWithTwoCallers();
-    rv->setSelectedPerson(rv->personArray()[1]);
+    rv->state().selectedPerson = rv->state().personArray[1];
     rv->updateMessageCount();
     open();
     ASSERT_TRUE(UITestSupport::tapBackButton(navigation.get()));
     UITestSupport::processEvents();
     EXPECT_EQ(navigation->topViewController(), rv.get());
-    ASSERT_TRUE(rv->selectedPerson().has_value());
-    EXPECT_EQ(rv->selectedPerson()->name(), "Alice Tan");
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
+    EXPECT_EQ(rv->state().selectedPerson->name(), "Alice Tan");
     EXPECT_EQ(rv->msgCount(), 420);
 }
 
@@ -212,7 +213,7 @@ TEST_F(PersonScreenTest, EachOpeningShowsTheCurrentContactList) {
     EXPECT_EQ(cells().size(), 3u);
     ASSERT_TRUE(UITestSupport::tapBackButton(navigation.get()));
     UITestSupport::processEvents();
-    rv->personArray().clear();
+    rv->state().personArray.clear();
     open();
     const auto rows = cells();
     ASSERT_EQ(rows.size(), 1u);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/RootViewController.h"
+#include "display/DisplayText.h"
 #include "platform/BadgeStore.h"
 #include "platform/SqliteFailure.h"
 #include "reports/ReportViewController.h"
@@ -59,8 +60,7 @@ protected:
     void damageStore() { test::StoreDamage::zeroMiddleLeafPage(device.storePath(), "call_date"); }
 
     static QString damagedText() {
-        return RootViewController::readFailureText(
-            {SQLITE_CORRUPT, "database disk image is malformed"});
+        return DisplayText::readFailureText({SQLITE_CORRUPT, "database disk image is malformed"});
     }
 
     // The notice on top: "title | message", or "" when none is up.
@@ -78,7 +78,7 @@ protected:
 TEST_F(ReadFailureScreenTest, TheMainScreenKeepsItsLastFiguresAndSaysWhy) {
     const QString shown = durationRow();
     ASSERT_EQ(shown, QStringLiteral("Call Duration | ") +
-                         RootViewController::durationText(std::int64_t{kCalls} * 60));
+                         DisplayText::durationText(std::int64_t{kCalls} * 60));
     damageStore();
     UITestSupport::enterBackground();
     UITestSupport::becomeActive();
@@ -96,13 +96,13 @@ TEST_F(ReadFailureScreenTest, TheNoticeTellsTheOwnerWhatWentWrongInWords) {
     EXPECT_EQ(damagedText(),
               QStringLiteral("The call store is damaged: its calls cannot be read.\n\nThe figures "
                              "shown are those of the last count."));
-    EXPECT_EQ(RootViewController::readFailureText({SQLITE_BUSY, "database is locked"}),
+    EXPECT_EQ(DisplayText::readFailureText({SQLITE_BUSY, "database is locked"}),
               QStringLiteral("The call store is locked by another program. Try again in a "
                              "moment.\n\nThe figures shown are those of the last count."));
-    EXPECT_EQ(RootViewController::readFailureText({SQLITE_IOERR_READ, "disk I/O error"}),
+    EXPECT_EQ(DisplayText::readFailureText({SQLITE_IOERR_READ, "disk I/O error"}),
               QStringLiteral("The calls cannot be read from the disk.\n\nThe figures shown are "
                              "those of the last count."));
-    EXPECT_EQ(RootViewController::readFailureText({SQLITE_MISMATCH, "datatype mismatch"}),
+    EXPECT_EQ(DisplayText::readFailureText({SQLITE_MISMATCH, "datatype mismatch"}),
               QStringLiteral("The calls cannot be read (datatype mismatch).\n\nThe figures shown "
                              "are those of the last count."));
 }
@@ -112,8 +112,8 @@ TEST_F(ReadFailureScreenTest, TheNoticeTellsTheOwnerWhatWentWrongInWords) {
 TEST_F(ReadFailureScreenTest, ALockIsSaidAndTheNoticeGoesOnceACountSucceeds) {
     test::HeldLock lock(device.storePath());
     rv->updateMessageCount();
-    EXPECT_EQ(notice(), QStringLiteral("ERROR! | ") + RootViewController::readFailureText(
-                                                          {SQLITE_BUSY, "database is locked"}));
+    EXPECT_EQ(notice(), QStringLiteral("ERROR! | ") +
+                            DisplayText::readFailureText({SQLITE_BUSY, "database is locked"}));
     EXPECT_EQ(rv->msgCount(), kCalls * 60);
     lock.release();
     device.addStoredCall("5550001", localTime(2026, 3, 19, 9), 60, 4);

@@ -15,6 +15,8 @@
 
 #include "app/DateViewController.h"
 #include "app/RootViewController.h"
+#include "display/DisplayText.h"
+#include "display/MediumDateFormat.h"
 #include "engine/CallRecord.h"
 #include "settings/SettingsFile.h"
 #include "tests/app/LaunchedAppTest.h"
@@ -53,17 +55,6 @@ protected:
     ui::UITableView* table = nullptr;
 };
 
-TEST(DurationTextTest, WholeMinutesAndRemainingSeconds) {
-    const std::vector<std::pair<std::int64_t, QString>> cases = {
-        {59, "0 mins 59 secs"}, {3600, "60 mins"}, {125, "2 mins 5 secs"},
-        {120, "2 mins"},        {0, "0 mins"},     {61, "1 mins 1 secs"},
-    };
-    for (const auto& [seconds, text] : cases) {
-        SCOPED_TRACE(seconds);
-        EXPECT_EQ(RootViewController::durationText(seconds), text);
-    }
-}
-
 TEST_F(MainScreenTest, SetUpGivesTheBarTheTitleAndTheTableItsShape) {
     launch();
     EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Voxtally"));
@@ -89,11 +80,11 @@ TEST_F(MainScreenTest, SetUpGivesTheBarTheTitleAndTheTableItsShape) {
 
     // The date row shows the range through the screen's formatter: from day
     // 1 of the month (billing cycle mode with day 1) to now.
-    EXPECT_EQ(rv->from(), localTime(2026, 3, 1));
-    EXPECT_EQ(rv->to(), now);
-    EXPECT_EQ(rv->formatDate(now), DateViewController::mediumDateText(now));
+    EXPECT_EQ(rv->state().from, localTime(2026, 3, 1));
+    EXPECT_EQ(rv->state().to, now);
+    EXPECT_EQ(rv->dates().text(now), MediumDateFormat::mediumDateText(now));
     EXPECT_EQ(row(0, 0), QStringLiteral("From | %1 | To | %2")
-                             .arg(rv->formatDate(localTime(2026, 3, 1)), rv->formatDate(now)));
+                             .arg(rv->dates().text(localTime(2026, 3, 1)), rv->dates().text(now)));
     EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | Both"));
     EXPECT_EQ(row(1, 1), QStringLiteral("Person | All"));
     EXPECT_EQ(row(1, 2), QStringLiteral("Exclusions | None"));
@@ -123,11 +114,11 @@ TEST_F(MainScreenTest, SettingsAreDecodedAtSetUp) {
                           {"badgetype", "<integer>5</integer>"},
                           {"callquota", "<integer>250</integer>"}});
     launch();
-    EXPECT_FALSE(rv->nearestMin());
-    EXPECT_EQ(rv->messageType(), 2) << "any text but 0 and 1 means outgoing";
-    EXPECT_EQ(rv->billingPlan(), 3);
-    EXPECT_EQ(rv->badgeType(), 5);
-    EXPECT_EQ(rv->callquota(), 250);
+    EXPECT_FALSE(rv->state().nearestMin);
+    EXPECT_EQ(rv->state().messageType, 2) << "any text but 0 and 1 means outgoing";
+    EXPECT_EQ(rv->state().billingPlan, 3);
+    EXPECT_EQ(rv->state().badgeType, 5);
+    EXPECT_EQ(rv->state().callquota, 250);
     EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | Outgoing"));
 }
 
@@ -162,7 +153,7 @@ using MessageTypeDecodingTest = DecodingTest;
 // outgoing.
 TEST_P(MessageTypeDecodingTest, ChoosesTheCallType) {
     launchWith("messagetype");
-    EXPECT_EQ(rv->messageType(), GetParam().expected);
+    EXPECT_EQ(rv->state().messageType, GetParam().expected);
     const char* const names[] = {"Both", "Incoming", "Outgoing"};
     EXPECT_EQ(row(1, 0),
               QStringLiteral("Call Type | %1").arg(QString::fromUtf8(names[GetParam().expected])));
@@ -191,7 +182,7 @@ using NearestMinDecodingTest = DecodingTest;
 // "nearestmin": true when absent, otherwise only for "YES".
 TEST_P(NearestMinDecodingTest, IsYesOnlyForYes) {
     launchWith("nearestmin");
-    EXPECT_EQ(rv->nearestMin(), GetParam().expected == 1);
+    EXPECT_EQ(rv->state().nearestMin, GetParam().expected == 1);
     rv->saveLastDate();
     EXPECT_EQ(SettingsFile::load().textValue("nearestmin"),
               std::optional<std::string>(GetParam().written));
@@ -251,7 +242,7 @@ TEST_F(MainScreenTest, TheTotalOfBothDirectionsStopsAtTheLargestValueInsteadOfWr
     launch();
     EXPECT_EQ(rv->msgCount(), kLargest);
     EXPECT_EQ(row(2, 0),
-              QStringLiteral("Call Duration | %1").arg(RootViewController::durationText(kLargest)));
+              QStringLiteral("Call Duration | %1").arg(DisplayText::durationText(kLargest)));
     EXPECT_EQ(row(2, 1), QStringLiteral("Duration Left | 0 mins"));
 }
 
@@ -318,12 +309,11 @@ TEST_F(MainScreenTest, CallTypeMenuChoosesTheDirectionAndCancelKeepsIt) {
         EXPECT_EQ(sheet->cancelButtonIndex(), 3);
         ASSERT_TRUE(UITestSupport::pressButtonAtIndex(step.button));
         EXPECT_EQ(UITestSupport::currentActionSheet(), nullptr);
-        EXPECT_EQ(rv->messageType(), step.messageType);
+        EXPECT_EQ(rv->state().messageType, step.messageType);
         EXPECT_EQ(rv->msgCount(), step.count);
         EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | %1").arg(QString::fromUtf8(step.rowText)));
-        EXPECT_EQ(
-            row(2, 0),
-            QStringLiteral("Call Duration | %1").arg(RootViewController::durationText(step.count)));
+        EXPECT_EQ(row(2, 0),
+                  QStringLiteral("Call Duration | %1").arg(DisplayText::durationText(step.count)));
         EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
     }
 
@@ -357,14 +347,14 @@ TEST_P(ContactFilterTest, RebuiltFromTheStoredNumber) {
     launch();
 
     if (!c.expectedName) {
-        EXPECT_FALSE(rv->selectedPerson().has_value());
+        EXPECT_FALSE(rv->state().selectedPerson.has_value());
         EXPECT_EQ(row(1, 1), QStringLiteral("Person | All"));
         return;
     }
-    ASSERT_TRUE(rv->selectedPerson().has_value());
-    EXPECT_EQ(rv->selectedPerson()->name(), *c.expectedName);
-    EXPECT_EQ(rv->selectedPerson()->recordID(), c.inBook ? id : -1);
-    EXPECT_EQ(rv->selectedPerson()->numSet(), std::vector<std::string>{number});
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
+    EXPECT_EQ(rv->state().selectedPerson->name(), *c.expectedName);
+    EXPECT_EQ(rv->state().selectedPerson->recordID(), c.inBook ? id : -1);
+    EXPECT_EQ(rv->state().selectedPerson->numSet(), std::vector<std::string>{number});
     EXPECT_EQ(row(1, 1),
               QStringLiteral("Person | %1").arg(QString::fromStdString(*c.expectedName)));
 }
@@ -389,9 +379,9 @@ TEST_F(MainScreenTest, ContactFilterCountsOnlyThatContact) {
     launch();
     EXPECT_EQ(rv->msgCount(), 60);
     // Built again once the launch's sync had copied the calls.
-    ASSERT_EQ(rv->personArray().size(), 2u);
-    EXPECT_EQ(rv->personArray()[0].name(), "5550001");
-    EXPECT_EQ(rv->personArray()[1].name(), "5550002");
+    ASSERT_EQ(rv->state().personArray.size(), 2u);
+    EXPECT_EQ(rv->state().personArray[0].name(), "5550001");
+    EXPECT_EQ(rv->state().personArray[1].name(), "5550002");
 }
 
 TEST_F(MainScreenTest, DurationLeftTapDoesNothingAndLeavesNoHighlight) {
@@ -458,12 +448,12 @@ TEST_F(MainScreenTest, EachScreenIsCreatedOnceKeptAndPushed) {
 
 TEST_F(MainScreenTest, DateScreenGetsTheRangeAndTheFormatter) {
     launch();
-    rv->setFromDate(localTime(2026, 3, 2));
+    rv->state().from = localTime(2026, 3, 2);
     ASSERT_TRUE(UITestSupport::tapRow(table, 0, 0));
     UITestSupport::processEvents();
     auto* dates = dynamic_cast<DateViewController*>(navigation->topViewController());
     ASSERT_NE(dates, nullptr);
-    EXPECT_EQ(dates->rv(), rv);
+    EXPECT_EQ(&dates->rv(), &rv->state());
     EXPECT_EQ(dates->from(), localTime(2026, 3, 2));
     EXPECT_EQ(dates->to(), now);
 }

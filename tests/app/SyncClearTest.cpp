@@ -174,7 +174,7 @@ TEST_F(SyncClearTest, FirstSyncStoresTheLatestDatesPlusOne) {
 TEST_F(SyncClearTest, ConfirmedClearEmptiesResyncsAndDropsTheContactFilter) {
     addCallsAndFilter();
     show();
-    ASSERT_TRUE(rv->selectedPerson().has_value());
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
     ASSERT_EQ(personRow(), QStringLiteral("Person | 5550002"));
 
     rv->confirmClearDB();
@@ -209,9 +209,9 @@ TEST_F(SyncClearTest, ConfirmedClearEmptiesResyncsAndDropsTheContactFilter) {
     EXPECT_EQ(device.storeRows().size(), 2u);
     EXPECT_EQ(watermark("lastsyncrdate"), incoming + 1);
     EXPECT_EQ(watermark("lastsyncsdate"), outgoing + 1);
-    EXPECT_FALSE(rv->selectedPerson().has_value());
+    EXPECT_FALSE(rv->state().selectedPerson.has_value());
     EXPECT_EQ(personRow(), QStringLiteral("Person | All"));
-    EXPECT_EQ(rv->personArray().size(), 2u);
+    EXPECT_EQ(rv->state().personArray.size(), 2u);
     EXPECT_EQ(rv->msgCount(), 90);
 
     // What stays on screen is the last notice; its OK only closes it.
@@ -237,7 +237,7 @@ TEST_F(SyncClearTest, CancelLeavesEverythingAlone) {
     EXPECT_EQ(device.storeRows().size(), 2u);
     EXPECT_EQ(watermark("lastsyncrdate"), incoming + 1);
     EXPECT_EQ(watermark("lastsyncsdate"), outgoing + 1);
-    EXPECT_TRUE(rv->selectedPerson().has_value());
+    EXPECT_TRUE(rv->state().selectedPerson.has_value());
 }
 
 TEST_F(SyncClearTest, FailingClearOnlyReportsTheProblem) {
@@ -252,7 +252,7 @@ TEST_F(SyncClearTest, FailingClearOnlyReportsTheProblem) {
               QStringLiteral("Some problems have occurred.\nClear DB is not successful"));
     EXPECT_EQ(watermark("lastsyncrdate"), incoming + 1);
     EXPECT_EQ(watermark("lastsyncsdate"), outgoing + 1);
-    EXPECT_TRUE(rv->selectedPerson().has_value());
+    EXPECT_TRUE(rv->state().selectedPerson.has_value());
     EXPECT_TRUE(SettingsFile::load().contains("lastrecordnumber"));
 }
 
@@ -270,7 +270,7 @@ TEST_F(SyncClearTest, SyncErrorShowsTheCodeAndKeepsTheWatermarks) {
     EXPECT_EQ(notice->title(), QStringLiteral("ERROR!"));
     EXPECT_EQ(notice->message(), QStringLiteral("error code : 1"));
     // The refresh still completed.
-    EXPECT_EQ(rv->to(), Clock::now());
+    EXPECT_EQ(rv->state().to, Clock::now());
 }
 
 // The alert gives the code alone; the log says what failed, where and why.
@@ -307,8 +307,8 @@ TEST_F(SyncClearTest, FailingResyncAfterAClearReplacesTheResyncNotice) {
     EXPECT_EQ(device.storeRows().size(), 0u);
     EXPECT_EQ(watermark("lastsyncrdate"), 0);
     EXPECT_EQ(watermark("lastsyncsdate"), 0);
-    EXPECT_FALSE(rv->selectedPerson().has_value());
-    EXPECT_TRUE(rv->personArray().empty());
+    EXPECT_FALSE(rv->state().selectedPerson.has_value());
+    EXPECT_TRUE(rv->state().personArray.empty());
 }
 
 }  // namespace

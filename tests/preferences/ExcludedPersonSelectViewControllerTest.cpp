@@ -30,7 +30,7 @@ protected:
         if (!list->isEditing()) {
             ASSERT_NO_FATAL_FAILURE(tapRightButton());
         }
-        ASSERT_TRUE(tapList(kNumbers, static_cast<int>(rv->excludedPersonArray().size())));
+        ASSERT_TRUE(tapList(kNumbers, static_cast<int>(rv->state().excludedPersonArray.size())));
         editor = numberEditor();
         ASSERT_NE(editor, nullptr);
     }
@@ -77,7 +77,9 @@ protected:
         }
         device.writeSettings(settings);
     }
-    const Person& entry(std::size_t index) const { return rv->excludedPersonArray().at(index); }
+    const Person& entry(std::size_t index) const {
+        return rv->state().excludedPersonArray.at(index);
+    }
 
     Editor* editor = nullptr;
 };
@@ -113,7 +115,7 @@ TEST_F(NumberEditorTest, DoneOnAnEmptyFieldKeepsTheEditorOpen) {
     UITestSupport::pressReturn(field());
     UITestSupport::processEvents();
     EXPECT_EQ(top(), editor);
-    EXPECT_TRUE(rv->excludedPersonArray().empty());
+    EXPECT_TRUE(rv->state().excludedPersonArray.empty());
 }
 
 struct TypedCase {
@@ -131,7 +133,7 @@ TEST_P(TypedNumberTest, IsStoredAsTyped) {
     const QString typed = QString::fromUtf8(GetParam().typed);
     ASSERT_NO_FATAL_FAILURE(typeAndDone(typed));
     EXPECT_EQ(top(), ev);
-    ASSERT_EQ(rv->excludedPersonArray().size(), 1u);
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 1u);
     EXPECT_EQ(entry(0).name(), GetParam().typed);
     EXPECT_EQ(entry(0).numSet(), std::vector<std::string>{GetParam().typed});
     EXPECT_EQ(entry(0).recordID(), Person::kNoRecord);
@@ -155,7 +157,7 @@ TEST_F(NumberEditorTest, AContactsNumberIsStoredWithoutBracketsBlanksAndDashes) 
                                           QStringLiteral("Bob Tan | +6581234567")}));
     ASSERT_NO_FATAL_FAILURE(tapContact(QStringLiteral("Bob Tan | 0291234567")));
     EXPECT_EQ(top(), ev);
-    ASSERT_EQ(rv->excludedPersonArray().size(), 1u);
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 1u);
     EXPECT_EQ(entry(0).name(), "Bob Tan");
     EXPECT_EQ(entry(0).numSet(), std::vector<std::string>{"0291234567"});
     EXPECT_EQ(entry(0).recordID(), bob);
@@ -174,11 +176,11 @@ TEST_F(NumberEditorTest, APeriodAttachedToANewEntryGoesWithTheContactChosen) {
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     ASSERT_NO_FATAL_FAILURE(openNewNumber());
     ASSERT_NO_FATAL_FAILURE(attachPeriod(9));
-    EXPECT_TRUE(rv->excludedPersonArray().empty()) << "nothing is added before a choice";
+    EXPECT_TRUE(rv->state().excludedPersonArray.empty()) << "nothing is added before a choice";
     EXPECT_EQ(periodText(editor->period()), "Mon 0900 hrs - Mon 0000 hrs");
     EXPECT_EQ(rowText(editor->tableView(), 0, 0), QStringLiteral("Mon 0900 hrs - Mon 0000 hrs"));
     ASSERT_NO_FATAL_FAILURE(tapContact(QStringLiteral("Ann Lee | +6591234567")));
-    ASSERT_EQ(rv->excludedPersonArray().size(), 1u);
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 1u);
     EXPECT_EQ(periodText(entry(0).period()), "Mon 0900 hrs - Mon 0000 hrs");
 
     // The next new entry starts without a period again.
@@ -197,7 +199,7 @@ TEST_F(NumberEditorTest, APeriodSavedForAnExistingEntryIsKeptWhenLeavingWithBack
     // Written into the entry at once.
     EXPECT_EQ(periodText(entry(1).period()), "Mon 0700 hrs - Mon 0000 hrs");
     ASSERT_NO_FATAL_FAILURE(back());
-    ASSERT_EQ(rv->excludedPersonArray().size(), 2u);
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 2u);
     EXPECT_EQ(entry(1).name(), "+44*");
     EXPECT_EQ(entry(1).numSet(), std::vector<std::string>{"+44*"});
     EXPECT_EQ(periodText(entry(1).period()), "Mon 0700 hrs - Mon 0000 hrs");
@@ -226,7 +228,7 @@ TEST_F(NumberEditorTest, EditingAnEntryReplacesItInItsPlace) {
     ASSERT_NO_FATAL_FAILURE(openNumber(1));
     EXPECT_EQ(editor->editIndex(), 1);
     ASSERT_NO_FATAL_FAILURE(tapContact(QStringLiteral("Ann Lee | +6591234567")));
-    ASSERT_EQ(rv->excludedPersonArray().size(), 3u);
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 3u);
     EXPECT_EQ(entry(0).name(), "5550001");
     EXPECT_EQ(entry(1).name(), "Ann Lee");
     EXPECT_EQ(entry(2).name(), "5550003");
@@ -234,7 +236,7 @@ TEST_F(NumberEditorTest, EditingAnEntryReplacesItInItsPlace) {
     ASSERT_NO_FATAL_FAILURE(openNumber(2));
     field()->tapClearButton();
     ASSERT_NO_FATAL_FAILURE(typeAndDone(QStringLiteral("*999")));
-    ASSERT_EQ(rv->excludedPersonArray().size(), 3u);
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 3u);
     EXPECT_EQ(entry(2).name(), "*999");
 
     // An address-book entry opens with an empty field.
@@ -249,7 +251,7 @@ TEST_F(NumberEditorTest, LeavingWithBackStoresNothingTyped) {
     ASSERT_TRUE(field()->isFirstResponder());
     ASSERT_NO_FATAL_FAILURE(back());
     EXPECT_FALSE(field()->isFirstResponder());
-    EXPECT_TRUE(rv->excludedPersonArray().empty());
+    EXPECT_TRUE(rv->state().excludedPersonArray.empty());
 }
 
 // However the owner leaves a typed number without Done, nothing is stored
@@ -299,7 +301,8 @@ TEST_P(AbandonedNumberTest, TheNextOpeningShowsWhatIsStored) {
     const std::int32_t ann = device.addContact("Ann", "Lee", std::nullopt, {"111"});
     ASSERT_NO_FATAL_FAILURE(writeEntries({"+44*"}));
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
-    rv->excludedPersonArray().push_back(ExcludedPersonSelectViewController::contactNumbers().at(0));
+    rv->state().excludedPersonArray.push_back(
+        ExcludedPersonSelectViewController::contactNumbers().at(0));
     ASSERT_EQ(entry(1).recordID(), ann);
 
     ASSERT_NO_FATAL_FAILURE(openNewNumber());
@@ -322,7 +325,7 @@ TEST_P(AbandonedNumberTest, TheNextOpeningShowsWhatIsStored) {
     ASSERT_NO_FATAL_FAILURE(openNumber(1));
     EXPECT_EQ(field()->text(), QString());
 
-    ASSERT_EQ(rv->excludedPersonArray().size(), 2u) << "nothing typed was stored";
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 2u) << "nothing typed was stored";
     EXPECT_EQ(entry(0).name(), "+44*");
     EXPECT_EQ(entry(1).name(), "Ann Lee");
 }

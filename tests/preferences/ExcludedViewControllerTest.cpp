@@ -48,8 +48,8 @@ TEST_F(ExclusionListTest, EmptyListsShowNoneAndATapOnlyFlashesTheRow) {
         UITestSupport::runDelayedCalls();
         EXPECT_FALSE(list->indexPathForSelectedRow().has_value()) << "deselected a moment later";
     }
-    EXPECT_TRUE(rv->periodArray().empty());
-    EXPECT_TRUE(rv->excludedPersonArray().empty());
+    EXPECT_TRUE(rv->state().periodArray.empty());
+    EXPECT_TRUE(rv->state().excludedPersonArray.empty());
 }
 
 TEST_F(ExclusionListTest, EditOnEmptyListsOffersTheAddRows) {
@@ -65,7 +65,7 @@ TEST_F(ExclusionListTest, EditOnEmptyListsOffersTheAddRows) {
     ASSERT_TRUE(tapList(kPeriods, 0));
     ASSERT_NE(periodEditor(), nullptr);
     EXPECT_EQ(periodEditor()->editIndex(), -1);
-    EXPECT_EQ(periodEditor()->rv(), rv);
+    EXPECT_EQ(periodEditor()->rv(), &rv->state());
     ASSERT_NO_FATAL_FAILURE(tapLeftButton());  // Cancel
     EXPECT_EQ(top(), ev);
     EXPECT_TRUE(list->isEditing()) << "editing mode survives the editor";
@@ -81,15 +81,15 @@ TEST_F(ExclusionListTest, EditOnEmptyListsOffersTheAddRows) {
     ASSERT_NE(numbers, nullptr);
     EXPECT_EQ(numbers->editIndex(), -1);
     EXPECT_EQ(numbers->ev(), ev);
-    EXPECT_EQ(numbers->rv(), rv);
+    EXPECT_EQ(numbers->rv(), &rv->state());
     EXPECT_FALSE(numbers->period().has_value());
     EXPECT_EQ(numbers->num(), QString());
     ASSERT_NO_FATAL_FAILURE(back());
     ASSERT_TRUE(tapList(kNumbers, 0));
     EXPECT_EQ(numberEditor(), numbers) << "made once and kept";
     ASSERT_NO_FATAL_FAILURE(back());
-    EXPECT_TRUE(rv->periodArray().empty());
-    EXPECT_TRUE(rv->excludedPersonArray().empty());
+    EXPECT_TRUE(rv->state().periodArray.empty());
+    EXPECT_TRUE(rv->state().excludedPersonArray.empty());
 }
 
 TEST_F(ExclusionListTest, EntriesShowTheirTextsAndAContactItsNumber) {
@@ -121,21 +121,21 @@ TEST_F(ExclusionListTest, DeletingDownToNone) {
     ASSERT_NO_FATAL_FAILURE(tapRightButton());
 
     ASSERT_TRUE(UITestSupport::tapEditingControl(list, kPeriods, 0));
-    EXPECT_EQ(rv->periodArray().size(), 1u) << "the Delete button confirms";
+    EXPECT_EQ(rv->state().periodArray.size(), 1u) << "the Delete button confirms";
     ASSERT_TRUE(UITestSupport::tapDeleteConfirmation(list, kPeriods, 0));
     UITestSupport::processEvents();
-    EXPECT_TRUE(rv->periodArray().empty());
+    EXPECT_TRUE(rv->state().periodArray.empty());
     EXPECT_EQ(sectionTexts(list, kPeriods), QStringList{QStringLiteral("Add a excluded period")});
 
     ASSERT_TRUE(UITestSupport::tapEditingControl(list, kNumbers, 1));
     ASSERT_TRUE(UITestSupport::tapDeleteConfirmation(list, kNumbers, 1));
     UITestSupport::processEvents();
-    ASSERT_EQ(rv->excludedPersonArray().size(), 1u);
-    EXPECT_EQ(rv->excludedPersonArray()[0].name(), "Ann Lee");
+    ASSERT_EQ(rv->state().excludedPersonArray.size(), 1u);
+    EXPECT_EQ(rv->state().excludedPersonArray[0].name(), "Ann Lee");
     ASSERT_TRUE(UITestSupport::tapEditingControl(list, kNumbers, 0));
     ASSERT_TRUE(UITestSupport::tapDeleteConfirmation(list, kNumbers, 0));
     UITestSupport::processEvents();
-    EXPECT_TRUE(rv->excludedPersonArray().empty());
+    EXPECT_TRUE(rv->state().excludedPersonArray.empty());
 
     ASSERT_NO_FATAL_FAILURE(tapRightButton());  // Done
     EXPECT_EQ(rightButtonTitle(), QStringLiteral("Edit"));
@@ -144,7 +144,7 @@ TEST_F(ExclusionListTest, DeletingDownToNone) {
 
     // A delete on an empty list does nothing.
     ev->commitEditingStyle(list, ui::UITableViewCellEditingStyle::Delete, {kPeriods, 0});
-    EXPECT_TRUE(rv->periodArray().empty());
+    EXPECT_TRUE(rv->state().periodArray.empty());
 
     // Written at the departure.
     ASSERT_NO_FATAL_FAILURE(back());
@@ -208,7 +208,7 @@ TEST_F(ExclusionListTest, TheSameEntryMayBeListedTwice) {
     launchAndOpen();
     ASSERT_NO_FATAL_FAILURE(tapRightButton());
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(tapList(kNumbers, static_cast<int>(rv->excludedPersonArray().size())));
+        ASSERT_TRUE(tapList(kNumbers, static_cast<int>(rv->state().excludedPersonArray.size())));
         ASSERT_NE(numberEditor(), nullptr);
         ASSERT_TRUE(UITestSupport::typeText(numberEditor()->numCell()->textField(),
                                             QStringLiteral("5550001")));

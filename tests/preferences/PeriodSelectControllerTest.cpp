@@ -36,7 +36,7 @@ protected:
     // The new-period row of editing mode.
     void openNewPeriod() {
         ASSERT_NO_FATAL_FAILURE(tapRightButton());
-        ASSERT_TRUE(tapList(kPeriods, static_cast<int>(rv->periodArray().size())));
+        ASSERT_TRUE(tapList(kPeriods, static_cast<int>(rv->state().periodArray.size())));
         ASSERT_NE(periodEditor(), nullptr);
         editor = periodEditor();
     }
@@ -56,7 +56,7 @@ protected:
     void cancel() { ASSERT_NO_FATAL_FAILURE(tapLeftButton()); }
     std::vector<std::string> stored() const {
         std::vector<std::string> texts;
-        for (const Period& period : rv->periodArray()) {
+        for (const Period& period : rv->state().periodArray) {
             texts.push_back(period.description());
         }
         return texts;
@@ -119,8 +119,8 @@ TEST_P(WheelWrapTest, WheelsRunOnPastTheirLastRow) {
     EXPECT_GE(physical, CircularPickerView::kBase);
     EXPECT_LT(physical, CircularPickerView::kBase + n);
     ASSERT_NO_FATAL_FAILURE(save());
-    ASSERT_EQ(rv->periodArray().size(), 1u);
-    EXPECT_EQ(rv->periodArray()[0].start().description(), c.from);
+    ASSERT_EQ(rv->state().periodArray.size(), 1u);
+    EXPECT_EQ(rv->state().periodArray[0].start().description(), c.from);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,15 +232,15 @@ TEST_F(PeriodEditorTest, PickedRowsOfTheEndlessWheelsAreTheValuesStored) {
 
 TEST_F(PeriodEditorTest, CancelLeavesTheStoredPeriodExactlyAsItWas) {
     ASSERT_NO_FATAL_FAILURE(launchWith({"1 10 0 3 18 0", "5 0 0 6 23 59"}));
-    const Period before = rv->periodArray()[0];
+    const Period before = rv->state().periodArray[0];
     ASSERT_NO_FATAL_FAILURE(openPeriod(0));
     spin(Editor::kDayWheel, 2);
     ASSERT_TRUE(UITestSupport::tapRow(editor->tableView(), 0, Editor::kToRow));
     spin(Editor::kMinuteWheel, -7);
     ASSERT_NO_FATAL_FAILURE(cancel());
     EXPECT_EQ(top(), ev);
-    ASSERT_EQ(rv->periodArray().size(), 2u);
-    EXPECT_TRUE(rv->periodArray()[0].isEqual(before));
+    ASSERT_EQ(rv->state().periodArray.size(), 2u);
+    EXPECT_TRUE(rv->state().periodArray[0].isEqual(before));
     EXPECT_EQ(sectionTexts(list, kPeriods),
               (QStringList{QStringLiteral("Tue 1000 hrs - Thur 1800 hrs"),
                            QStringLiteral("Sat 0000 hrs - Sun 2359 hrs")}));

@@ -72,10 +72,10 @@ TEST_F(DaemonAfterPreferencesTest, PlanBadgeTypeQuotaAndBillingDayChosenOnScreen
     // The billing day.
     ASSERT_TRUE(tap(pv, Preferences::kBillingDayRow));
     UITestSupport::pickRow(pv->daySelector(), day, 0);
-    ASSERT_EQ(rv->billingPlan(), 1);
-    ASSERT_EQ(rv->badgeType(), 6);
-    ASSERT_EQ(rv->callquota(), 100);
-    ASSERT_EQ(rv->cycleDay(), day);
+    ASSERT_EQ(rv->state().billingPlan, 1);
+    ASSERT_EQ(rv->state().badgeType, 6);
+    ASSERT_EQ(rv->state().callquota, 100);
+    ASSERT_EQ(rv->state().cycleDay, day);
 
     // Leaving the application sets the badge: 100 minutes less the outgoing
     // call billed as 120 seconds.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "display/DisplayText.h"
 #include "platform/Localization.h"
 #include "preferences/EditableDetailCell.h"
 #include "preferences/PlanViewController.h"
@@ -75,7 +76,7 @@ protected:
 TEST_F(PreferencesTest, OpensWithTheMainScreensValuesInFiveRows) {
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Preferences"));
-    EXPECT_EQ(pv->rv(), rv);
+    EXPECT_EQ(&pv->rv(), &rv->state());
     ASSERT_EQ(table->numberOfSections(), 1);
     ASSERT_EQ(table->numberOfRowsInSection(0), 5);
     const double heights[] = {40, 40, 45, 45, 40};
@@ -119,9 +120,9 @@ TEST_F(PreferencesTest, EachOpeningShowsTheStoredBillingDayAndBadgeType) {
 
     // In fixed start date mode the day picker stands on "Not Used".
     ASSERT_NO_FATAL_FAILURE(back());
-    rv->setSaveFromDate(1);
-    rv->setCycleDay(0);
-    rv->setBadgeType(3);
+    rv->state().saveFromDate = 1;
+    rv->state().cycleDay = 0;
+    rv->state().badgeType = 3;
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(pv->daySelector()->selectedRowInComponent(0), 0);
     EXPECT_EQ(pv->badgeSelector()->selectedRowInComponent(0), 6);
@@ -162,7 +163,7 @@ TEST_P(QuotaTextTest, DoneStoresTheNumberTheTextStartsWith) {
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     ASSERT_EQ(quotaField()->text(), QStringLiteral("30"));
     enterQuota(QString::fromUtf8(GetParam().text));
-    EXPECT_EQ(rv->callquota(), GetParam().quota);
+    EXPECT_EQ(rv->state().callquota, GetParam().quota);
     EXPECT_FALSE(quotaField()->isFirstResponder());
     EXPECT_EQ(quotaField()->text(), QString::fromUtf8(GetParam().text)) << "the text stays";
 }
@@ -189,7 +190,7 @@ TEST_F(PreferencesTest, AnEmptiedQuotaLeavesTheMainScreenWithoutOne) {
     device.writeSettings({{"callquota", "<integer>30</integer>"}});
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     enterQuota(QString());
-    EXPECT_EQ(rv->callquota(), 0);
+    EXPECT_EQ(rv->state().callquota, 0);
     ASSERT_NO_FATAL_FAILURE(back());
     EXPECT_EQ(rowText(rv->filterTableView(), 2, 1), QStringLiteral("Duration Left | -"));
 }
@@ -243,7 +244,7 @@ TEST_P(QuotaEndTest, EndingTheEditingStoresTheQuota) {
     ASSERT_TRUE(tap(Preferences::kQuotaRow));
     quotaField()->tapClearButton();
     ASSERT_TRUE(UITestSupport::typeText(quotaField(), QStringLiteral("300")));
-    ASSERT_EQ(rv->callquota(), 30) << "typing alone stores nothing";
+    ASSERT_EQ(rv->state().callquota, 30) << "typing alone stores nothing";
 
     ui::UIWindow* window = delegate.window();
     switch (GetParam().end) {
@@ -268,15 +269,14 @@ TEST_P(QuotaEndTest, EndingTheEditingStoresTheQuota) {
     }
     UITestSupport::processEvents();
     EXPECT_FALSE(quotaField()->isFirstResponder());
-    EXPECT_EQ(rv->callquota(), 300);
+    EXPECT_EQ(rv->state().callquota, 300);
     EXPECT_EQ(quotaField()->text(), QStringLiteral("300"));
 
     if (top() != rv) {
         ASSERT_NO_FATAL_FAILURE(back());
     }
-    EXPECT_EQ(
-        rowText(rv->filterTableView(), 2, 1),
-        QStringLiteral("Duration Left | ") + RootViewController::durationText(300 * 60 - 125));
+    EXPECT_EQ(rowText(rv->filterTableView(), 2, 1),
+              QStringLiteral("Duration Left | ") + DisplayText::durationText(300 * 60 - 125));
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(quotaField()->text(), QStringLiteral("300"));
 }
@@ -297,19 +297,19 @@ INSTANTIATE_TEST_SUITE_P(Ends, QuotaEndTest,
 TEST_F(PreferencesTest, EachOpeningShowsTheQuotaInForce) {
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     enterQuota(QStringLiteral("12abc"));
-    EXPECT_EQ(rv->callquota(), 12);
+    EXPECT_EQ(rv->state().callquota, 12);
     ASSERT_NO_FATAL_FAILURE(back());
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(quotaField()->text(), QStringLiteral("12"));
 
     ASSERT_NO_FATAL_FAILURE(back());
-    rv->setCallquota(80);
+    rv->state().callquota = 80;
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(quotaField()->text(), QStringLiteral("80"));
 
     // No quota: an empty field.
     enterQuota(QStringLiteral("abc"));
-    EXPECT_EQ(rv->callquota(), 0);
+    EXPECT_EQ(rv->state().callquota, 0);
     ASSERT_NO_FATAL_FAILURE(back());
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(quotaField()->text(), QString());
@@ -332,11 +332,11 @@ TEST_F(PreferencesTest, NotUsedChoosesTheFixedStartDate) {
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     ASSERT_TRUE(tap(Preferences::kBillingDayRow));
     UITestSupport::pickRow(pv->daySelector(), 9, 0);
-    EXPECT_EQ(rv->cycleDay(), 9);
-    EXPECT_EQ(rv->saveFromDate(), 2);
+    EXPECT_EQ(rv->state().cycleDay, 9);
+    EXPECT_EQ(rv->state().saveFromDate, 2);
     UITestSupport::pickRow(pv->daySelector(), 0, 0);
-    EXPECT_EQ(rv->cycleDay(), 0);
-    EXPECT_EQ(rv->saveFromDate(), 1);
+    EXPECT_EQ(rv->state().cycleDay, 0);
+    EXPECT_EQ(rv->state().saveFromDate, 1);
     EXPECT_EQ(row(4), QStringLiteral("Billing day of mth       Not Used"));
     EXPECT_EQ(UITestSupport::labelTexts(pv->daySelector()).size(), 0)
         << "the wheel's titles are drawn, not labels";
@@ -414,7 +414,7 @@ TEST_P(BadgeRowTest, ChoosingARowSetsTheTypeAndRemindsOfTheQuota) {
 
     UITestSupport::pickRow(pv->badgeSelector(), c.row, 0);
 
-    EXPECT_EQ(rv->badgeType(), c.badgeType);
+    EXPECT_EQ(rv->state().badgeType, c.badgeType);
     EXPECT_EQ(row(2), QString::fromUtf8(c.rowText));
     ui::UIAlertView* alert = UITestSupport::currentAlert();
     if (c.reminder) {
@@ -425,13 +425,13 @@ TEST_P(BadgeRowTest, ChoosingARowSetsTheTypeAndRemindsOfTheQuota) {
                                  "work properly."));
         EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
         ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
-        EXPECT_EQ(rv->badgeType(), c.badgeType) << "the type stays set";
+        EXPECT_EQ(rv->state().badgeType, c.badgeType) << "the type stays set";
     } else {
         EXPECT_EQ(alert, nullptr);
     }
 
     // With a quota the reminder never comes; the next opening stands on the row.
-    rv->setCallquota(10);
+    rv->state().callquota = 10;
     pv->badgeSelector()->selectRow(c.row == 6 ? 0 : 6, 0, false);
     UITestSupport::pickRow(pv->badgeSelector(), c.row, 0);
     EXPECT_EQ(UITestSupport::currentAlert(), nullptr);
@@ -463,11 +463,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PreferencesTest, ANegativeQuotaStillCallsForTheReminder) {
     ASSERT_NO_FATAL_FAILURE(launchAndOpen());
     enterQuota(QStringLiteral("-5"));
-    ASSERT_EQ(rv->callquota(), -5);
+    ASSERT_EQ(rv->state().callquota, -5);
     ASSERT_TRUE(tap(Preferences::kBadgeRow));
     UITestSupport::pickRow(pv->badgeSelector(), 1, 0);
     ASSERT_NE(UITestSupport::currentAlert(), nullptr);
-    EXPECT_EQ(rv->badgeType(), 4);
+    EXPECT_EQ(rv->state().badgeType, 4);
 }
 
 TEST_F(PreferencesTest, TypesAndPlansFromOutsideTheirRangeShowAsTheTablesSay) {
@@ -576,7 +576,7 @@ TEST_F(PreferencesTest, ThePlanListSetsThePlanAndGoesBack) {
     auto* plans = dynamic_cast<PlanViewController*>(top());
     ASSERT_NE(plans, nullptr);
     EXPECT_EQ(pv->pvc(), plans);
-    EXPECT_EQ(plans->rv(), rv);
+    EXPECT_EQ(&plans->rv(), &rv->state());
     EXPECT_EQ(UITestSupport::navigationTitle(navigation), QStringLiteral("Select Billing Plan"));
     const QStringList labels = sectionTexts(plans->tableView(), 0);
     EXPECT_EQ(labels, (QStringList{"Per second", "Round up to the higher min", "60 / 1", "45 / 1",
@@ -591,14 +591,14 @@ TEST_F(PreferencesTest, ThePlanListSetsThePlanAndGoesBack) {
     // Back changes nothing.
     ASSERT_NO_FATAL_FAILURE(back());
     EXPECT_EQ(top(), pv);
-    EXPECT_EQ(rv->billingPlan(), 0);
+    EXPECT_EQ(rv->state().billingPlan, 0);
     EXPECT_EQ(row(1), QStringLiteral("Per second"));
 
     ASSERT_TRUE(tap(Preferences::kPlanRow));
     EXPECT_EQ(top(), plans) << "kept";
     ASSERT_TRUE(UITestSupport::tapRow(plans->tableView(), 0, 12));
     UITestSupport::processEvents();
-    EXPECT_EQ(rv->billingPlan(), 12);
+    EXPECT_EQ(rv->state().billingPlan, 12);
     EXPECT_EQ(top(), pv);
     EXPECT_EQ(row(1), QStringLiteral("10 / 10"));
     UITestSupport::runDelayedCalls();
@@ -634,13 +634,13 @@ TEST_P(WholeTextTest, RowsTwoAndFourShowTheirWholeTexts) {
     };
     for (std::int32_t type = 0; type <= 6; ++type) {
         SCOPED_TRACE(type);
-        rv->setBadgeType(type);
+        rv->state().badgeType = type;
         pv->setBadgeType(type);
         expectWhole(Preferences::kBadgeRow, PreferencesViewController::badgeText(type));
     }
     for (std::int32_t day = 0; day <= 31; ++day) {
         SCOPED_TRACE(day);
-        rv->setCycleDay(day);
+        rv->state().cycleDay = day;
         pv->reload();
         expectWhole(Preferences::kBillingDayRow, PreferencesViewController::billingDayText(day));
     }
@@ -658,9 +658,9 @@ TEST_P(WholeTextTest, RowsTwoAndFourShowTheirWholeTexts) {
     EXPECT_EQ(inTable.x, 215);
     EXPECT_EQ(inTable.width, 90);
     EXPECT_LE(inTable.maxX(), quota->frame().maxX());
-    rv->setBadgeType(5);
+    rv->state().badgeType = 5;
     pv->setBadgeType(5);
-    rv->setCycleDay(13);
+    rv->state().cycleDay = 13;
     pv->reload();
     EXPECT_TRUE(saveScreen(QStringLiteral("PreferencesViewController-%1.png")
                                .arg(QString::fromUtf8(GetParam().language))));
@@ -702,7 +702,7 @@ TEST_F(PreferencesTest, LeavingTheApplicationWritesWhatTheScreensChanged) {
     }
     UITestSupport::becomeActive();
     UITestSupport::processEvents();
-    EXPECT_EQ(rv->from(), localTime(2026, 3, 12)) << "the range follows the new billing day";
+    EXPECT_EQ(rv->state().from, localTime(2026, 3, 12)) << "the range follows the new billing day";
 
     // "Not Used": the range start shown becomes the fixed start date.
     ASSERT_NO_FATAL_FAILURE(back());

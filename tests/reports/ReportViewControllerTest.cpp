@@ -66,8 +66,8 @@ protected:
 
     void launch() {
         ASSERT_NO_FATAL_FAILURE(LaunchedAppTest::launch());
-        rv->setFromDate(localTime(2026, 1, 1));
-        rv->setToDate(localTime(2026, 6, 20, 10));
+        rv->state().from = localTime(2026, 1, 1);
+        rv->state().to = localTime(2026, 6, 20, 10);
     }
 
     // Presses "Report" and lets the deferred generation run.
@@ -93,8 +93,8 @@ protected:
     }
 
     QStringList fixedRows() const {
-        return {QStringLiteral("From | ") + rv->formatDate(*rv->from()),
-                QStringLiteral("To | ") + rv->formatDate(*rv->to()), QStringLiteral(" | "),
+        return {QStringLiteral("From | ") + rv->dates().text(*rv->state().from),
+                QStringLiteral("To | ") + rv->dates().text(*rv->state().to), QStringLiteral(" | "),
                 QStringLiteral("Month | Incoming (count) | Outgoing (count)")};
     }
 };
@@ -250,8 +250,8 @@ TEST_F(ReportTest, TheMainScreensContactAndCallTypeFiltersDoNotApply) {
     Person mei;
     mei.setName("Mei Tan");
     mei.addNumber("+6591234567");
-    rv->setSelectedPerson(mei);
-    rv->setMessageType(1);
+    rv->state().selectedPerson = mei;
+    rv->state().messageType = 1;
     const ReportViewController* report = openReport();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(rows(report).at(4), QStringLiteral("Mar 2026 | 1m (1) | 2m (1)"));

@@ -84,7 +84,7 @@ protected:
 
     QString titleFor(const QString& kind, int contacts) const {
         return QStringLiteral("%1\nFrom : %2\nTo : %3\nNum : %4")
-            .arg(kind, rv->formatDate(*rv->from()), rv->formatDate(*rv->to()))
+            .arg(kind, rv->dates().text(*rv->state().from), rv->dates().text(*rv->state().to))
             .arg(contacts);
     }
 };
@@ -138,7 +138,7 @@ TEST_P(ChartCallTypeTest, TitleBlockAndSlicesFollowTheCallType) {
     device.addCall(kBob, localTime(2026, 3, 6, 9), 300, true);
     device.addCall(kAnn, localTime(2026, 3, 7, 9), 60, true);
     launch();
-    rv->setMessageType(GetParam().messageType);
+    rv->state().messageType = GetParam().messageType;
     FullPieView* pie = openChart();
     ASSERT_NE(pie, nullptr);
 
@@ -220,12 +220,12 @@ TEST_F(ChartScreenTest, EveryChartIsBuiltAnewForAllContactsOnTheKeptScreen) {
     device.addCall(kBob, localTime(2026, 3, 6, 9), 300, true);
     launch();
     // The contact filter of the main screen does not apply to the chart.
-    for (const Person& person : rv->personArray()) {
+    for (const Person& person : rv->state().personArray) {
         if (person.name() == "Ann Lee") {
-            rv->setSelectedPerson(person);
+            rv->state().selectedPerson = person;
         }
     }
-    ASSERT_TRUE(rv->selectedPerson().has_value());
+    ASSERT_TRUE(rv->state().selectedPerson.has_value());
 
     FullPieView* first = openChart();
     ASSERT_NE(first, nullptr);

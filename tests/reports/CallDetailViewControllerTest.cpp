@@ -13,7 +13,7 @@
 
 #include "reports/CallDetailViewController.h"
 #include "reports/RecordViewController.h"
-#include "tests/app/InsightScreenTest.h"
+#include "tests/reports/InsightScreenTest.h"
 #include "toolkit/UITableView.h"
 #include "toolkit/UIWindow.h"
 
@@ -120,8 +120,8 @@ TEST_F(CallDetailTest, TheRuleThatDropsTheCallUnderTheExclusionsOfNow) {
     ASSERT_NE(list, nullptr);
     // Office hours excluded after the list was counted: the call of Monday
     // 16 Mar 18:00 is still listed, and its detail says it no longer counts.
-    rv->periodArray().insert(rv->periodArray().begin(),
-                             Period(DayTime(0, 9, 0), DayTime(4, 18, 30)));
+    rv->state().periodArray.insert(rv->state().periodArray.begin(),
+                                   Period(DayTime(0, 9, 0), DayTime(4, 18, 30)));
     ASSERT_TRUE(UITestSupport::tapRow(list->tableView(), 0, 0));
     UITestSupport::processEvents();
     auto* detail = dynamic_cast<CallDetailViewController*>(navigation->topViewController());
@@ -154,13 +154,16 @@ Person bareEntry(const std::string& number, std::optional<Period> window = std::
 const Period kMondayMorning(DayTime(0, 6, 0), DayTime(0, 12, 0));
 const Period kTuesdayMorning(DayTime(1, 6, 0), DayTime(1, 12, 0));
 
-class CallDetailDropTest : public CallDetailTest, public ::testing::WithParamInterface<DropCase> {};
+// The screen alone over the state, as the call list opens it.
+using CallDetailStateTest = test::InsightStateTest;
+
+class CallDetailDropTest : public CallDetailStateTest,
+                           public ::testing::WithParamInterface<DropCase> {};
 
 // The call of 5550002 on Tuesday 3 March, 10:00, under each rule.
 TEST_P(CallDetailDropTest, ExplainsTheRule) {
     const DropCase& c = GetParam();
-    launch();
-    rv->excludedPersonArray() = c.entries;
+    rv.excludedPersonArray = c.entries;
     auto detail = std::make_shared<CallDetailViewController>(rv);
     detail->setRecord(CallRecord::initWithPerson(Person(), "5550002", localTime(2026, 3, 3, 10),
                                                  c.duration, kIn));
@@ -199,9 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("Counts | Yes, but a call of 0 s is not listed")}}),
     [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
-TEST_F(CallDetailTest, ANamelessContactAndACallWithoutANumber) {
+TEST_F(CallDetailStateTest, ANamelessContactAndACallWithoutANumber) {
     device.addContact(std::nullopt, std::nullopt, std::nullopt, {"+65 8111 0000"});
-    launch();
     auto detail = std::make_shared<CallDetailViewController>(rv);
     detail->setRecord(
         CallRecord::initWithPerson(Person(), "+6581110000", localTime(2026, 3, 3, 10), 30, kIn));
@@ -242,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CallDetailTest, RendersTheScreen) {
     launch();
-    rv->excludedPersonArray().push_back(bareEntry("+6591234567", kTuesdayMorning));
+    rv->state().excludedPersonArray.push_back(bareEntry("+6591234567", kTuesdayMorning));
     CallDetailViewController* detail = openDetail(0);
     ASSERT_NE(detail, nullptr);
     UITestSupport::processEvents();

@@ -209,7 +209,7 @@ class CallListTitleTest : public CallListTest, public ::testing::WithParamInterf
 TEST_P(CallListTitleTest, TheTitleFollowsTheCallTypeAndTheListItsCalls) {
     addThreeCalls();
     launch();
-    rv->setMessageType(GetParam().messageType);
+    rv->state().messageType = GetParam().messageType;
     rv->updateMessageCount();
     RecordViewController* list = openList();
     ASSERT_NE(list, nullptr);

@@ -15,7 +15,7 @@
 #include "reports/ForecastChartView.h"
 #include "reports/PlanComparisonViewController.h"
 #include "reports/ReportViewController.h"
-#include "tests/app/InsightScreenTest.h"
+#include "tests/reports/InsightScreenTest.h"
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/TextContrast.h"
 #include "toolkit/UIBarButtonItem.h"
@@ -159,7 +159,7 @@ class QuotaLineTest : public PlanScreenTest, public ::testing::WithParamInterfac
 TEST_P(QuotaLineTest, TellsWhatIsLeftAndWhenItRunsOut) {
     const QuotaCase& c = GetParam();
     launch();
-    rv->setCallquota(c.quota);
+    rv->state().callquota = c.quota;
     PlanComparisonViewController* plans = openPlans();
     ASSERT_NE(plans, nullptr);
     EXPECT_EQ(plans->quotaLabel()->text(), QString::fromUtf8(c.quotaLine));
@@ -211,8 +211,8 @@ TEST_F(PlanScreenTest, EachOpeningCountsTheMainScreensFieldsAnew) {
     UITestSupport::processEvents();
 
     // The weekend counts again, and the owner switches to per second.
-    rv->periodArray().clear();
-    rv->setBillingPlan(0);
+    rv->state().periodArray.clear();
+    rv->state().billingPlan = 0;
     PlanComparisonViewController* again = openPlans();
     ASSERT_EQ(again, plans);  // the same screen, kept
     EXPECT_EQ(again->comparison().plans[0].total(), 23 * 60 + 6 + 100);
@@ -226,9 +226,9 @@ TEST_F(PlanScreenTest, EachOpeningCountsTheMainScreensFieldsAnew) {
 TEST_F(PlanScreenTest, WithAFixedStartDateTheForecastIsOfTheMainScreensRange) {
     device.addStoredCall("5550002", localTime(2026, 2, 12, 10), 300, kOut);
     launch();
-    rv->setSaveFromDate(1);
-    rv->setCycleDay(0);
-    rv->setFromDate(localTime(2026, 2, 10));
+    rv->state().saveFromDate = 1;
+    rv->state().cycleDay = 0;
+    rv->state().from = localTime(2026, 2, 10);
     rv->updateMessageCount();
     rv->refreshFilterTable();
     EXPECT_EQ(rv->msgCount(), 29 * 60);
@@ -284,7 +284,7 @@ TEST_F(PlanScreenTest, RendersTheScreen) {
         device.addStoredCall("5550002", localTime(2026, 3, day, 9), 90 * (day % 5 + 1), kOut);
     }
     launch();
-    rv->setCallquota(60);
+    rv->state().callquota = 60;
     ASSERT_NE(openPlans(), nullptr);
     UITestSupport::processEvents();
     EXPECT_TRUE(UITestSupport::saveScreenshot(
