@@ -6,6 +6,7 @@
 #include "cli/JsonArrayWriter.h"
 #include "engine/CallCsv.h"
 #include "engine/CallHelper.h"
+#include "engine/DurationText.h"
 
 namespace tollmeter::cli {
 
@@ -78,8 +79,8 @@ int CallsCommand::execute(MeterContext& context, std::ostream& out, std::ostream
                 CallHelper::calculateBillingSec(record.duration(), context.state.billingPlan);
             out << context.dates.isoTime(record.date()) << "  "
                 << (record.flags() == CallRecord::kIncoming ? "in " : "out") << "  "
-                << CliText::padded(CliText::lengthText(record.duration()), 9) << "  billed "
-                << CliText::padded(CliText::lengthText(billed), 9) << "  "
+                << CliText::padded(DurationText::compact(record.duration()), 9) << "  billed "
+                << CliText::padded(DurationText::compact(billed), 9) << "  "
                 << record.person().name();
             if (record.person().recordID() != 0) {
                 out << " (" << record.number() << ")";

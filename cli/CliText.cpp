@@ -10,18 +10,6 @@
 
 namespace tollmeter::cli {
 
-std::string CliText::lengthText(std::int64_t seconds) {
-    const std::int64_t minutes = seconds / 60;
-    const std::int64_t rest = seconds % 60;
-    if (rest > 0 && minutes > 0) {
-        return std::to_string(minutes) + "m " + std::to_string(rest) + "s";
-    }
-    if (rest != 0) {
-        return std::to_string(rest) + "s";
-    }
-    return std::to_string(minutes) + "m";
-}
-
 std::string CliText::minutesText(double seconds, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, seconds / 60.0);

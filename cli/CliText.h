@@ -10,9 +10,6 @@ namespace tollmeter::cli {
 // The texts of tollmeter-cli's tables and lines, the same in every locale.
 class CliText {
 public:
-    // "2m 5s", "45s", "2m", as the call list writes a length.
-    static std::string lengthText(std::int64_t seconds);
-
     // Minutes with `decimals` places ("1.2"), for a pace or a projection.
     static std::string minutesText(double seconds, int decimals);
 

@@ -6,6 +6,7 @@
 #include "cli/CliText.h"
 #include "engine/CallCounter.h"
 #include "engine/CycleForecast.h"
+#include "engine/DurationText.h"
 #include "settings/BillingCycle.h"
 
 namespace tollmeter::cli {
@@ -87,7 +88,7 @@ int ForecastCommand::execute(MeterContext& context, std::ostream& out, std::ostr
             << context.dates.isoDate(cycle.lastDay()) << " (day " << result.dayOfCycle << " of "
             << cycle.days() << ")\n";
     }
-    out << "so far     " << CliText::lengthText(result.billedSeconds) << " ("
+    out << "so far     " << DurationText::compact(result.billedSeconds) << " ("
         << result.billedSeconds << " s)\n"
         << "pace       " << CliText::minutesText(result.paceSecondsPerDay, 1) << " min per day\n";
     if (!result.ended) {
@@ -103,7 +104,7 @@ int ForecastCommand::execute(MeterContext& context, std::ostream& out, std::ostr
         out << "used up on " << *runsOut << '\n';
         return kExitOk;
     }
-    out << CliText::lengthText(result.leftSeconds) << " left";
+    out << DurationText::compact(result.leftSeconds) << " left";
     if (result.remainingDays > 0) {
         out << ", " << CliText::minutesText(result.leftPerRemainingDay, 1) << " min per day for "
             << result.remainingDays << (result.remainingDays == 1 ? " day" : " days");

@@ -6,6 +6,7 @@
 
 #include "cli/CliText.h"
 #include "engine/BillingPlan.h"
+#include "engine/DurationText.h"
 #include "engine/PlanComparison.h"
 
 namespace tollmeter::cli {
@@ -56,9 +57,9 @@ int PlansCommand::execute(MeterContext& context, std::ostream& out, std::ostream
         char code[8];
         std::snprintf(code, sizeof code, "%2d ", figures.plan);
         std::string line = code + CliText::padded(BillingPlan::label(figures.plan), 28) +
-                           CliText::padded(CliText::lengthText(figures.incoming), 12) +
-                           CliText::padded(CliText::lengthText(figures.outgoing), 12) +
-                           CliText::padded(CliText::lengthText(figures.total()), 10) + marks;
+                           CliText::padded(DurationText::compact(figures.incoming), 12) +
+                           CliText::padded(DurationText::compact(figures.outgoing), 12) +
+                           CliText::padded(DurationText::compact(figures.total()), 10) + marks;
         line.erase(line.find_last_not_of(' ') + 1);  // no blanks at the ends of lines
         out << line << '\n';
     }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/CliText.h"
+#include "engine/DurationText.h"
 #include "engine/MonthlyReport.h"
 #include "platform/DeviceLocale.h"
 
@@ -64,7 +65,7 @@ int ReportCommand::execute(MeterContext& context, std::ostream& out, std::ostrea
         monthWidth = std::max(monthWidth, CliText::displayWidth(month.text) + 2);
     }
     auto cell = [](std::int64_t seconds, std::int64_t calls) {
-        return CliText::padded(CliText::lengthText(seconds) + " (" + std::to_string(calls) + ")",
+        return CliText::padded(DurationText::compact(seconds) + " (" + std::to_string(calls) + ")",
                                20);
     };
     out << "range     " << context.dates.isoTime(context.from) << " to "
@@ -75,13 +76,13 @@ int ReportCommand::execute(MeterContext& context, std::ostream& out, std::ostrea
     for (const MonthlyReport::Month& month : result.months) {
         out << CliText::padded(month.text, monthWidth)
             << cell(month.figures.durationIncoming, month.figures.incomingCount)
-            << CliText::lengthText(month.figures.durationOutgoing) << " ("
+            << DurationText::compact(month.figures.durationOutgoing) << " ("
             << month.figures.outgoingCount << ")\n";
     }
     if (!result.months.empty()) {
         out << CliText::padded("total", monthWidth)
             << cell(result.total.durationIncoming, result.total.incomingCount)
-            << CliText::lengthText(result.total.durationOutgoing) << " ("
+            << DurationText::compact(result.total.durationOutgoing) << " ("
             << result.total.outgoingCount << ")\n";
     }
     return kExitOk;

@@ -5,6 +5,7 @@
 #include "cli/CliText.h"
 #include "engine/CallCounter.h"
 #include "engine/CallHelper.h"
+#include "engine/DurationText.h"
 
 namespace tollmeter::cli {
 
@@ -35,12 +36,12 @@ int TotalsCommand::execute(MeterContext& context, std::ostream& out, std::ostrea
         out << "person    " << context.person->name() << '\n';
     }
     if (context.incoming()) {
-        out << "incoming  " << CliText::lengthText(incoming) << " (" << incoming << " s)\n";
+        out << "incoming  " << DurationText::compact(incoming) << " (" << incoming << " s)\n";
     }
     if (context.outgoing()) {
-        out << "outgoing  " << CliText::lengthText(outgoing) << " (" << outgoing << " s)\n";
+        out << "outgoing  " << DurationText::compact(outgoing) << " (" << outgoing << " s)\n";
     }
-    out << "total     " << CliText::lengthText(total) << " (" << total << " s)\n";
+    out << "total     " << DurationText::compact(total) << " (" << total << " s)\n";
     return kExitOk;
 }
 
