@@ -388,6 +388,77 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoCallWithTheId", {"explain", "--id", "99"}, 1, "no call with id 99"}),
     [](const ::testing::TestParamInfo<ErrorCase>& param) { return std::string(param.param.name); });
 
+// Which options each command takes: the others are refused by name.
+struct CommandOptionsCase {
+    const char* command;
+    std::vector<std::string> needed;  // what the command cannot run without
+    bool range;
+    bool callForms;
+    bool moment;
+};
+
+class CliCommandOptionsTest : public CliTest,
+                              public ::testing::WithParamInterface<CommandOptionsCase> {};
+
+TEST_P(CliCommandOptionsTest, TakesItsOwnOptionsAndRefusesTheOthers) {
+    const CommandOptionsCase& c = GetParam();
+    struct Option {
+        std::vector<std::string> args;
+        bool taken;
+        std::string refusal;
+    };
+    const std::string noRange =
+        std::string(c.command) + " has no range: --from and --to do not apply";
+    const std::vector<Option> options{
+        {{"--from", "2026-03-02"}, c.range, noRange},
+        {{"--to", "2026-03-19"}, c.range, noRange},
+        {{"--csv"}, c.callForms, "--csv is an option of 'calls' only"},
+        {{"--jsonl"}, c.callForms, "--jsonl is an option of 'calls' only"},
+        {{"--json"}, true, ""},
+        {{"--type", "out"}, true, ""},
+        {{"--person", "+49301234567"}, true, ""},
+        {{"--region", "DE"}, true, ""},
+    };
+    for (const Option& option : options) {
+        std::vector<std::string> args{c.command};
+        args.insert(args.end(), c.needed.begin(), c.needed.end());
+        args.insert(args.end(), option.args.begin(), option.args.end());
+        const Outcome outcome = runInProcess(args);
+        if (option.taken) {
+            EXPECT_EQ(outcome.status, 0) << option.args[0] << ": " << outcome.err;
+        } else {
+            EXPECT_EQ(outcome.status, 2) << option.args[0];
+            EXPECT_EQ(outcome.err, "tollmeter-cli: " + option.refusal + "\n") << option.args[0];
+        }
+    }
+    for (const std::vector<std::string>& moment :
+         {std::vector<std::string>{"--at", "2026-03-02 09:00"},
+          std::vector<std::string>{"--id", "1"}}) {
+        std::vector<std::string> args{c.command};
+        args.insert(args.end(), moment.begin(), moment.end());
+        const Outcome outcome = runInProcess(args);
+        if (c.moment) {
+            EXPECT_EQ(outcome.status, 0) << moment[0] << ": " << outcome.err;
+        } else {
+            EXPECT_EQ(outcome.status, 2) << moment[0];
+            EXPECT_EQ(outcome.err, "tollmeter-cli: --at and --id are options of 'explain' only\n")
+                << moment[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliCommandOptionsTest,
+                         ::testing::Values(CommandOptionsCase{"totals", {}, true, false, false},
+                                           CommandOptionsCase{"report", {}, true, false, false},
+                                           CommandOptionsCase{"calls", {}, true, true, false},
+                                           CommandOptionsCase{"plans", {}, true, false, false},
+                                           CommandOptionsCase{"forecast", {}, false, false, false},
+                                           CommandOptionsCase{
+                                               "explain", {"--id", "1"}, false, false, true}),
+                         [](const ::testing::TestParamInfo<CommandOptionsCase>& param) {
+                             return std::string(param.param.command);
+                         });
+
 TEST_F(CliTest, AStoreThatIsMissingOrDamagedIsReportedAndNeverMade) {
     TestDevice::exec(device.storePath(), "DROP TABLE call");
     Outcome outcome = runProcess({"totals"});
