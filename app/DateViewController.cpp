@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
-#include "display/MediumDateFormat.h"
 #include "engine/LocalDay.h"
 #include "toolkit/LocalizedString.h"
+#include "toolkit/MediumDateFormat.h"
 #include "toolkit/UIBarButtonItem.h"
 #include "toolkit/UIColor.h"
 #include "toolkit/UIDatePicker.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "display/DisplayText.h"
 #include "engine/Person.h"
+#include "toolkit/DisplayText.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIColor.h"
 #include "toolkit/UINavigationController.h"

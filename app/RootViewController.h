@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "display/MediumDateFormat.h"
 #include "engine/CallRecord.h"
 #include "engine/Person.h"
 #include "platform/Clock.h"
 #include "platform/SqliteFailure.h"
 #include "settings/MeterState.h"
+#include "toolkit/MediumDateFormat.h"
 #include "toolkit/UIActionSheetDelegate.h"
 #include "toolkit/UIAlertViewDelegate.h"
 #include "toolkit/UITableViewDataSource.h"

@@ -1,8 +1,8 @@
 #include "reports/BarChartController.h"
 
-#include "display/DisplayText.h"
 #include "reports/BarLine.h"
 #include "reports/MultipleSort.h"
+#include "toolkit/DisplayText.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIAccessibilityElement.h"
 #include "toolkit/UIColor.h"

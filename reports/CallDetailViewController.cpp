@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "display/DisplayText.h"
 #include "engine/BillingPlan.h"
 #include "reports/MyTableViewCell.h"
+#include "toolkit/DisplayText.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/NSString.h"
 #include "toolkit/UIFont.h"

@@ -10,9 +10,9 @@
 
 #include <QKeyEvent>
 
-#include "display/DisplayText.h"
 #include "platform/Clock.h"
 #include "reports/PieView.h"
+#include "toolkit/DisplayText.h"
 
 #include "toolkit/UIAccessibility.h"
 #include "toolkit/UILabel.h"

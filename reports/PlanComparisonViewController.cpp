@@ -6,13 +6,13 @@
 #include <cmath>
 #include <utility>
 
-#include "display/DisplayText.h"
-#include "display/MediumDateFormat.h"
 #include "engine/BillingPlan.h"
 #include "platform/DeviceLocale.h"
 #include "reports/ForecastChartView.h"
 #include "settings/BillingCycle.h"
+#include "toolkit/DisplayText.h"
 #include "toolkit/LocalizedString.h"
+#include "toolkit/MediumDateFormat.h"
 #include "toolkit/NSString.h"
 #include "toolkit/UIColor.h"
 #include "toolkit/UIFont.h"

@@ -4,10 +4,10 @@
 
 #include <QByteArray>
 
-#include "display/DisplayText.h"
 #include "engine/CallCsv.h"
 #include "reports/CallDetailViewController.h"
 #include "reports/MyTableViewCell.h"
+#include "toolkit/DisplayText.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/MFMailComposeViewController.h"
 #include "toolkit/NSString.h"

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "display/MediumDateFormat.h"
 #include "engine/DurationText.h"
 #include "engine/MonthlyReport.h"
 #include "toolkit/LocalizedString.h"
+#include "toolkit/MediumDateFormat.h"
 #include "toolkit/NSString.h"
 #include "toolkit/UIAccessibilityElement.h"
 #include "toolkit/UIBarButtonItem.h"

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "app/RootViewController.h"
-#include "display/DisplayText.h"
 #include "platform/BadgeStore.h"
 #include "platform/SqliteFailure.h"
 #include "reports/ReportViewController.h"
@@ -21,6 +20,7 @@
 #include "tests/support/HeldLock.h"
 #include "tests/support/StoreDamage.h"
 #include "tests/support/TestDevice.h"
+#include "toolkit/DisplayText.h"
 #include "toolkit/UIAlertView.h"
 #include "toolkit/UIApplication.h"
 #include "toolkit/UIButton.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "display/DisplayText.h"
 #include "platform/Localization.h"
 #include "preferences/EditableDetailCell.h"
 #include "preferences/PlanViewController.h"
@@ -22,6 +21,7 @@
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TextContrast.h"
+#include "toolkit/DisplayText.h"
 #include "toolkit/UIAlertView.h"
 #include "toolkit/UIFocusSystem.h"
 #include "toolkit/UILabel.h"

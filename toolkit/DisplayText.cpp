@@ -1,4 +1,4 @@
-#include "display/DisplayText.h"
+#include "toolkit/DisplayText.h"
 
 #include <string>
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "display/DisplayText.h"
 #include "engine/Person.h"
+#include "toolkit/DisplayText.h"
 
 namespace tollmeter {
 namespace {

@@ -1,4 +1,4 @@
-#include "display/MediumDateFormat.h"
+#include "toolkit/MediumDateFormat.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
