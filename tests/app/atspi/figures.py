@@ -74,6 +74,21 @@ def extents(node):
     return (box.x, box.y, box.width, box.height)
 
 
+def still_extents(items, seconds=10):
+    """The boxes of `items`, read together once two readings 0.2 s apart
+    agree: a pushed screen slides in, and a box read during the slide is
+    not where the screen comes to rest."""
+    last = None
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        boxes = [extents(node) for node in items]
+        if boxes == last:
+            return boxes
+        last = boxes
+        time.sleep(0.2)
+    return last
+
+
 def calls(app, contact, lengths):
     open_screen(app, pyatspi.ROLE_LIST_ITEM, "Call Duration", "Details")
     rows = wait_for("the call list's rows",
@@ -122,16 +137,16 @@ def report(app, contact, figure):
         return failed("the figure's cell does not say its row and column")
     if cells[1].description != f"{cells[0].name}, Incoming (count)":
         return failed("the figure's cell does not name its month and column")
-    boxes = [extents(c) for c in cells]
-    print(f"boxes: {boxes}", flush=True)
-    if len(set(boxes)) != len(boxes) or any(w <= 0 or h <= 0 for _, _, w, h in boxes):
-        return failed("the cells of a row do not have boxes of their own")
     # The range above the table: an item a row, its box the whole row.
     start = find(app, pyatspi.ROLE_LIST_ITEM, "From")
     if start is None or not start.description:
         return failed("the report's start is not an item with its date")
-    x, _, width, _ = extents(start)
-    print(f"From {start.description!r}: {extents(start)}", flush=True)
+    *boxes, start_box = still_extents(cells + [start])
+    print(f"boxes: {boxes}", flush=True)
+    if len(set(boxes)) != len(boxes) or any(w <= 0 or h <= 0 for _, _, w, h in boxes):
+        return failed("the cells of a row do not have boxes of their own")
+    x, _, width, _ = start_box
+    print(f"From {start.description!r}: {start_box}", flush=True)
     if x > boxes[0][0] or x + width < boxes[2][0] + boxes[2][2]:
         return failed("the start's box does not cover its row")
     return 0
