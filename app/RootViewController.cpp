@@ -28,6 +28,7 @@
 #include "settings/BillingCycle.h"
 #include "settings/ExclusionSettings.h"
 #include "settings/SavedState.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SyncCycle.h"
@@ -63,7 +64,6 @@ constexpr int kPersonRow = 1;
 constexpr int kExclusionsRow = 2;
 constexpr int kDurationRow = 0;
 
-constexpr std::int32_t kBadgeOff = 3;
 constexpr double kMillisPerSecond = 1000.0;
 // The wait between the progress display and the work it stands for.
 constexpr double kSheetDelay = 0.1;
@@ -235,7 +235,7 @@ void RootViewController::loadUpContent() {
     const SettingsFile settings = SettingsFile::load();
     const BillingCycle::AppStart start = BillingCycle::appStart(settings, now);
     m_from = start.from;
-    m_saveFromDate = start.saveFromDate;
+    m_saveFromDate = SettingsCodes::code(start.saveFromDate);
     m_cycleDay = start.cycleDay;
     m_to = now;
 
@@ -245,20 +245,22 @@ void RootViewController::loadUpContent() {
 
 void RootViewController::saveLastDate() {
     ui::UIApplication* application = ui::UIApplication::sharedApplication();
-    if (m_badgeType == kBadgeOff) {
+    if (SettingsCodes::badgeType(m_badgeType) == BadgeType::Off) {
         application->setApplicationIconBadgeNumber(0);
     } else {
         const std::optional<TimePoint> start =
-            m_saveFromDate == BillingCycle::kFixedStartDate
+            SettingsCodes::rangeMode(m_saveFromDate) == RangeMode::FixedStartDate
                 ? m_from
                 : std::optional<TimePoint>(BillingCycle::cycleStart(m_cycleDay, Clock::now()));
-        const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
-            start, m_periodArray, m_excludedPersonArray, m_billingPlan, m_badgeType, m_callquota);
+        const std::optional<std::int64_t> seconds =
+            CallHelper::countBadgeFrom(start, {m_periodArray, m_excludedPersonArray}, m_billingPlan,
+                                       SettingsCodes::badgeType(m_badgeType), m_callquota);
         // A figure of a part of the calls would be a wrong badge: without a
         // count the badge set last stays.
         if (seconds) {
             application->setApplicationIconBadgeNumber(0);
-            const std::int64_t badge = CallHelper::badgeNumber(*seconds, m_badgeType);
+            const std::int64_t badge =
+                CallHelper::badgeNumber(*seconds, SettingsCodes::badgeType(m_badgeType));
             application->setApplicationIconBadgeNumber(static_cast<int>(
                 std::clamp<std::int64_t>(badge, 0, std::numeric_limits<int>::max())));
         }
@@ -266,11 +268,11 @@ void RootViewController::saveLastDate() {
 
     SavedState state;
     state.callQuota = m_callquota;
-    state.saveFromDate = m_saveFromDate;
+    state.saveFromDate = SettingsCodes::rangeMode(m_saveFromDate);
     state.from = static_cast<double>(m_from.value_or(0));
     state.cycleDay = m_cycleDay;
-    state.badgeType = m_badgeType;
-    state.messageType = m_messageType;
+    state.badgeType = SettingsCodes::badgeType(m_badgeType);
+    state.messageType = SettingsCodes::callType(m_messageType);
     if (m_selectedPerson) {
         state.selectedPersonNumber = m_selectedPerson->getFirstNumber();
     }
@@ -281,7 +283,10 @@ void RootViewController::saveLastDate() {
 
     SettingsFile settings = SettingsFile::load();
     state.store(settings);
-    settings.save();
+    if (!settings.save() && settings.readable()) {
+        SystemLog::log("cannot save the settings file " + DevicePaths::settingsFile().string() +
+                       ": " + settings.failure());
+    }
 }
 
 // --- Counting and the table ------------------------------------------------------
@@ -293,9 +298,9 @@ void RootViewController::updateMessageCount() {
     std::vector<CallRecord> records;
     records.reserve(m_tmpData.size());
     SqliteFailure failure;
-    const std::optional<CallCounter::Totals> totals =
-        CallHelper::countCallsFrom(m_messageType, m_from, m_to, person, m_periodArray,
-                                   m_excludedPersonArray, m_billingPlan, &records, &failure);
+    const std::optional<CallCounter::Totals> totals = CallHelper::countCallsFrom(
+        SettingsCodes::callType(m_messageType), m_from, m_to, person,
+        {m_periodArray, m_excludedPersonArray}, m_billingPlan, &records, &failure);
     if (!totals) {
         // The figures and the call list stay those of the last count.
         showReadFailure(failure);
@@ -594,7 +599,8 @@ void RootViewController::showPreferencesView() {
     // Its view is loaded before it is told the current values.
     m_pvController->view();
     m_pvController->hideSelection();
-    m_pvController->setSelectionDay(m_saveFromDate == BillingCycle::kCycleMode ? m_cycleDay : 0);
+    m_pvController->setSelectionDay(
+        SettingsCodes::rangeMode(m_saveFromDate) == RangeMode::BillingCycle ? m_cycleDay : 0);
     m_pvController->setBadgeType(m_badgeType);
     pushOnto(navigationController(), m_pvController);
 }
@@ -653,8 +659,9 @@ void RootViewController::generateReport() {
     m_reportPending = false;
     std::vector<CallRecord> records;
     SqliteFailure failure;
-    if (!CallHelper::countCallsFrom(0, m_from, m_to, nullptr, m_periodArray, m_excludedPersonArray,
-                                    m_billingPlan, &records, &failure)) {
+    if (!CallHelper::countCallsFrom(CallType::Both, m_from, m_to, nullptr,
+                                    {m_periodArray, m_excludedPersonArray}, m_billingPlan, &records,
+                                    &failure)) {
         // No report of a part of the calls: the screen stays as it was.
         killHUD();
         showReadFailure(failure);
@@ -705,24 +712,25 @@ void RootViewController::generateChart() {
     QString kind;
     bool grouped = false;
     if (m_messageType == 1) {
-        grouped =
-            CallHelper::countIncomingGroupFrom(m_from, m_to, persons, counts, m_periodArray,
-                                               m_excludedPersonArray, m_billingPlan, &failure);
+        grouped = CallHelper::countIncomingGroupFrom(m_from, m_to, persons, counts,
+                                                     {m_periodArray, m_excludedPersonArray},
+                                                     m_billingPlan, &failure);
         kind = tr_("Received Calls");
     } else if (m_messageType == 2) {
-        grouped =
-            CallHelper::countOutgoingGroupFrom(m_from, m_to, persons, counts, m_periodArray,
-                                               m_excludedPersonArray, m_billingPlan, &failure);
+        grouped = CallHelper::countOutgoingGroupFrom(m_from, m_to, persons, counts,
+                                                     {m_periodArray, m_excludedPersonArray},
+                                                     m_billingPlan, &failure);
         kind = tr_("Sent Calls");
     } else {
-        grouped = CallHelper::countGroupFrom(m_from, m_to, persons, counts, m_periodArray,
-                                             m_excludedPersonArray, m_billingPlan, &failure);
+        grouped = CallHelper::countGroupFrom(m_from, m_to, persons, counts,
+                                             {m_periodArray, m_excludedPersonArray}, m_billingPlan,
+                                             &failure);
         kind = tr_("All Calls");
     }
     if (grouped) {
-        totals =
-            CallHelper::countCallsFrom(m_messageType, m_from, m_to, nullptr, m_periodArray,
-                                       m_excludedPersonArray, m_billingPlan, &records, &failure);
+        totals = CallHelper::countCallsFrom(SettingsCodes::callType(m_messageType), m_from, m_to,
+                                            nullptr, {m_periodArray, m_excludedPersonArray},
+                                            m_billingPlan, &records, &failure);
     }
     if (!totals) {
         killHUD();
@@ -783,7 +791,11 @@ void RootViewController::showNotice(const QString& title, const QString& message
 void RootViewController::syncDB() {
     SettingsFile settings = SettingsFile::load();
     std::string reason;
-    const int code = SyncCycle::syncCallStore(settings, &reason);
+    std::string saveFailure;
+    const int code = SyncCycle::syncCallStore(settings, &reason, &saveFailure);
+    if (!saveFailure.empty()) {
+        SystemLog::log(saveFailure);
+    }
     // The alert gives the code; why it failed goes to the log.
     if (code != CallHelper::kSyncOK) {
         SystemLog::log("sync failed: error code " + std::to_string(code) + " (" + reason + ")");
@@ -826,7 +838,12 @@ void RootViewController::clearDB() {
     {
         SettingsFile settings = SettingsFile::load();
         std::string reason;
-        if (!SyncCycle::clearCallStore(settings, &reason)) {
+        std::string saveFailure;
+        const bool cleared = SyncCycle::clearCallStore(settings, &reason, &saveFailure);
+        if (!saveFailure.empty()) {
+            SystemLog::log(saveFailure);
+        }
+        if (!cleared) {
             SystemLog::log(reason);
             showNotice(tr_("Clear DB"),
                        tr_("Some problems have occurred.\nClear DB is not successful"));

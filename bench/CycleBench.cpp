@@ -23,10 +23,10 @@ void cycleBadge(benchmark::State& state, const std::filesystem::path& store) {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     std::int64_t billed = counted(CallHelper::countBadgeFrom(
-        from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0));
+        from, {device.excludedPeriods(), device.excludedEntries()}, kPlan, kBothTotal, 0));
     for (auto _ : state) {
         billed = counted(CallHelper::countBadgeFrom(
-            from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0));
+            from, {device.excludedPeriods(), device.excludedEntries()}, kPlan, kBothTotal, 0));
         benchmark::DoNotOptimize(billed);
     }
     state.counters["billed_s"] = static_cast<double>(billed);

@@ -21,6 +21,7 @@
 #include "engine/CallCsv.h"
 #include "engine/CallExplanation.h"
 #include "engine/CallHelper.h"
+#include "engine/CallType.h"
 #include "engine/CountedCallStream.h"
 #include "engine/CycleForecast.h"
 #include "engine/MonthlyReport.h"
@@ -79,11 +80,11 @@ private:
     std::size_t m_count = 0;
 };
 
-const char* typeName(std::int32_t messageType) {
+const char* typeName(CallType messageType) {
     switch (messageType) {
-        case PlanComparison::kIncomingOnly:
+        case CallType::Incoming:
             return "in";
-        case PlanComparison::kOutgoingOnly:
+        case CallType::Outgoing:
             return "out";
         default:
             return "both";
@@ -172,18 +173,18 @@ struct TollmeterCli::Context {
     BillingCycle::AppStart start;
     TimePoint from = 0;
     TimePoint to = 0;
-    std::int32_t messageType = PlanComparison::kBoth;
+    CallType messageType = CallType::Both;
     std::optional<Person> person;
 
     const Person* personFilter() const { return person ? &*person : nullptr; }
-    bool incoming() const { return messageType != PlanComparison::kOutgoingOnly; }
-    bool outgoing() const { return messageType != PlanComparison::kIncomingOnly; }
+    bool incoming() const { return messageType != CallType::Outgoing; }
+    bool outgoing() const { return messageType != CallType::Incoming; }
 
     // Visits the counted calls of the range, oldest first (the call list's
     // order), as they are read; false when the call store cannot be read to
     // the end (the calls visited are then a part).
     bool forEachCall(const CountedCallStream::Visit& visit, SqliteFailure& failure) const {
-        return CountedCallStream::forEach(messageType, from, to, personFilter(), periods, entries,
+        return CountedCallStream::forEach(messageType, from, to, personFilter(), {periods, entries},
                                           visit, &failure);
     }
 
@@ -316,11 +317,11 @@ bool TollmeterCli::load(const CliOptions& options, Context& context, std::ostrea
     }
     if (options.type) {
         if (*options.type == "in") {
-            context.messageType = PlanComparison::kIncomingOnly;
+            context.messageType = CallType::Incoming;
         } else if (*options.type == "out") {
-            context.messageType = PlanComparison::kOutgoingOnly;
+            context.messageType = CallType::Outgoing;
         } else if (*options.type == "both") {
-            context.messageType = PlanComparison::kBoth;
+            context.messageType = CallType::Both;
         } else {
             return usage("--type must be in, out or both, not '" + *options.type + "'");
         }
@@ -503,8 +504,8 @@ int TollmeterCli::run(const std::vector<std::string>& args, std::ostream& out, s
 int TollmeterCli::totals(const Context& context, std::ostream& out, std::ostream& err) {
     SqliteFailure failure;
     const std::optional<CallCounter::Totals> totals = CallHelper::countCallsFrom(
-        context.messageType, context.from, context.to, context.personFilter(), context.periods,
-        context.entries, context.plan, nullptr, &failure);
+        context.messageType, context.from, context.to, context.personFilter(),
+        {context.periods, context.entries}, context.plan, nullptr, &failure);
     if (!totals) {
         return storeFailure(err, failure);
     }
@@ -699,8 +700,8 @@ int TollmeterCli::calls(const Context& context, std::ostream& out, std::ostream&
 int TollmeterCli::plans(const Context& context, std::ostream& out, std::ostream& err) {
     const PlanComparison::Result result =
         PlanComparison::compare(context.from, context.to, context.personFilter(),
-                                context.messageType, context.periods, context.entries);
-    if (result.status != PlanComparison::Status::OK) {
+                                context.messageType, {context.periods, context.entries});
+    if (result.status != StoreStatus::OK) {
         return storeFailure(err, result.failure);
     }
     const std::vector<std::int32_t> cheapest = result.cheapest();
@@ -756,19 +757,19 @@ int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostre
     // The billing cycle of the billing day; with a fixed start date there is
     // no cycle, and the forecast is of the application's own range (the
     // fixed date to now) and quota, as its main screen counts them.
-    const bool fixed = context.start.saveFromDate == BillingCycle::kFixedStartDate;
+    const bool fixed = context.start.saveFromDate == RangeMode::FixedStartDate;
     const CycleForecast::Result result =
         fixed ? CycleForecast::forecastRange(context.start.from, context.now, context.now,
                                              context.quota, context.personFilter(),
-                                             context.messageType, context.periods, context.entries,
-                                             context.plan)
+                                             context.messageType,
+                                             {context.periods, context.entries}, context.plan)
               : CycleForecast::forecast(context.start.cycleDay, context.now, context.quota,
                                         context.personFilter(), context.messageType,
-                                        context.periods, context.entries, context.plan);
-    if (result.status == CycleForecast::Status::CalendarFailed) {
+                                        {context.periods, context.entries}, context.plan);
+    if (result.status == StoreStatus::CalendarFailed) {
         return fail(err, kExitFailure, "cannot make the local calendar");
     }
-    if (result.status != CycleForecast::Status::OK) {
+    if (result.status != StoreStatus::OK) {
         return storeFailure(err, result.failure);
     }
     const CycleForecast::Cycle& cycle = result.cycle;
@@ -858,7 +859,7 @@ int TollmeterCli::forecast(const Context& context, std::ostream& out, std::ostre
 
 int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostream& err) {
     std::vector<CallExplanation::StoredCall> calls;
-    CallExplanation::Status status = CallExplanation::Status::OK;
+    StoreStatus status = StoreStatus::OK;
     SqliteFailure failure;
     std::string where;
     if (context.options.id) {
@@ -871,7 +872,7 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
         }
         CallExplanation::StoredCall call;
         status = CallExplanation::callWithId(id, call, &failure);
-        if (status == CallExplanation::Status::OK) {
+        if (status == StoreStatus::OK) {
             calls.push_back(std::move(call));
         }
         where = "with id " + text;
@@ -887,25 +888,23 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
         }
         for (const LocalDates::Day& moment : moments) {
             status = CallExplanation::callsStartingIn(moment.first, moment.last, calls, &failure);
-            if (status != CallExplanation::Status::OK) {
+            if (status != StoreStatus::OK) {
                 break;
             }
         }
         where = "at " + *context.options.at;
     }
-    if (status == CallExplanation::Status::StoreUnavailable ||
-        status == CallExplanation::Status::QueryFailed) {
+    if (status == StoreStatus::StoreUnavailable ||
+        status == StoreStatus::QueryFailed) {
         return storeFailure(err, failure);
     }
     // The person and the call type choose among the calls of the moment.
     const Person* person = context.personFilter();
     std::erase_if(calls, [&](const CallExplanation::StoredCall& call) {
-        if (context.messageType == PlanComparison::kIncomingOnly &&
-            call.flags != CallRecord::kIncoming) {
+        if (context.messageType == CallType::Incoming && call.flags != CallRecord::kIncoming) {
             return true;
         }
-        if (context.messageType == PlanComparison::kOutgoingOnly &&
-            call.flags != CallRecord::kOutgoing) {
+        if (context.messageType == CallType::Outgoing && call.flags != CallRecord::kOutgoing) {
             return true;
         }
         if (person != nullptr) {
@@ -941,7 +940,7 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
     bool first = true;
     for (const CallExplanation::StoredCall& call : calls) {
         const CallExplanation e =
-            CallExplanation::explain(call, context.periods, context.entries, context.plan);
+            CallExplanation::explain(call, {context.periods, context.entries}, context.plan);
         const std::string rule = BillingPlan::ruleText(context.plan, call.duration);
         if (context.options.json) {
             Json item;

@@ -13,6 +13,7 @@
 #include "platform/DeviceLocale.h"
 #include "preferences/EditableDetailCell.h"
 #include "preferences/PlanViewController.h"
+#include "settings/SettingsCodes.h"
 #include "toolkit/DelayedCall.h"
 #include "toolkit/LocalizedString.h"
 #include "toolkit/UIAlertView.h"
@@ -48,7 +49,7 @@ constexpr BadgeRow kBadgeRowTable[PreferencesViewController::kBadgeRows] = {
     {3, "OFF", ""},
 };
 
-constexpr std::int32_t kBadgeOff = 3;
+constexpr std::int32_t kBadgeOff = SettingsCodes::code(BadgeType::Off);
 
 QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
@@ -429,7 +430,8 @@ void PreferencesViewController::didSelectRow(ui::UIPickerView* pickerView, int r
     if (pickerView == m_daySelector.get()) {
         m_rv->setCycleDay(row);
         m_tableView->reloadData();
-        m_rv->setSaveFromDate(row != 0 ? 2 : 1);
+        m_rv->setSaveFromDate(
+            SettingsCodes::code(row != 0 ? RangeMode::BillingCycle : RangeMode::FixedStartDate));
         return;
     }
     m_rv->setBadgeType(badgeTypeForRow(row));
