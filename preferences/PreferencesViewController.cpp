@@ -43,13 +43,14 @@ struct BadgeRow {
     const char* measure;
 };
 constexpr BadgeRow kBadgeRowTable[PreferencesViewController::kBadgeRows] = {
-    {0, "Both", "Total"},     {4, "Both", "Min Left"},
-    {1, "Incoming", "Total"}, {5, "Incoming", "Min Left"},
-    {2, "Outgoing", "Total"}, {6, "Outgoing", "Min Left"},
-    {3, "OFF", ""},
+    {SettingsCodes::code(BadgeType::BothTotal), "Both", "Total"},
+    {SettingsCodes::code(BadgeType::BothLeft), "Both", "Min Left"},
+    {SettingsCodes::code(BadgeType::IncomingTotal), "Incoming", "Total"},
+    {SettingsCodes::code(BadgeType::IncomingLeft), "Incoming", "Min Left"},
+    {SettingsCodes::code(BadgeType::OutgoingTotal), "Outgoing", "Total"},
+    {SettingsCodes::code(BadgeType::OutgoingLeft), "Outgoing", "Min Left"},
+    {SettingsCodes::code(BadgeType::Off), "OFF", ""},
 };
-
-constexpr std::int32_t kBadgeOff = SettingsCodes::code(BadgeType::Off);
 
 QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
@@ -96,7 +97,7 @@ QString PreferencesViewController::badgeText(std::int32_t badgeType) {
         case 1:
         case 5:
             return tr_("Badge type                Incoming");
-        case kBadgeOff:
+        case SettingsCodes::code(BadgeType::Off):
             return tr_("Badge type                         OFF");
         default:
             return tr_("Badge type                Outgoing");
