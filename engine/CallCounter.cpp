@@ -26,12 +26,12 @@ const char* totalQuery(std::int32_t direction) {
                  "date <= ?";
 }
 
-const char* groupQuery(std::int32_t direction) {
-    switch (direction) {
-        case CallRecord::kIncoming:
+const char* groupQuery(CallType directions) {
+    switch (directions) {
+        case CallType::Incoming:
             return "select address, duration, date from call where flags = 4 and date >= ? and "
                    "date <= ?";
-        case CallRecord::kOutgoing:
+        case CallType::Outgoing:
             return "select address, duration, date from call where flags = 5 and date >= ? and "
                    "date <= ?";
         default:
@@ -204,7 +204,7 @@ std::optional<CallCounter::Totals> CallCounter::totals(
     return totals;
 }
 
-bool CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
+bool CallCounter::group(CallType directions, std::optional<TimePoint> from,
                         std::optional<TimePoint> to, std::vector<Person>& personArray,
                         std::vector<std::int64_t>& countArray, const CountFilter& filter,
                         std::int32_t billingPlan, SqliteFailure* failure) {
@@ -215,7 +215,7 @@ bool CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
     if (!openStore(store, failure)) {
         return false;
     }
-    SqliteStatement query(store.get(), groupQuery(direction));
+    SqliteStatement query(store.get(), groupQuery(directions));
     if (!query.prepared()) {
         return schemaMissing(query, failure);
     }

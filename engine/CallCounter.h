@@ -52,9 +52,9 @@ public:
         const Person* forPerson, const CountFilter& filter, std::int32_t billingPlan,
         std::vector<CallRecord>* records, SqliteFailure* failure = nullptr);
 
-    // direction 4, 5, or 0 for both. On failure the lists are left as they
-    // were.
-    [[nodiscard]] static bool group(std::int32_t direction, std::optional<TimePoint> from,
+    // The calls of `directions` (any code but Incoming and Outgoing counts
+    // both). On failure the lists are left as they were.
+    [[nodiscard]] static bool group(CallType directions, std::optional<TimePoint> from,
                                     std::optional<TimePoint> to, std::vector<Person>& personArray,
                                     std::vector<std::int64_t>& countArray,
                                     const CountFilter& filter, std::int32_t billingPlan,

@@ -66,7 +66,7 @@ bool CallHelper::countIncomingGroupFrom(std::optional<TimePoint> from, std::opti
                                         std::vector<std::int64_t>& countArray,
                                         const CountFilter& filter, std::int32_t billingPlan,
                                         SqliteFailure* failure) {
-    return CallCounter::group(CallRecord::kIncoming, from, to, personArray, countArray, filter,
+    return CallCounter::group(CallType::Incoming, from, to, personArray, countArray, filter,
                               billingPlan, failure);
 }
 
@@ -75,7 +75,7 @@ bool CallHelper::countOutgoingGroupFrom(std::optional<TimePoint> from, std::opti
                                         std::vector<std::int64_t>& countArray,
                                         const CountFilter& filter, std::int32_t billingPlan,
                                         SqliteFailure* failure) {
-    return CallCounter::group(CallRecord::kOutgoing, from, to, personArray, countArray, filter,
+    return CallCounter::group(CallType::Outgoing, from, to, personArray, countArray, filter,
                               billingPlan, failure);
 }
 
@@ -83,7 +83,8 @@ bool CallHelper::countGroupFrom(std::optional<TimePoint> from, std::optional<Tim
                                 std::vector<Person>& personArray,
                                 std::vector<std::int64_t>& countArray, const CountFilter& filter,
                                 std::int32_t billingPlan, SqliteFailure* failure) {
-    return CallCounter::group(0, from, to, personArray, countArray, filter, billingPlan, failure);
+    return CallCounter::group(CallType::Both, from, to, personArray, countArray, filter,
+                              billingPlan, failure);
 }
 
 bool CallHelper::countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
