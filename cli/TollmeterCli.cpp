@@ -894,8 +894,7 @@ int TollmeterCli::explain(const Context& context, std::ostream& out, std::ostrea
         }
         where = "at " + *context.options.at;
     }
-    if (status == StoreStatus::StoreUnavailable ||
-        status == StoreStatus::QueryFailed) {
+    if (status == StoreStatus::StoreUnavailable || status == StoreStatus::QueryFailed) {
         return storeFailure(err, failure);
     }
     // The person and the call type choose among the calls of the moment.

@@ -97,8 +97,7 @@ CallExplanation CallExplanation::explain(const StoredCall& call, const CountFilt
     return out;
 }
 
-StoreStatus CallExplanation::callWithId(std::int64_t id, StoredCall& out,
-                                                    SqliteFailure* failure) {
+StoreStatus CallExplanation::callWithId(std::int64_t id, StoredCall& out, SqliteFailure* failure) {
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
@@ -120,8 +119,7 @@ StoreStatus CallExplanation::callWithId(std::int64_t id, StoredCall& out,
 }
 
 StoreStatus CallExplanation::callsStartingIn(TimePoint from, TimePoint to,
-                                                         std::vector<StoredCall>& out,
-                                                         SqliteFailure* failure) {
+                                             std::vector<StoredCall>& out, SqliteFailure* failure) {
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
