@@ -47,17 +47,17 @@ public:
         std::int32_t dayIndex(TimePoint t) const;
     };
 
-    // The billing cycle of billing day `day` that holds `now`: it starts at
+    // The billing cycle of billing day `day` that holds `now`
+    // (BillingCalendar::cycleHolding) with its local days: it starts at
     // 00:00:00 local time on the latest occurrence of the day before now
     // (31 April is 1 May, day 0 the last day of the month before), and the
     // next one starts at the occurrence after it, a month later. This is
-    // BillingCycle::cycleStart's cycle, except where that start lies after
-    // now: on 1 and 2 March with billing day 30 or 31 (31 February is
-    // 2 or 3 March) and on the last day of a month with day 0, the cycle
-    // taken is the one that holds now. At the very second a cycle starts,
-    // the cycle before it (now is its last instant), as BillingCycle has it.
-    // nullopt when ICU cannot make the calendar. Days beyond ±1000 are cut
-    // to ±1000.
+    // the cycle of BillingCycle::cycleStart's start point, except where the
+    // occurrence of the month after now's lies before now as well (day 0 on
+    // the last day of a month, a negative day): the cycle taken is the one
+    // that holds now. At the very second a cycle starts, the cycle before it
+    // (now is its last instant), as BillingCycle has it. nullopt when ICU
+    // cannot make the calendar. Days beyond ±1000 are cut to ±1000.
     [[nodiscard]] static std::optional<Cycle> cycleOf(std::int32_t day, TimePoint now);
 
     // The local days of [from, to] (to at or after from): the first from

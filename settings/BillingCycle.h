@@ -15,8 +15,10 @@ class BillingCycle {
 public:
     // The start of the billing cycle that holds `now`: 00:00:00 local time on
     // billing day `day` of this month, or of the month before when that lies
-    // at or after `now`. The Gregorian calendar is lenient: 31 April is
-    // 1 May, day 0 the last day of the month before.
+    // at or after `now` (BillingCalendar::startBefore, which steps back
+    // further where a short month carries the day past now). The Gregorian
+    // calendar is lenient: 31 April is 1 May, day 0 the last day of the
+    // month before. `now` itself when ICU cannot make the calendar.
     static TimePoint cycleStart(std::int32_t day, TimePoint now);
 
     struct AppStart {
