@@ -57,7 +57,8 @@ constexpr int kPersonRow = 1;
 constexpr int kExclusionsRow = 2;
 constexpr int kDurationRow = 0;
 
-constexpr std::int32_t kBadgeOff = 3;
+// The call type menu's buttons, in order.
+constexpr CallType kCallTypeOfButton[] = {CallType::Both, CallType::Incoming, CallType::Outgoing};
 // The wait between the progress display and the work it stands for.
 constexpr double kSheetDelay = 0.1;
 
@@ -193,12 +194,12 @@ void RootViewController::loadUpContent() {
 
 void RootViewController::saveLastDate() {
     ui::UIApplication* application = ui::UIApplication::sharedApplication();
-    if (m_state.badgeType == kBadgeOff) {
+    if (m_state.badgeType == BadgeType::Off) {
         application->setApplicationIconBadgeNumber(0);
     } else {
-        const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
-            m_state.badgeFrom(Clock::now()), m_state.periodArray, m_state.excludedPersonArray,
-            m_state.billingPlan, m_state.badgeType, m_state.callquota);
+        const std::optional<std::int64_t> seconds =
+            CallHelper::countBadgeFrom(m_state.badgeFrom(Clock::now()), m_state.countFilter(),
+                                       m_state.billingPlan, m_state.badgeType, m_state.callquota);
         // A figure of a part of the calls would be a wrong badge: without a
         // count the badge set last stays.
         if (seconds) {
@@ -211,7 +212,10 @@ void RootViewController::saveLastDate() {
 
     SettingsFile settings = SettingsFile::load();
     m_state.store(settings);
-    settings.save();
+    if (!settings.save() && settings.readable()) {
+        SystemLog::log("cannot save the settings file " + DevicePaths::settingsFile().string() +
+                       ": " + settings.failure());
+    }
 }
 
 // --- Counting and the table ------------------------------------------------------
@@ -223,8 +227,8 @@ void RootViewController::updateMessageCount() {
     records.reserve(m_tmpData.size());
     SqliteFailure failure;
     const std::optional<CallCounter::Totals> totals = CallHelper::countCallsFrom(
-        m_state.messageType, m_state.from, m_state.to, m_state.personFilter(), m_state.periodArray,
-        m_state.excludedPersonArray, m_state.billingPlan, &records, &failure);
+        m_state.messageType, m_state.from, m_state.to, m_state.personFilter(),
+        m_state.countFilter(), m_state.billingPlan, &records, &failure);
     if (!totals) {
         // The figures and the call list stay those of the last count.
         showReadFailure(failure);
@@ -311,9 +315,9 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
         switch (indexPath.row) {
             case kCallTypeRow:
                 left = tr_("Call Type");
-                right = m_state.messageType == 0   ? tr_("Both")
-                        : m_state.messageType == 1 ? tr_("Incoming")
-                                                   : tr_("Outgoing");
+                right = m_state.messageType == CallType::Both       ? tr_("Both")
+                        : m_state.messageType == CallType::Incoming ? tr_("Incoming")
+                                                                    : tr_("Outgoing");
                 break;
             case kPersonRow:
                 left = tr_("Person");
@@ -426,7 +430,7 @@ void RootViewController::actionSheetClickedButtonAtIndex(ui::UIActionSheet*, int
     if (buttonIndex < 0 || buttonIndex > 2) {
         return;
     }
-    m_state.messageType = buttonIndex;
+    m_state.messageType = kCallTypeOfButton[buttonIndex];
     refreshFilterTable();
     updateMessageCount();
 }
@@ -481,7 +485,7 @@ void RootViewController::showPreferencesView() {
     m_pvController->view();
     m_pvController->hideSelection();
     m_pvController->setSelectionDay(
-        m_state.saveFromDate == BillingCycle::kCycleMode ? m_state.cycleDay : 0);
+        m_state.saveFromDate == RangeMode::BillingCycle ? m_state.cycleDay : 0);
     m_pvController->setBadgeType(m_state.badgeType);
     pushOnto(navigationController(), m_pvController);
 }
@@ -540,8 +544,8 @@ void RootViewController::generateReport() {
     m_reportPending = false;
     std::vector<CallRecord> records;
     SqliteFailure failure;
-    if (!CallHelper::countCallsFrom(0, m_state.from, m_state.to, nullptr, m_state.periodArray,
-                                    m_state.excludedPersonArray, m_state.billingPlan, &records,
+    if (!CallHelper::countCallsFrom(CallType::Both, m_state.from, m_state.to, nullptr,
+                                    m_state.countFilter(), m_state.billingPlan, &records,
                                     &failure)) {
         // No report of a part of the calls: the screen stays as it was.
         killHUD();
@@ -558,7 +562,7 @@ void RootViewController::generateReport() {
     m_rvController->setFrom(m_state.from);
     m_rvController->setTo(m_state.to);
     sortRecords(records);
-    m_rvController->initWithData(records, 0, m_state.billingPlan);
+    m_rvController->initWithData(records, CallType::Both, m_state.billingPlan);
     records = {};
 
     killHUD();
@@ -574,9 +578,9 @@ void RootViewController::showDetails() {
         m_recordController = std::make_shared<RecordViewController>(&m_tmpData, m_state);
     }
     m_recordController->setData(&m_tmpData);
-    m_recordController->setTitle1(m_state.messageType == 1   ? tr_("Incoming")
-                                  : m_state.messageType == 2 ? tr_("Outgoing")
-                                                             : tr_("Details"));
+    m_recordController->setTitle1(m_state.messageType == CallType::Incoming   ? tr_("Incoming")
+                                  : m_state.messageType == CallType::Outgoing ? tr_("Outgoing")
+                                                                              : tr_("Details"));
     pushOnto(navigationController(), m_recordController);
 }
 
@@ -593,26 +597,25 @@ void RootViewController::generateChart() {
     std::optional<CallCounter::Totals> totals;
     QString kind;
     bool grouped = false;
-    if (m_state.messageType == 1) {
-        grouped = CallHelper::countIncomingGroupFrom(
-            m_state.from, m_state.to, persons, counts, m_state.periodArray,
-            m_state.excludedPersonArray, m_state.billingPlan, &failure);
+    if (m_state.messageType == CallType::Incoming) {
+        grouped = CallHelper::countIncomingGroupFrom(m_state.from, m_state.to, persons, counts,
+                                                     m_state.countFilter(), m_state.billingPlan,
+                                                     &failure);
         kind = tr_("Received Calls");
-    } else if (m_state.messageType == 2) {
-        grouped = CallHelper::countOutgoingGroupFrom(
-            m_state.from, m_state.to, persons, counts, m_state.periodArray,
-            m_state.excludedPersonArray, m_state.billingPlan, &failure);
+    } else if (m_state.messageType == CallType::Outgoing) {
+        grouped = CallHelper::countOutgoingGroupFrom(m_state.from, m_state.to, persons, counts,
+                                                     m_state.countFilter(), m_state.billingPlan,
+                                                     &failure);
         kind = tr_("Sent Calls");
     } else {
         grouped = CallHelper::countGroupFrom(m_state.from, m_state.to, persons, counts,
-                                             m_state.periodArray, m_state.excludedPersonArray,
-                                             m_state.billingPlan, &failure);
+                                             m_state.countFilter(), m_state.billingPlan, &failure);
         kind = tr_("All Calls");
     }
     if (grouped) {
         totals = CallHelper::countCallsFrom(m_state.messageType, m_state.from, m_state.to, nullptr,
-                                            m_state.periodArray, m_state.excludedPersonArray,
-                                            m_state.billingPlan, &records, &failure);
+                                            m_state.countFilter(), m_state.billingPlan, &records,
+                                            &failure);
     }
     if (!totals) {
         killHUD();
@@ -674,7 +677,11 @@ void RootViewController::showNotice(const QString& title, const QString& message
 void RootViewController::syncDB() {
     SettingsFile settings = SettingsFile::load();
     std::string reason;
-    const int code = SyncCycle::syncCallStore(settings, &reason);
+    std::string saveFailure;
+    const int code = SyncCycle::syncCallStore(settings, &reason, &saveFailure);
+    if (!saveFailure.empty()) {
+        SystemLog::log(saveFailure);
+    }
     // The alert gives the code; why it failed goes to the log.
     if (code != CallHelper::kSyncOK) {
         SystemLog::log("sync failed: error code " + std::to_string(code) + " (" + reason + ")");
@@ -717,7 +724,12 @@ void RootViewController::clearDB() {
     {
         SettingsFile settings = SettingsFile::load();
         std::string reason;
-        if (!SyncCycle::clearCallStore(settings, &reason)) {
+        std::string saveFailure;
+        const bool cleared = SyncCycle::clearCallStore(settings, &reason, &saveFailure);
+        if (!saveFailure.empty()) {
+            SystemLog::log(saveFailure);
+        }
+        if (!cleared) {
             SystemLog::log(reason);
             showNotice(tr_("Clear DB"),
                        tr_("Some problems have occurred.\nClear DB is not successful"));

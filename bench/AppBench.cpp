@@ -112,9 +112,9 @@ std::int64_t recount(std::optional<TimePoint> from, std::optional<TimePoint> to,
     const std::vector<Period> periods;
     const std::vector<Person> entries;
     std::int64_t total =
-        counted(CallHelper::countIncomingFrom(from, to, nullptr, periods, entries, 0, &records));
+        counted(CallHelper::countIncomingFrom(from, to, nullptr, {periods, entries}, 0, &records));
     total +=
-        counted(CallHelper::countOutgoingFrom(from, to, nullptr, periods, entries, 0, &records));
+        counted(CallHelper::countOutgoingFrom(from, to, nullptr, {periods, entries}, 0, &records));
     return total;
 }
 

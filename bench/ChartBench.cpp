@@ -58,8 +58,8 @@ ChartLists& lastChart() {
 // both sides find them after the first count of a process.
 void warmUp(const GeneratedPhone& phone) {
     std::vector<CallRecord> records;
-    counted(CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
-    counted(CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
+    counted(CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, 0, &records));
+    counted(CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, 0, &records));
 }
 
 void BM_ChartGenerate(benchmark::State& state) {
@@ -111,11 +111,11 @@ void BM_ChartAnchor(benchmark::State& state) {
         seconds.clear();
         records.clear();
         const auto start = Clocked::now();
-        counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
+        counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, 0));
         total = counted(
-            CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
+            CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, 0, &records));
         total += counted(
-            CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 0, &records));
+            CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, 0, &records));
         const auto end = Clocked::now();
         state.SetIterationTime(Seconds(end - start).count());
     }
@@ -130,7 +130,7 @@ void BM_ChartPieView(benchmark::State& state) {
         const GeneratedPhone& phone = GeneratedPhone::get();
         const GeneratedPhone::Use use;
         counted(CallHelper::countGroupFrom(phone.from(), phone.to(), lists.persons, lists.seconds,
-                                           {}, {}, 0));
+                                           {}, 0));
         for (const std::int64_t s : lists.seconds) {
             lists.max += s;
         }

@@ -35,10 +35,12 @@ Range prepareYear() {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     const Range range{device.yearCalls().front().date, device.yearCalls().back().date};
-    counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                          device.excludedEntries(), kPlan, nullptr));
-    counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                          device.excludedEntries(), kPlan, nullptr));
+    counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
+                                          {device.excludedPeriods(), device.excludedEntries()},
+                                          kPlan, nullptr));
+    counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
+                                          {device.excludedPeriods(), device.excludedEntries()},
+                                          kPlan, nullptr));
     return range;
 }
 
@@ -50,12 +52,12 @@ void totals(benchmark::State& state, bool withRecords) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         std::vector<CallRecord>* list = withRecords ? &records : nullptr;
-        billed = counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
-                                                       device.excludedPeriods(),
-                                                       device.excludedEntries(), kPlan, list)) +
-                 counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
-                                                       device.excludedPeriods(),
-                                                       device.excludedEntries(), kPlan, list));
+        billed = counted(CallHelper::countIncomingFrom(
+                     range.from, range.to, nullptr,
+                     {device.excludedPeriods(), device.excludedEntries()}, kPlan, list)) +
+                 counted(CallHelper::countOutgoingFrom(
+                     range.from, range.to, nullptr,
+                     {device.excludedPeriods(), device.excludedEntries()}, kPlan, list));
         listed = records.size();
         benchmark::DoNotOptimize(billed);
     }
@@ -144,10 +146,8 @@ void recordsMemory(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         const std::size_t before = heapInUse();
-        counted(
-            CallHelper::countIncomingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records));
-        counted(
-            CallHelper::countOutgoingFrom(range.from, range.to, nullptr, {}, {}, kPlan, &records));
+        counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr, {}, kPlan, &records));
+        counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr, {}, kPlan, &records));
         const std::size_t after = heapInUse();
         state.PauseTiming();
         std::unordered_set<const CallParty*> parties;
@@ -178,7 +178,7 @@ void groupsEngine(benchmark::State& state) {
         std::vector<Person> personArray;
         std::vector<std::int64_t> countArray;
         counted(CallHelper::countGroupFrom(range.from, range.to, personArray, countArray,
-                                           device.excludedPeriods(), device.excludedEntries(),
+                                           {device.excludedPeriods(), device.excludedEntries()},
                                            kPlan));
         persons = personArray.size();
         benchmark::DoNotOptimize(countArray.data());

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevice.h"
+#include "engine/BadgeType.h"
 #include "engine/CallHelper.h"
 #include "platform/AddressBook.h"
 
@@ -14,7 +15,7 @@ namespace tollmeter::bench {
 namespace {
 
 constexpr std::int32_t kPlan = 1;
-constexpr std::int32_t kBothTotal = 0;
+constexpr BadgeType kBothTotal = BadgeType::BothTotal;
 
 void cycleBadge(benchmark::State& state, const std::filesystem::path& store) {
     BenchDevice& device = BenchDevice::get();
@@ -23,10 +24,10 @@ void cycleBadge(benchmark::State& state, const std::filesystem::path& store) {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     std::int64_t billed = counted(CallHelper::countBadgeFrom(
-        from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0));
+        from, {device.excludedPeriods(), device.excludedEntries()}, kPlan, kBothTotal, 0));
     for (auto _ : state) {
         billed = counted(CallHelper::countBadgeFrom(
-            from, device.excludedPeriods(), device.excludedEntries(), kPlan, kBothTotal, 0));
+            from, {device.excludedPeriods(), device.excludedEntries()}, kPlan, kBothTotal, 0));
         benchmark::DoNotOptimize(billed);
     }
     state.counters["billed_s"] = static_cast<double>(billed);

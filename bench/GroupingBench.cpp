@@ -31,7 +31,7 @@ using Clocked = std::chrono::steady_clock;
 void warmUp(const GeneratedPhone& phone) {
     std::vector<Person> persons;
     std::vector<std::int64_t> seconds;
-    counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 0));
+    counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, 0));
 }
 
 void BM_GroupEngine(benchmark::State& state) {
@@ -43,7 +43,7 @@ void BM_GroupEngine(benchmark::State& state) {
         std::vector<Person> persons;
         std::vector<std::int64_t> seconds;
         const auto start = Clocked::now();
-        counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, {}, 1));
+        counted(CallHelper::countGroupFrom(phone.from(), phone.to(), persons, seconds, {}, 1));
         const auto end = Clocked::now();
         groups = persons.size();
         state.SetIterationTime(Seconds(end - start).count());
@@ -58,10 +58,8 @@ void BM_GroupAnchor(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<CallRecord> records;
         const auto start = Clocked::now();
-        counted(
-            CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records));
-        counted(
-            CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, {}, 1, &records));
+        counted(CallHelper::countIncomingFrom(phone.from(), phone.to(), nullptr, {}, 1, &records));
+        counted(CallHelper::countOutgoingFrom(phone.from(), phone.to(), nullptr, {}, 1, &records));
         const auto end = Clocked::now();
         benchmark::DoNotOptimize(records.data());
         state.SetIterationTime(Seconds(end - start).count());

@@ -56,19 +56,20 @@ Range prepareYear() {
     AddressBook::resetShared();
     CallHelper::initAddressBook();
     const Range range{device.yearCalls().front().date, device.yearCalls().back().date};
-    counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr, device.excludedPeriods(),
-                                          device.excludedEntries(), kPlan, nullptr));
+    counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
+                                          {device.excludedPeriods(), device.excludedEntries()},
+                                          kPlan, nullptr));
     return range;
 }
 
 std::int64_t specifiedCount(const Range& range) {
     BenchDevice& device = BenchDevice::get();
-    return counted(CallHelper::countIncomingFrom(range.from, range.to, nullptr,
-                                                 device.excludedPeriods(), device.excludedEntries(),
-                                                 kPlan, nullptr)) +
-           counted(CallHelper::countOutgoingFrom(range.from, range.to, nullptr,
-                                                 device.excludedPeriods(), device.excludedEntries(),
-                                                 kPlan, nullptr));
+    return counted(CallHelper::countIncomingFrom(
+               range.from, range.to, nullptr, {device.excludedPeriods(), device.excludedEntries()},
+               kPlan, nullptr)) +
+           counted(CallHelper::countOutgoingFrom(
+               range.from, range.to, nullptr, {device.excludedPeriods(), device.excludedEntries()},
+               kPlan, nullptr));
 }
 
 void plansComparison(benchmark::State& state) {
@@ -76,8 +77,8 @@ void plansComparison(benchmark::State& state) {
     const Range range = prepareYear();
     PlanComparison::Result result;
     for (auto _ : state) {
-        result = PlanComparison::compare(range.from, range.to, nullptr, PlanComparison::kBoth,
-                                         device.excludedPeriods(), device.excludedEntries());
+        result = PlanComparison::compare(range.from, range.to, nullptr, CallType::Both,
+                                         {device.excludedPeriods(), device.excludedEntries()});
         benchmark::DoNotOptimize(result);
     }
     state.counters["billed_s"] = static_cast<double>(result.plans[kPlan].total());
@@ -121,8 +122,9 @@ void forecastOver(benchmark::State& state, const std::filesystem::path& store) {
     const std::int32_t day = lastMonthBillingDay();
     CycleForecast::Result result;
     for (auto _ : state) {
-        result = CycleForecast::forecast(day, now, 600, nullptr, PlanComparison::kBoth,
-                                         device.excludedPeriods(), device.excludedEntries(), kPlan);
+        result =
+            CycleForecast::forecast(day, now, 600, nullptr, CallType::Both,
+                                    {device.excludedPeriods(), device.excludedEntries()}, kPlan);
         benchmark::DoNotOptimize(result);
     }
     Clock::reset();

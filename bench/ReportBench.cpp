@@ -141,9 +141,9 @@ struct ReportDevice {
         const std::vector<Period> periods;
         const std::vector<Person> entries;
         std::int64_t sum = counted(
-            CallHelper::countOutgoingFrom(from, kNow, nullptr, periods, entries, 1, &records));
+            CallHelper::countOutgoingFrom(from, kNow, nullptr, {periods, entries}, 1, &records));
         sum += counted(
-            CallHelper::countIncomingFrom(from, kNow, nullptr, periods, entries, 1, &records));
+            CallHelper::countIncomingFrom(from, kNow, nullptr, {periods, entries}, 1, &records));
         if (total != nullptr) {
             *total = sum;
         }

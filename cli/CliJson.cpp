@@ -16,11 +16,11 @@ void CliJson::print(std::ostream& out, const Json& json) {
     out << dumped(json, 2) << '\n';
 }
 
-const char* CliJson::typeName(std::int32_t messageType) {
+const char* CliJson::typeName(CallType messageType) {
     switch (messageType) {
-        case PlanComparison::kIncomingOnly:
+        case CallType::Incoming:
             return "in";
-        case PlanComparison::kOutgoingOnly:
+        case CallType::Outgoing:
             return "out";
         default:
             return "both";

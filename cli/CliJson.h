@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/CallType.h"
+
 namespace tollmeter::cli {
 
 // The JSON forms of tollmeter-cli: keys in the order they are set, and one
@@ -23,7 +25,7 @@ public:
     static void print(std::ostream& out, const Json& json);
 
     // "in", "out" or "both" for a call type code (1, 2, any other).
-    static const char* typeName(std::int32_t messageType);
+    static const char* typeName(CallType messageType);
     // The label of a plan, null for a code outside the table.
     static Json planLabel(std::int32_t plan);
     // A contact of the address book: its record identifier and name (null

@@ -15,7 +15,7 @@ using Json = CliJson::Json;
 
 int ExplainCommand::execute(MeterContext& context, std::ostream& out, std::ostream& err) {
     std::vector<CallExplanation::StoredCall> calls;
-    CallExplanation::Status status = CallExplanation::Status::OK;
+    StoreStatus status = StoreStatus::OK;
     SqliteFailure failure;
     std::string where;
     if (context.options.id) {
@@ -28,7 +28,7 @@ int ExplainCommand::execute(MeterContext& context, std::ostream& out, std::ostre
         }
         CallExplanation::StoredCall call;
         status = CallExplanation::callWithId(id, call, &failure);
-        if (status == CallExplanation::Status::OK) {
+        if (status == StoreStatus::OK) {
             calls.push_back(std::move(call));
         }
         where = "with id " + text;
@@ -44,25 +44,22 @@ int ExplainCommand::execute(MeterContext& context, std::ostream& out, std::ostre
         }
         for (const LocalDates::Day& moment : moments) {
             status = CallExplanation::callsStartingIn(moment.first, moment.last, calls, &failure);
-            if (status != CallExplanation::Status::OK) {
+            if (status != StoreStatus::OK) {
                 break;
             }
         }
         where = "at " + *context.options.at;
     }
-    if (status == CallExplanation::Status::StoreUnavailable ||
-        status == CallExplanation::Status::QueryFailed) {
+    if (status == StoreStatus::StoreUnavailable || status == StoreStatus::QueryFailed) {
         return storeFailure(err, failure);
     }
     // The person and the call type choose among the calls of the moment.
     const Person* person = context.personFilter();
     std::erase_if(calls, [&](const CallExplanation::StoredCall& call) {
-        if (context.messageType == PlanComparison::kIncomingOnly &&
-            call.flags != CallRecord::kIncoming) {
+        if (context.messageType == CallType::Incoming && call.flags != CallRecord::kIncoming) {
             return true;
         }
-        if (context.messageType == PlanComparison::kOutgoingOnly &&
-            call.flags != CallRecord::kOutgoing) {
+        if (context.messageType == CallType::Outgoing && call.flags != CallRecord::kOutgoing) {
             return true;
         }
         if (person != nullptr) {
@@ -98,8 +95,7 @@ int ExplainCommand::execute(MeterContext& context, std::ostream& out, std::ostre
     bool first = true;
     for (const CallExplanation::StoredCall& call : calls) {
         const CallExplanation e =
-            CallExplanation::explain(call, context.state.periodArray,
-                                     context.state.excludedPersonArray, context.state.billingPlan);
+            CallExplanation::explain(call, context.state.countFilter(), context.state.billingPlan);
         const std::string rule = BillingPlan::ruleText(context.state.billingPlan, call.duration);
         if (context.options.json) {
             Json item;

@@ -17,21 +17,20 @@ int ForecastCommand::execute(MeterContext& context, std::ostream& out, std::ostr
     // The billing cycle of the billing day; with a fixed start date there is
     // no cycle, and the forecast is of the application's own range (the
     // fixed date to now) and quota, as its main screen counts them.
-    const bool fixed = context.state.saveFromDate == BillingCycle::kFixedStartDate;
+    const bool fixed = context.state.saveFromDate == RangeMode::FixedStartDate;
     const CycleForecast::Result result =
-        fixed ? CycleForecast::forecastRange(
-                    context.state.from.value_or(context.now), context.now, context.now,
-                    context.state.callquota, context.personFilter(), context.messageType,
-                    context.state.periodArray, context.state.excludedPersonArray,
-                    context.state.billingPlan)
-              : CycleForecast::forecast(
-                    context.state.cycleDay, context.now, context.state.callquota,
-                    context.personFilter(), context.messageType, context.state.periodArray,
-                    context.state.excludedPersonArray, context.state.billingPlan);
-    if (result.status == CycleForecast::Status::CalendarFailed) {
+        fixed
+            ? CycleForecast::forecastRange(context.state.from.value_or(context.now), context.now,
+                                           context.now, context.state.callquota,
+                                           context.personFilter(), context.messageType,
+                                           context.state.countFilter(), context.state.billingPlan)
+            : CycleForecast::forecast(context.state.cycleDay, context.now, context.state.callquota,
+                                      context.personFilter(), context.messageType,
+                                      context.state.countFilter(), context.state.billingPlan);
+    if (result.status == StoreStatus::CalendarFailed) {
         return fail(err, kExitFailure, "cannot make the local calendar");
     }
-    if (result.status != CycleForecast::Status::OK) {
+    if (result.status != StoreStatus::OK) {
         return storeFailure(err, result.failure);
     }
     const CycleForecast::Cycle& cycle = result.cycle;

@@ -87,11 +87,11 @@ bool MeterCommand::load(const CliOptions& options, MeterContext& context, std::o
     }
     if (options.type) {
         if (*options.type == "in") {
-            context.messageType = PlanComparison::kIncomingOnly;
+            context.messageType = CallType::Incoming;
         } else if (*options.type == "out") {
-            context.messageType = PlanComparison::kOutgoingOnly;
+            context.messageType = CallType::Outgoing;
         } else if (*options.type == "both") {
-            context.messageType = PlanComparison::kBoth;
+            context.messageType = CallType::Both;
         } else {
             return usage("--type must be in, out or both, not '" + *options.type + "'");
         }

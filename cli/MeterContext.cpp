@@ -4,8 +4,8 @@ namespace tollmeter::cli {
 
 bool MeterContext::forEachCall(const CountedCallStream::Visit& visit,
                                SqliteFailure& failure) const {
-    return CountedCallStream::forEach(messageType, from, to, personFilter(), state.periodArray,
-                                      state.excludedPersonArray, visit, &failure);
+    return CountedCallStream::forEach(messageType, from, to, personFilter(), state.countFilter(),
+                                      visit, &failure);
 }
 
 CliJson::Json MeterContext::personJson() const {

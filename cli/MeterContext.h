@@ -6,6 +6,7 @@
 #include "cli/CliJson.h"
 #include "cli/CliOptions.h"
 #include "cli/LocalDates.h"
+#include "engine/CallType.h"
 #include "engine/CountedCallStream.h"
 #include "engine/Person.h"
 #include "engine/PlanComparison.h"
@@ -30,12 +31,12 @@ struct MeterContext {
     // otherwise those of the application where the command follows them.
     TimePoint from = 0;
     TimePoint to = 0;
-    std::int32_t messageType = PlanComparison::kBoth;
+    CallType messageType = CallType::Both;
     std::optional<Person> person;
 
     const Person* personFilter() const { return person ? &*person : nullptr; }
-    bool incoming() const { return messageType != PlanComparison::kOutgoingOnly; }
-    bool outgoing() const { return messageType != PlanComparison::kIncomingOnly; }
+    bool incoming() const { return messageType != CallType::Outgoing; }
+    bool outgoing() const { return messageType != CallType::Incoming; }
 
     // Visits the counted calls of the range, oldest first (the call list's
     // order), as they are read; false when the call store cannot be read to

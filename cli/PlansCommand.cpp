@@ -12,10 +12,10 @@
 namespace tollmeter::cli {
 
 int PlansCommand::execute(MeterContext& context, std::ostream& out, std::ostream& err) {
-    const PlanComparison::Result result = PlanComparison::compare(
-        context.from, context.to, context.personFilter(), context.messageType,
-        context.state.periodArray, context.state.excludedPersonArray);
-    if (result.status != PlanComparison::Status::OK) {
+    const PlanComparison::Result result =
+        PlanComparison::compare(context.from, context.to, context.personFilter(),
+                                context.messageType, context.state.countFilter());
+    if (result.status != StoreStatus::OK) {
         return storeFailure(err, result.failure);
     }
     const std::vector<std::int32_t> cheapest = result.cheapest();

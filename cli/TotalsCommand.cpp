@@ -13,8 +13,7 @@ int TotalsCommand::execute(MeterContext& context, std::ostream& out, std::ostrea
     SqliteFailure failure;
     const std::optional<CallCounter::Totals> totals = CallHelper::countCallsFrom(
         context.messageType, context.from, context.to, context.personFilter(),
-        context.state.periodArray, context.state.excludedPersonArray, context.state.billingPlan,
-        nullptr, &failure);
+        context.state.countFilter(), context.state.billingPlan, nullptr, &failure);
     if (!totals) {
         return storeFailure(err, failure);
     }

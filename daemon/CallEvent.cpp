@@ -51,6 +51,8 @@ void CTCallEvent() {
         settingsFailures.clear();
     }
     std::string reason;
+    // A write of the settings that fails leaves its changes in the map: the
+    // save below writes them with the badge's, or tells why it cannot.
     const int code = SyncCycle::syncCallStore(settings, &reason);
     if (code != CallHelper::kSyncOK) {
         SystemLog::log("sync failed: error code " + std::to_string(code) + " (" + reason +
@@ -67,10 +69,10 @@ void CTCallEvent() {
     }
 
     const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());
-    if (badge.badgeType != DaemonSettings::kBadgeOff) {
+    if (badge.badgeType != BadgeType::Off) {
         SqliteFailure failure;
         const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
-            badge.start, badge.excludedPeriods, badge.excludedEntries, badge.billingPlan,
+            badge.start, {badge.excludedPeriods, badge.excludedEntries}, badge.billingPlan,
             badge.badgeType, badge.callQuota, &failure);
         if (seconds) {
             updateBadgeForID(BadgeStore::kBundleIdentifier,

@@ -26,12 +26,12 @@ const char* totalQuery(std::int32_t direction) {
                  "date <= ?";
 }
 
-const char* groupQuery(std::int32_t direction) {
-    switch (direction) {
-        case CallRecord::kIncoming:
+const char* groupQuery(CallType directions) {
+    switch (directions) {
+        case CallType::Incoming:
             return "select address, duration, date from call where flags = 4 and date >= ? and "
                    "date <= ?";
-        case CallRecord::kOutgoing:
+        case CallType::Outgoing:
             return "select address, duration, date from call where flags = 5 and date >= ? and "
                    "date <= ?";
         default:
@@ -40,13 +40,11 @@ const char* groupQuery(std::int32_t direction) {
     }
 }
 
-const char* badgeQuery(std::int32_t badgeType) {
-    switch (badgeType) {
-        case 2:
-        case 6:
+const char* badgeQuery(BadgeType badgeType) {
+    switch (directionsOf(badgeType)) {
+        case CallType::Outgoing:
             return "select duration, date, address from call where flags = 5 and date >= ?";
-        case 1:
-        case 5:
+        case CallType::Incoming:
             return "select duration, date, address from call where flags = 4 and date >= ?";
         default:
             return "select duration, date, address from call where (flags = 4 OR flags = 5) and "
@@ -86,17 +84,15 @@ void dropAppended(std::vector<CallRecord>* records, std::size_t kept) {
 // left as it was.
 std::optional<std::int64_t> totalOver(sqlite3* store, std::int32_t direction, TimePoint from,
                                       TimePoint to, const Person* forPerson,
-                                      std::span<const Period> excludedPeriod,
-                                      std::span<const Person> excludedPerson,
-                                      std::int32_t billingPlan, std::vector<CallRecord>* records,
-                                      SqliteFailure* failure) {
+                                      const CountFilter& filter, std::int32_t billingPlan,
+                                      std::vector<CallRecord>* records, SqliteFailure* failure) {
     SqliteStatement query =
         CountedCalls::prepare(store, totalQuery(direction), from, to, forPerson);
     if (!query.prepared()) {
         return schemaMissing(query, failure) ? std::optional<std::int64_t>(0) : std::nullopt;
     }
     const std::size_t kept = records != nullptr ? records->size() : 0;
-    CountedCalls counted(excludedPeriod, excludedPerson);
+    CountedCalls counted(filter);
     std::int64_t sum = 0;
     const bool read =
         counted.forEach(query, [&](const CallerInfo& info, TimePoint start, std::int64_t duration) {
@@ -135,11 +131,12 @@ std::int64_t CallCounter::saturatingAdd(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-std::optional<std::int64_t> CallCounter::total(
-    std::int32_t direction, std::optional<TimePoint> from, std::optional<TimePoint> to,
-    const Person* forPerson, std::span<const Period> excludedPeriod,
-    std::span<const Person> excludedPerson, std::int32_t billingPlan,
-    std::vector<CallRecord>* records, SqliteFailure* failure) {
+std::optional<std::int64_t> CallCounter::total(std::int32_t direction,
+                                               std::optional<TimePoint> from,
+                                               std::optional<TimePoint> to, const Person* forPerson,
+                                               const CountFilter& filter, std::int32_t billingPlan,
+                                               std::vector<CallRecord>* records,
+                                               SqliteFailure* failure) {
     if (!from || !to) {
         return direction == CallRecord::kIncoming ? 0 : -1;
     }
@@ -147,17 +144,16 @@ std::optional<std::int64_t> CallCounter::total(
     if (!openStore(store, failure)) {
         return std::nullopt;
     }
-    return totalOver(store.get(), direction, *from, *to, forPerson, excludedPeriod, excludedPerson,
-                     billingPlan, records, failure);
+    return totalOver(store.get(), direction, *from, *to, forPerson, filter, billingPlan, records,
+                     failure);
 }
 
 std::optional<CallCounter::Totals> CallCounter::totals(
-    std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
-    const Person* forPerson, std::span<const Period> excludedPeriod,
-    std::span<const Person> excludedPerson, std::int32_t billingPlan,
+    CallType messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
+    const Person* forPerson, const CountFilter& filter, std::int32_t billingPlan,
     std::vector<CallRecord>* records, SqliteFailure* failure) {
-    const bool incoming = messageType != 2;
-    const bool outgoing = messageType != 1;
+    const bool incoming = readsIncoming(messageType);
+    const bool outgoing = readsOutgoing(messageType);
     Totals totals;
     if (!from || !to) {
         totals.outgoing = outgoing ? -1 : 0;
@@ -169,9 +165,8 @@ std::optional<CallCounter::Totals> CallCounter::totals(
     }
     if (!incoming || !outgoing) {
         const std::int32_t direction = incoming ? CallRecord::kIncoming : CallRecord::kOutgoing;
-        const std::optional<std::int64_t> sum =
-            totalOver(store.get(), direction, *from, *to, forPerson, excludedPeriod, excludedPerson,
-                      billingPlan, records, failure);
+        const std::optional<std::int64_t> sum = totalOver(
+            store.get(), direction, *from, *to, forPerson, filter, billingPlan, records, failure);
         if (!sum) {
             return std::nullopt;
         }
@@ -191,7 +186,7 @@ std::optional<CallCounter::Totals> CallCounter::totals(
         return schemaMissing(query, failure) ? std::optional<Totals>(totals) : std::nullopt;
     }
     const std::size_t kept = records != nullptr ? records->size() : 0;
-    CountedCalls counted(excludedPeriod, excludedPerson);
+    CountedCalls counted(filter);
     const bool read =
         counted.forEach(query, [&](const CallerInfo& info, TimePoint start, std::int64_t duration) {
             const auto flags = static_cast<std::int32_t>(query.columnInt64(3));
@@ -209,12 +204,10 @@ std::optional<CallCounter::Totals> CallCounter::totals(
     return totals;
 }
 
-bool CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
+bool CallCounter::group(CallType directions, std::optional<TimePoint> from,
                         std::optional<TimePoint> to, std::vector<Person>& personArray,
-                        std::vector<std::int64_t>& countArray,
-                        std::span<const Period> excludedPeriod,
-                        std::span<const Person> excludedPerson, std::int32_t billingPlan,
-                        SqliteFailure* failure) {
+                        std::vector<std::int64_t>& countArray, const CountFilter& filter,
+                        std::int32_t billingPlan, SqliteFailure* failure) {
     if (!from || !to) {
         return true;
     }
@@ -222,7 +215,7 @@ bool CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
     if (!openStore(store, failure)) {
         return false;
     }
-    SqliteStatement query(store.get(), groupQuery(direction));
+    SqliteStatement query(store.get(), groupQuery(directions));
     if (!query.prepared()) {
         return schemaMissing(query, failure);
     }
@@ -232,7 +225,7 @@ bool CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
     // as they were.
     std::vector<Person> persons = personArray;
     std::vector<std::int64_t> counts = countArray;
-    if (!groupSelect(query, persons, counts, excludedPeriod, excludedPerson, billingPlan)) {
+    if (!groupSelect(query, persons, counts, filter, billingPlan)) {
         SqliteFailure::report(failure, SqliteFailure::of(query));
         return false;
     }
@@ -242,10 +235,9 @@ bool CallCounter::group(std::int32_t direction, std::optional<TimePoint> from,
 }
 
 bool CallCounter::groupSelect(SqliteStatement& query, std::vector<Person>& personArray,
-                              std::vector<std::int64_t>& countArray,
-                              std::span<const Period> excludedPeriod,
-                              std::span<const Person> excludedPerson, std::int32_t billingPlan) {
-    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
+                              std::vector<std::int64_t>& countArray, const CountFilter& filter,
+                              std::int32_t billingPlan) {
+    ExclusionMatcher matcher(filter);
     CallerCache callers;
     PersonGroups groups(personArray, countArray);
     return query.forEachRow([&] {
@@ -287,7 +279,7 @@ bool CallCounter::uniquePersons(std::vector<Person>& personArray, SqliteFailure*
         // The query has no duration or date columns: they read as 0 and the
         // scratch counts are thrown away.
         std::vector<std::int64_t> scratch;
-        if (!groupSelect(query, persons, scratch, {}, {}, 0)) {
+        if (!groupSelect(query, persons, scratch, {}, 0)) {
             SqliteFailure::report(failure, SqliteFailure::of(query));
             return false;
         }
@@ -301,10 +293,9 @@ bool CallCounter::uniquePersons(std::vector<Person>& personArray, SqliteFailure*
 }
 
 std::optional<std::int64_t> CallCounter::badge(std::optional<TimePoint> from,
-                                               std::span<const Period> excludedPeriod,
-                                               std::span<const Person> excludedPerson,
-                                               std::int32_t billingPlan, std::int32_t badgeType,
-                                               std::int32_t quota, SqliteFailure* failure) {
+                                               const CountFilter& filter, std::int32_t billingPlan,
+                                               BadgeType badgeType, std::int32_t quota,
+                                               SqliteFailure* failure) {
     if (!from) {
         return 0;
     }
@@ -318,7 +309,7 @@ std::optional<std::int64_t> CallCounter::badge(std::optional<TimePoint> from,
     }
     query.bindInt64(1, *from);
 
-    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
+    ExclusionMatcher matcher(filter);
     CallerCache callers;
     std::int64_t sum = 0;
     const bool read = query.forEachRow([&] {
@@ -348,7 +339,7 @@ std::optional<std::int64_t> CallCounter::badge(std::optional<TimePoint> from,
         SqliteFailure::report(failure, SqliteFailure::of(query));
         return std::nullopt;
     }
-    if (badgeType == 4 || badgeType == 5 || badgeType == 6) {
+    if (countsMinutesLeft(badgeType)) {
         const std::int64_t left = static_cast<std::int64_t>(quota) * 60 - sum;
         return left < 0 ? 0 : left;
     }

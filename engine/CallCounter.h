@@ -5,7 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "engine/BadgeType.h"
 #include "engine/CallRecord.h"
+#include "engine/CallType.h"
+#include "engine/CountFilter.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
 #include "platform/Clock.h"
@@ -32,12 +35,11 @@ public:
 
     [[nodiscard]] static std::optional<std::int64_t> total(
         std::int32_t direction, std::optional<TimePoint> from, std::optional<TimePoint> to,
-        const Person* forPerson, std::span<const Period> excludedPeriod,
-        std::span<const Person> excludedPerson, std::int32_t billingPlan,
+        const Person* forPerson, const CountFilter& filter, std::int32_t billingPlan,
         std::vector<CallRecord>* records, SqliteFailure* failure = nullptr);
 
-    // The totals of the directions of `messageType` (1 incoming, 2 outgoing,
-    // any other value both), both read by one statement, so that a sync
+    // The totals of the directions of `messageType` (any code but Incoming
+    // and Outgoing counts both), both read by one statement, so that a sync
     // between the two directions cannot give figures of two moments. A
     // direction not counted is 0; without a start or end the directions
     // counted are 0 (incoming) and −1 (outgoing), as the single counts give
@@ -46,36 +48,33 @@ public:
     // of the incoming records followed by the outgoing ones); on failure
     // `records` is left as it was.
     [[nodiscard]] static std::optional<Totals> totals(
-        std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
-        const Person* forPerson, std::span<const Period> excludedPeriod,
-        std::span<const Person> excludedPerson, std::int32_t billingPlan,
+        CallType messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
+        const Person* forPerson, const CountFilter& filter, std::int32_t billingPlan,
         std::vector<CallRecord>* records, SqliteFailure* failure = nullptr);
 
-    // direction 4, 5, or 0 for both. On failure the lists are left as they
-    // were.
-    [[nodiscard]] static bool group(std::int32_t direction, std::optional<TimePoint> from,
+    // The calls of `directions` (any code but Incoming and Outgoing counts
+    // both). On failure the lists are left as they were.
+    [[nodiscard]] static bool group(CallType directions, std::optional<TimePoint> from,
                                     std::optional<TimePoint> to, std::vector<Person>& personArray,
                                     std::vector<std::int64_t>& countArray,
-                                    std::span<const Period> excludedPeriod,
-                                    std::span<const Person> excludedPerson,
-                                    std::int32_t billingPlan, SqliteFailure* failure = nullptr);
+                                    const CountFilter& filter, std::int32_t billingPlan,
+                                    SqliteFailure* failure = nullptr);
 
     // The grouping loop over a prepared query; false when a row cannot be
     // read (the lists then hold a part of the rows).
     [[nodiscard]] static bool groupSelect(SqliteStatement& query, std::vector<Person>& personArray,
                                           std::vector<std::int64_t>& countArray,
-                                          std::span<const Period> excludedPeriod,
-                                          std::span<const Person> excludedPerson,
-                                          std::int32_t billingPlan);
+                                          const CountFilter& filter, std::int32_t billingPlan);
 
     // On failure the list is left as it was.
     [[nodiscard]] static bool uniquePersons(std::vector<Person>& personArray,
                                             SqliteFailure* failure = nullptr);
 
-    [[nodiscard]] static std::optional<std::int64_t> badge(
-        std::optional<TimePoint> from, std::span<const Period> excludedPeriod,
-        std::span<const Person> excludedPerson, std::int32_t billingPlan, std::int32_t badgeType,
-        std::int32_t quota, SqliteFailure* failure = nullptr);
+    [[nodiscard]] static std::optional<std::int64_t> badge(std::optional<TimePoint> from,
+                                                           const CountFilter& filter,
+                                                           std::int32_t billingPlan,
+                                                           BadgeType badgeType, std::int32_t quota,
+                                                           SqliteFailure* failure = nullptr);
 
     // a + b without wrapping: totals stop at the largest 64-bit value.
     static std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);

@@ -60,7 +60,7 @@ public:
     // Replaces the export file atomically (mode 0600, its folder made 0700
     // when missing). False when it could not be written; the old file, if
     // any, is then left as it was.
-    static bool writeExport(std::string_view text);
+    [[nodiscard]] static bool writeExport(std::string_view text);
 
 private:
     void formatInto(std::string& out, TimePoint date);

@@ -32,9 +32,7 @@ CallExplanation::StoredCall readRow(const SqliteStatement& query) {
 
 }  // namespace
 
-CallExplanation CallExplanation::explain(const StoredCall& call,
-                                         std::span<const Period> excludedPeriod,
-                                         std::span<const Person> excludedPerson,
+CallExplanation CallExplanation::explain(const StoredCall& call, const CountFilter& filter,
                                          std::int32_t billingPlan) {
     CallExplanation out;
     out.call = call;
@@ -68,7 +66,7 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
         return dropBy(Drop::UnnamedContact);
     }
 
-    ExclusionMatcher matcher(excludedPeriod, excludedPerson);
+    ExclusionMatcher matcher(filter);
     LocalWeekClock clock;
     const WeekPosition position = clock.positionOf(call.date);
     if (matcher.hasEntries()) {
@@ -77,7 +75,7 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
                                                      ? matcher.planForContact(party.person)
                                                      : matcher.planForUnknown(number);
         for (const std::uint32_t index : plan) {
-            const Person& entry = excludedPerson[index];
+            const Person& entry = filter.excludedPersons[index];
             const std::optional<Period>& window = entry.period();
             if (!window || LocalWeekClock::isWithin(position, *window)) {
                 out.ruleIndex = index;
@@ -87,10 +85,10 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
             out.windowMissed.push_back(index);
         }
     }
-    for (std::size_t index = 0; index < excludedPeriod.size(); ++index) {
-        if (LocalWeekClock::isWithin(position, excludedPeriod[index])) {
+    for (std::size_t index = 0; index < filter.excludedPeriods.size(); ++index) {
+        if (LocalWeekClock::isWithin(position, filter.excludedPeriods[index])) {
             out.ruleIndex = index;
-            out.period = excludedPeriod[index];
+            out.period = filter.excludedPeriods[index];
             return dropBy(Drop::ExcludedPeriod);
         }
     }
@@ -99,12 +97,11 @@ CallExplanation CallExplanation::explain(const StoredCall& call,
     return out;
 }
 
-CallExplanation::Status CallExplanation::callWithId(std::int64_t id, StoredCall& out,
-                                                    SqliteFailure* failure) {
+StoreStatus CallExplanation::callWithId(std::int64_t id, StoredCall& out, SqliteFailure* failure) {
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
-        return Status::StoreUnavailable;
+        return StoreStatus::StoreUnavailable;
     }
     SqliteStatement query(store.get(), std::string(kRowColumns) + " where rowid = ?");
     query.bindInt64(1, id);
@@ -116,18 +113,17 @@ CallExplanation::Status CallExplanation::callWithId(std::int64_t id, StoredCall&
     });
     if (!read) {
         SqliteFailure::report(failure, SqliteFailure::of(query));
-        return Status::QueryFailed;
+        return StoreStatus::QueryFailed;
     }
-    return found ? Status::OK : Status::NotFound;
+    return found ? StoreStatus::OK : StoreStatus::NotFound;
 }
 
-CallExplanation::Status CallExplanation::callsStartingIn(TimePoint from, TimePoint to,
-                                                         std::vector<StoredCall>& out,
-                                                         SqliteFailure* failure) {
+StoreStatus CallExplanation::callsStartingIn(TimePoint from, TimePoint to,
+                                             std::vector<StoredCall>& out, SqliteFailure* failure) {
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
-        return Status::StoreUnavailable;
+        return StoreStatus::StoreUnavailable;
     }
     SqliteStatement query(store.get(), std::string(kRowColumns) +
                                            " where date >= ? and date <= ? order by date, rowid");
@@ -136,10 +132,10 @@ CallExplanation::Status CallExplanation::callsStartingIn(TimePoint from, TimePoi
     std::vector<StoredCall> calls;
     if (!query.forEachRow([&] { calls.push_back(readRow(query)); })) {
         SqliteFailure::report(failure, SqliteFailure::of(query));
-        return Status::QueryFailed;
+        return StoreStatus::QueryFailed;
     }
     out.insert(out.end(), calls.begin(), calls.end());
-    return Status::OK;
+    return StoreStatus::OK;
 }
 
 std::string CallExplanation::entryText(const Person& entry) {

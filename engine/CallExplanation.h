@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/BillingPlan.h"
+#include "engine/CountFilter.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
+#include "engine/StoreStatus.h"
 #include "platform/Clock.h"
 #include "platform/SqliteFailure.h"
 
@@ -44,8 +46,6 @@ public:
         ExcludedPeriod,  // an excluded weekly period holds the call's start
     };
 
-    enum class Status { OK, StoreUnavailable, QueryFailed, NotFound };
-
     StoredCall call;
     // The number's contact in the address book, if any: its
     // record identifier and name (nullopt when it has none).
@@ -74,22 +74,21 @@ public:
 
     // The explanation of a call under the exclusions and the plan. Looks the
     // number up in the process's address book; one thread at a time.
-    static CallExplanation explain(const StoredCall& call, std::span<const Period> excludedPeriod,
-                                   std::span<const Person> excludedPerson,
+    static CallExplanation explain(const StoredCall& call, const CountFilter& filter,
                                    std::int32_t billingPlan);
 
     // The row with ROWID `id`: NotFound when there is none. The call store is
     // opened read-only (never created). StoreUnavailable when it cannot be
     // opened, QueryFailed when its query cannot be prepared or its row
     // cannot be read; `failure` (may be null) then says why.
-    [[nodiscard]] static Status callWithId(std::int64_t id, StoredCall& out,
-                                           SqliteFailure* failure = nullptr);
+    [[nodiscard]] static StoreStatus callWithId(std::int64_t id, StoredCall& out,
+                                                SqliteFailure* failure = nullptr);
     // Every row starting in [from, to] (both inclusive), of any direction,
     // by date and then ROWID. Appends to `out`; on a failure as above,
     // appends nothing.
-    [[nodiscard]] static Status callsStartingIn(TimePoint from, TimePoint to,
-                                                std::vector<StoredCall>& out,
-                                                SqliteFailure* failure = nullptr);
+    [[nodiscard]] static StoreStatus callsStartingIn(TimePoint from, TimePoint to,
+                                                     std::vector<StoredCall>& out,
+                                                     SqliteFailure* failure = nullptr);
 
     // The contact's or the entry's words as a terminal shows them: "Mei Tan
     // (+6591234567)" for a contact entry, the pattern for a bare number.

@@ -39,66 +39,58 @@ bool CallHelper::dateIsWithinPeriod(TimePoint date, const Period& period) {
 
 std::optional<std::int64_t> CallHelper::countIncomingFrom(
     std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
-    std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
-    std::int32_t billingPlan, std::vector<CallRecord>* records, SqliteFailure* failure) {
-    return CallCounter::total(CallRecord::kIncoming, from, to, forPerson, excludedPeriod,
-                              excludedPerson, billingPlan, records, failure);
+    const CountFilter& filter, std::int32_t billingPlan, std::vector<CallRecord>* records,
+    SqliteFailure* failure) {
+    return CallCounter::total(CallRecord::kIncoming, from, to, forPerson, filter, billingPlan,
+                              records, failure);
 }
 
 std::optional<std::int64_t> CallHelper::countOutgoingFrom(
     std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
-    std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
-    std::int32_t billingPlan, std::vector<CallRecord>* records, SqliteFailure* failure) {
-    return CallCounter::total(CallRecord::kOutgoing, from, to, forPerson, excludedPeriod,
-                              excludedPerson, billingPlan, records, failure);
+    const CountFilter& filter, std::int32_t billingPlan, std::vector<CallRecord>* records,
+    SqliteFailure* failure) {
+    return CallCounter::total(CallRecord::kOutgoing, from, to, forPerson, filter, billingPlan,
+                              records, failure);
 }
 
 std::optional<CallCounter::Totals> CallHelper::countCallsFrom(
-    std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
-    const Person* forPerson, std::span<const Period> excludedPeriod,
-    std::span<const Person> excludedPerson, std::int32_t billingPlan,
+    CallType messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
+    const Person* forPerson, const CountFilter& filter, std::int32_t billingPlan,
     std::vector<CallRecord>* records, SqliteFailure* failure) {
-    return CallCounter::totals(messageType, from, to, forPerson, excludedPeriod, excludedPerson,
-                               billingPlan, records, failure);
+    return CallCounter::totals(messageType, from, to, forPerson, filter, billingPlan, records,
+                               failure);
 }
 
 bool CallHelper::countIncomingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
                                         std::vector<Person>& personArray,
                                         std::vector<std::int64_t>& countArray,
-                                        std::span<const Period> excludedPeriod,
-                                        std::span<const Person> excludedPerson,
-                                        std::int32_t billingPlan, SqliteFailure* failure) {
-    return CallCounter::group(CallRecord::kIncoming, from, to, personArray, countArray,
-                              excludedPeriod, excludedPerson, billingPlan, failure);
+                                        const CountFilter& filter, std::int32_t billingPlan,
+                                        SqliteFailure* failure) {
+    return CallCounter::group(CallType::Incoming, from, to, personArray, countArray, filter,
+                              billingPlan, failure);
 }
 
 bool CallHelper::countOutgoingGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
                                         std::vector<Person>& personArray,
                                         std::vector<std::int64_t>& countArray,
-                                        std::span<const Period> excludedPeriod,
-                                        std::span<const Person> excludedPerson,
-                                        std::int32_t billingPlan, SqliteFailure* failure) {
-    return CallCounter::group(CallRecord::kOutgoing, from, to, personArray, countArray,
-                              excludedPeriod, excludedPerson, billingPlan, failure);
+                                        const CountFilter& filter, std::int32_t billingPlan,
+                                        SqliteFailure* failure) {
+    return CallCounter::group(CallType::Outgoing, from, to, personArray, countArray, filter,
+                              billingPlan, failure);
 }
 
 bool CallHelper::countGroupFrom(std::optional<TimePoint> from, std::optional<TimePoint> to,
                                 std::vector<Person>& personArray,
-                                std::vector<std::int64_t>& countArray,
-                                std::span<const Period> excludedPeriod,
-                                std::span<const Person> excludedPerson, std::int32_t billingPlan,
-                                SqliteFailure* failure) {
-    return CallCounter::group(0, from, to, personArray, countArray, excludedPeriod, excludedPerson,
+                                std::vector<std::int64_t>& countArray, const CountFilter& filter,
+                                std::int32_t billingPlan, SqliteFailure* failure) {
+    return CallCounter::group(CallType::Both, from, to, personArray, countArray, filter,
                               billingPlan, failure);
 }
 
 bool CallHelper::countGroupSelect(SqliteStatement& query, std::vector<Person>& personArray,
-                                  std::vector<std::int64_t>& countArray,
-                                  std::span<const Period> excludedPeriod,
-                                  std::span<const Person> excludedPerson,
+                                  std::vector<std::int64_t>& countArray, const CountFilter& filter,
                                   std::int32_t billingPlan) {
-    return CallCounter::groupSelect(query, personArray, countArray, excludedPeriod, excludedPerson,
-                                    billingPlan);
+    return CallCounter::groupSelect(query, personArray, countArray, filter, billingPlan);
 }
 
 bool CallHelper::getUniquePerson(std::vector<Person>& personArray, SqliteFailure* failure) {
@@ -121,18 +113,16 @@ std::string CallHelper::generateAddressOrSQL(std::int32_t count) {
 }
 
 std::optional<std::int64_t> CallHelper::countBadgeFrom(std::optional<TimePoint> from,
-                                                       std::span<const Period> excludedPeriod,
-                                                       std::span<const Person> excludedPerson,
+                                                       const CountFilter& filter,
                                                        std::int32_t billingPlan,
-                                                       std::int32_t badgeType, std::int32_t quota,
+                                                       BadgeType badgeType, std::int32_t quota,
                                                        SqliteFailure* failure) {
-    return CallCounter::badge(from, excludedPeriod, excludedPerson, billingPlan, badgeType, quota,
-                              failure);
+    return CallCounter::badge(from, filter, billingPlan, badgeType, quota, failure);
 }
 
-std::int64_t CallHelper::badgeNumber(std::int64_t seconds, std::int32_t badgeType) {
+std::int64_t CallHelper::badgeNumber(std::int64_t seconds, BadgeType badgeType) {
     std::int64_t minutes = seconds / 60;
-    if (badgeType != 4 && badgeType != 5 && badgeType != 6 && seconds % 60 > 0) {
+    if (!countsMinutesLeft(badgeType) && seconds % 60 > 0) {
         ++minutes;
     }
     return minutes;

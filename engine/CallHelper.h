@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/BadgeType.h"
 #include "engine/CallCounter.h"
 #include "engine/CallRecord.h"
 #include "engine/CallStoreSync.h"
+#include "engine/CallType.h"
+#include "engine/CountFilter.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
 #include "platform/Clock.h"
@@ -69,8 +72,8 @@ public:
     // its argument when no call of its direction was copied, and one less than
     // its argument when the final commit failed. On any other code appends
     // nothing and changes nothing.
-    static int copyRCallFrom(TimePoint received, TimePoint sCallFrom,
-                             std::vector<TimePoint>& returnValue);
+    [[nodiscard]] static int copyRCallFrom(TimePoint received, TimePoint sCallFrom,
+                                           std::vector<TimePoint>& returnValue);
 
     // The sync of one cycle from the two watermarks its caller stores (both
     // 0 when none is stored). A stored watermark beyond Clock::now() is read
@@ -84,13 +87,14 @@ public:
     // `reason`, when given, tells why a sync kept nothing (the step, the file
     // and SQLite's message), for the log: with every code but kSyncOK, and
     // with kSyncOK when the final commit failed; empty otherwise.
-    static int syncFromWatermarks(const CallStoreSync::Watermarks& stored,
-                                  CallStoreSync::Watermarks& next, std::string* reason = nullptr);
+    [[nodiscard]] static int syncFromWatermarks(const CallStoreSync::Watermarks& stored,
+                                                CallStoreSync::Watermarks& next,
+                                                std::string* reason = nullptr);
 
     // Deletes every call of the store, and with them the mark of how far the
     // history was read, so that the next sync reads every history row again.
     // True when both went; `reason`, when given, tells why not.
-    static bool clearDB(std::string* reason = nullptr);
+    [[nodiscard]] static bool clearDB(std::string* reason = nullptr);
 
     // --- Billing and exclusions -----------------------------------------------
 
@@ -118,23 +122,20 @@ public:
     // failure). 0 without a start or end.
     [[nodiscard]] static std::optional<std::int64_t> countIncomingFrom(
         std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
-        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
-        std::int32_t billingPlan, std::vector<CallRecord>* records,
+        const CountFilter& filter, std::int32_t billingPlan, std::vector<CallRecord>* records,
         SqliteFailure* failure = nullptr);
     // The same for outgoing calls; −1 without a start or end.
     [[nodiscard]] static std::optional<std::int64_t> countOutgoingFrom(
         std::optional<TimePoint> from, std::optional<TimePoint> to, const Person* forPerson,
-        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
-        std::int32_t billingPlan, std::vector<CallRecord>* records,
+        const CountFilter& filter, std::int32_t billingPlan, std::vector<CallRecord>* records,
         SqliteFailure* failure = nullptr);
-    // Both counts of a recount for the call type `messageType` (1 incoming,
-    // 2 outgoing, any other value both) in one read of the store, so that a
+    // Both counts of a recount for the call type `messageType` (any code but
+    // Incoming and Outgoing counts both) in one read of the store, so that a
     // sync between them cannot give figures of two moments; the records in
     // the call list's order (CallCounter::totals).
     [[nodiscard]] static std::optional<CallCounter::Totals> countCallsFrom(
-        std::int32_t messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
-        const Person* forPerson, std::span<const Period> excludedPeriod,
-        std::span<const Person> excludedPerson, std::int32_t billingPlan,
+        CallType messageType, std::optional<TimePoint> from, std::optional<TimePoint> to,
+        const Person* forPerson, const CountFilter& filter, std::int32_t billingPlan,
         std::vector<CallRecord>* records, SqliteFailure* failure = nullptr);
 
     // Per-person totals of [from, to]: append to the parallel lists or add to
@@ -143,18 +144,17 @@ public:
     [[nodiscard]] static bool countIncomingGroupFrom(
         std::optional<TimePoint> from, std::optional<TimePoint> to,
         std::vector<Person>& personArray, std::vector<std::int64_t>& countArray,
-        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
-        std::int32_t billingPlan, SqliteFailure* failure = nullptr);
+        const CountFilter& filter, std::int32_t billingPlan, SqliteFailure* failure = nullptr);
     [[nodiscard]] static bool countOutgoingGroupFrom(
         std::optional<TimePoint> from, std::optional<TimePoint> to,
         std::vector<Person>& personArray, std::vector<std::int64_t>& countArray,
-        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
-        std::int32_t billingPlan, SqliteFailure* failure = nullptr);
-    [[nodiscard]] static bool countGroupFrom(
-        std::optional<TimePoint> from, std::optional<TimePoint> to,
-        std::vector<Person>& personArray, std::vector<std::int64_t>& countArray,
-        std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
-        std::int32_t billingPlan, SqliteFailure* failure = nullptr);
+        const CountFilter& filter, std::int32_t billingPlan, SqliteFailure* failure = nullptr);
+    [[nodiscard]] static bool countGroupFrom(std::optional<TimePoint> from,
+                                             std::optional<TimePoint> to,
+                                             std::vector<Person>& personArray,
+                                             std::vector<std::int64_t>& countArray,
+                                             const CountFilter& filter, std::int32_t billingPlan,
+                                             SqliteFailure* failure = nullptr);
 
     // The grouping loop over a prepared query whose rows are (address,
     // duration, date). False when a row cannot be read (the lists then hold
@@ -162,9 +162,7 @@ public:
     [[nodiscard]] static bool countGroupSelect(SqliteStatement& query,
                                                std::vector<Person>& personArray,
                                                std::vector<std::int64_t>& countArray,
-                                               std::span<const Period> excludedPeriod,
-                                               std::span<const Person> excludedPerson,
-                                               std::int32_t billingPlan);
+                                               const CountFilter& filter, std::int32_t billingPlan);
 
     // Appends one Person per contact and number group, and one per number not
     // in the address book, of every call of positive length; sorts the list
@@ -179,18 +177,17 @@ public:
     // --- Badge ----------------------------------------------------------------
 
     // Billed seconds since `from` (no end) of the directions of `badgeType`:
-    // used for the "Total" types 0, 1, 2; left of quota × 60 (never below 0)
-    // for the "Min Left" types 4, 5, 6. 0 without a start point; −1 when the
-    // store has no table `call`; nullopt when the store cannot be read (as
-    // the counts above).
+    // used for the "Total" types (and any unknown code); left of quota × 60
+    // (never below 0) for the "Min Left" types (countsMinutesLeft). 0 without a start point; −1
+    // when the store has no table `call`; nullopt when the store cannot be read (as the counts
+    // above).
     [[nodiscard]] static std::optional<std::int64_t> countBadgeFrom(
-        std::optional<TimePoint> from, std::span<const Period> excludedPeriod,
-        std::span<const Person> excludedPerson, std::int32_t billingPlan, std::int32_t badgeType,
-        std::int32_t quota, SqliteFailure* failure = nullptr);
+        std::optional<TimePoint> from, const CountFilter& filter, std::int32_t billingPlan,
+        BadgeType badgeType, std::int32_t quota, SqliteFailure* failure = nullptr);
 
     // The badge number of a countBadgeFrom result: whole minutes, a part
-    // minute counting as one except for the "Min Left" types 4, 5 and 6.
-    static std::int64_t badgeNumber(std::int64_t seconds, std::int32_t badgeType);
+    // minute counting as one except for the "Min Left" types.
+    static std::int64_t badgeNumber(std::int64_t seconds, BadgeType badgeType);
 
     // --- Contacts -------------------------------------------------------------
 

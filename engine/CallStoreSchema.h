@@ -19,7 +19,7 @@ public:
     // Creates an empty call store at `path` (the seed of the bundle), with
     // the sync's empty history mark (HistoryMark). False
     // with `error` set when it cannot.
-    static bool createStore(const std::filesystem::path& path, std::string& error);
+    [[nodiscard]] static bool createStore(const std::filesystem::path& path, std::string& error);
 };
 
 }  // namespace tollmeter

@@ -33,11 +33,13 @@ public:
     // `reason`, when given, is emptied and then tells why a sync kept
     // nothing: the step that failed, the file, SQLite's message; with any
     // code but kSyncOK, and with kSyncOK when the final commit failed.
-    static int copyFrom(TimePoint received, TimePoint sent, std::vector<TimePoint>& returnValue,
-                        Held* held = nullptr, std::string* reason = nullptr);
-    static int syncFrom(const Watermarks& stored, Watermarks& next, std::string* reason = nullptr);
+    [[nodiscard]] static int copyFrom(TimePoint received, TimePoint sent,
+                                      std::vector<TimePoint>& returnValue, Held* held = nullptr,
+                                      std::string* reason = nullptr);
+    [[nodiscard]] static int syncFrom(const Watermarks& stored, Watermarks& next,
+                                      std::string* reason = nullptr);
     // `reason`, when given, tells why the clear failed.
-    static bool clear(std::string* reason = nullptr);
+    [[nodiscard]] static bool clear(std::string* reason = nullptr);
 };
 
 }  // namespace tollmeter

@@ -13,11 +13,11 @@ namespace tollmeter {
 namespace {
 
 // The directions of a call type, as the totals count them.
-const char* directions(std::int32_t messageType) {
+const char* directions(CallType messageType) {
     switch (messageType) {
-        case 1:
+        case CallType::Incoming:
             return "flags = 4";
-        case 2:
+        case CallType::Outgoing:
             return "flags = 5";
         default:
             return "(flags = 4 or flags = 5)";
@@ -26,10 +26,9 @@ const char* directions(std::int32_t messageType) {
 
 }  // namespace
 
-bool CountedCallStream::forEach(std::int32_t messageType, TimePoint from, TimePoint to,
-                                const Person* forPerson, std::span<const Period> excludedPeriod,
-                                std::span<const Person> excludedPerson, const Visit& visit,
-                                SqliteFailure* failure) {
+bool CountedCallStream::forEach(CallType messageType, TimePoint from, TimePoint to,
+                                const Person* forPerson, const CountFilter& filter,
+                                const Visit& visit, SqliteFailure* failure) {
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
         SqliteFailure::report(failure, {SQLITE_CANTOPEN, store.errorMessage()});
@@ -50,7 +49,7 @@ bool CountedCallStream::forEach(std::int32_t messageType, TimePoint from, TimePo
         SqliteFailure::report(failure, SqliteFailure::of(query));
         return false;
     }
-    CountedCalls counted(excludedPeriod, excludedPerson);
+    CountedCalls counted(filter);
     bool going = true;
     const bool read = query.forEachRow([&] {
         bool isNull = false;

@@ -5,6 +5,8 @@
 #include <span>
 
 #include "engine/CallRecord.h"
+#include "engine/CallType.h"
+#include "engine/CountFilter.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
 #include "platform/Clock.h"
@@ -28,7 +30,7 @@ public:
     using Visit = std::function<bool(const CallRecord& record, std::int64_t id)>;
 
     // Visits the calls of [from, to] (both inclusive) of the directions of
-    // `messageType` (1 incoming, 2 outgoing, any other value both),
+    // `messageType` (any code but Incoming and Outgoing reads both),
     // optionally of one person's numbers (exact addresses, as the totals
     // filter), after the exclusions. True when every call was visited (or
     // `visit` stopped); a store without table `call` has none. False when
@@ -37,11 +39,9 @@ public:
     // until then are then not all of them, and `failure` (may be null) says
     // why. Opens the call store read-only (never creates it), in one read
     // transaction; one thread at a time (the address book is the process's).
-    [[nodiscard]] static bool forEach(std::int32_t messageType, TimePoint from, TimePoint to,
-                                      const Person* forPerson,
-                                      std::span<const Period> excludedPeriod,
-                                      std::span<const Person> excludedPerson, const Visit& visit,
-                                      SqliteFailure* failure = nullptr);
+    [[nodiscard]] static bool forEach(CallType messageType, TimePoint from, TimePoint to,
+                                      const Person* forPerson, const CountFilter& filter,
+                                      const Visit& visit, SqliteFailure* failure = nullptr);
 };
 
 }  // namespace tollmeter

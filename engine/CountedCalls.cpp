@@ -4,9 +4,7 @@
 
 namespace tollmeter {
 
-CountedCalls::CountedCalls(std::span<const Period> excludedPeriod,
-                           std::span<const Person> excludedPerson)
-    : m_matcher(excludedPeriod, excludedPerson) {}
+CountedCalls::CountedCalls(const CountFilter& filter) : m_matcher(filter) {}
 
 CallerInfo* CountedCalls::admit(std::string_view number, bool isNull, TimePoint start) {
     if (isNull || number.empty()) {

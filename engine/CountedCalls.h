@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/CallerCache.h"
+#include "engine/CountFilter.h"
 #include "engine/ExclusionMatcher.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
@@ -22,7 +23,7 @@ namespace tollmeter {
 // excluded period drops. One object per count, one thread.
 class CountedCalls {
 public:
-    CountedCalls(std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson);
+    explicit CountedCalls(const CountFilter& filter);
 
     // The memo of the call's number when the call starting at `start` counts,
     // null when a rule drops it. The caller Person of the memo's party has

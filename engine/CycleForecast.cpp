@@ -1,12 +1,10 @@
 #include "engine/CycleForecast.h"
 
-#include <unicode/gregocal.h>
-#include <unicode/timezone.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "engine/BillingCalendar.h"
 #include "engine/CallCounter.h"
 #include "engine/CallHelper.h"
 #include "engine/CountedCalls.h"
@@ -21,17 +19,11 @@ namespace tollmeter {
 
 namespace {
 
-constexpr std::int32_t kDayLimit = 1000;
-constexpr double kMillisPerSecond = 1000.0;
 // A cycle is a month long; this bounds the walk over its days should the
 // calendar ever fail to reach the next start.
 constexpr int kMaxDays = 62;
 // A fixed range may be years long: a century of days at most.
 constexpr int kMaxRangeDays = 36'600;
-
-TimePoint seconds(UDate millis) {
-    return static_cast<TimePoint>(std::floor(millis / kMillisPerSecond));
-}
 
 // The first instants of the local days after the one that holds
 // cycle.start, up to cycle.nextStart (exclusive), appended to dayStarts;
@@ -69,53 +61,13 @@ std::int32_t CycleForecast::Cycle::dayIndex(TimePoint t) const {
 }
 
 std::optional<CycleForecast::Cycle> CycleForecast::cycleOf(std::int32_t day, TimePoint now) {
-    day = std::clamp(day, -kDayLimit, kDayLimit);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), DeviceLocale::dates(), status);
-    if (U_FAILURE(status)) {
+    const std::optional<BillingCalendar::Bounds> bounds = BillingCalendar::cycleHolding(day, now);
+    if (!bounds) {
         return std::nullopt;
-    }
-    calendar.setLenient(true);
-    const UDate nowMs = static_cast<UDate>(now) * kMillisPerSecond;
-    calendar.setTime(nowMs, status);
-    const int32_t year = calendar.get(UCAL_EXTENDED_YEAR, status);
-    const int32_t month = calendar.get(UCAL_MONTH, status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    // Midnight of the billing day of a month counted from January of `year`
-    // (the lenient calendar carries it into other years and months).
-    auto occurrence = [&](int32_t monthIndex) {
-        calendar.clear();
-        calendar.set(UCAL_EXTENDED_YEAR, year);
-        calendar.set(UCAL_MONTH, monthIndex);
-        calendar.set(UCAL_DATE, day);
-        calendar.set(UCAL_HOUR_OF_DAY, 0);
-        calendar.set(UCAL_MINUTE, 0);
-        calendar.set(UCAL_SECOND, 0);
-        calendar.set(UCAL_MILLISECOND, 0);
-        return calendar.getTime(status);
-    };
-    // The occurrences grow with the month: the latest one before now. With
-    // days cut to ±1000 it lies within 35 months of now's month.
-    int32_t m = month;
-    if (occurrence(m) < nowMs) {
-        while (occurrence(m + 1) < nowMs && m < month + 40) {
-            ++m;
-        }
-    } else {
-        while (occurrence(m) >= nowMs && m > month - 40) {
-            --m;
-        }
     }
     Cycle cycle;
-    const UDate startMs = occurrence(m);
-    const UDate nextMs = occurrence(m + 1);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    cycle.start = seconds(startMs);
-    cycle.nextStart = seconds(nextMs);
+    cycle.start = bounds->start;
+    cycle.nextStart = bounds->nextStart;
     // Each day from its own first instant: where the clocks skipped the
     // cycle's first midnight, its first day starts at 01:00 and the next at
     // midnight again.
@@ -211,13 +163,12 @@ namespace {
 
 // The count of a forecast over result.cycle from its start to `end`.
 void countDays(CycleForecast::Result& result, TimePoint end, std::int32_t quotaMinutes,
-               const Person* forPerson, std::int32_t messageType,
-               std::span<const Period> excludedPeriod, std::span<const Person> excludedPerson,
+               const Person* forPerson, CallType messageType, const CountFilter& filter,
                std::int32_t billingPlan) {
     result.dayOfCycle = result.cycle.dayIndex(result.now) + 1;
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
-        result.status = CycleForecast::Status::StoreUnavailable;
+        result.status = StoreStatus::StoreUnavailable;
         result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
         return;
     }
@@ -225,7 +176,7 @@ void countDays(CycleForecast::Result& result, TimePoint end, std::int32_t quotaM
         store.get(), PlanComparison::rowsQuery(messageType), result.cycle.start, end, forPerson);
     std::vector<std::int64_t>& daily = result.dailySeconds;
     daily.assign(static_cast<std::size_t>(result.dayOfCycle), 0);
-    CountedCalls counted(excludedPeriod, excludedPerson);
+    CountedCalls counted(filter);
     const bool read =
         counted.forEach(query, [&](const CallerInfo&, TimePoint start, std::int64_t duration) {
             auto& sum = daily[static_cast<std::size_t>(result.cycle.dayIndex(start))];
@@ -234,7 +185,7 @@ void countDays(CycleForecast::Result& result, TimePoint end, std::int32_t quotaM
         });
     if (!read) {
         // Not prepared, or a row could not be read: no forecast of a part.
-        result.status = CycleForecast::Status::QueryFailed;
+        result.status = StoreStatus::QueryFailed;
         result.failure = SqliteFailure::of(query);
         daily.assign(daily.size(), 0);
         return;
@@ -246,38 +197,36 @@ void countDays(CycleForecast::Result& result, TimePoint end, std::int32_t quotaM
 
 CycleForecast::Result CycleForecast::forecast(std::int32_t billingDay, TimePoint now,
                                               std::int32_t quotaMinutes, const Person* forPerson,
-                                              std::int32_t messageType,
-                                              std::span<const Period> excludedPeriod,
-                                              std::span<const Person> excludedPerson,
+                                              CallType messageType, const CountFilter& filter,
                                               std::int32_t billingPlan) {
     Result result;
     result.now = now;
     std::optional<Cycle> cycle = cycleOf(billingDay, now);
     if (!cycle) {
-        result.status = Status::CalendarFailed;
+        result.status = StoreStatus::CalendarFailed;
         return result;
     }
     result.cycle = std::move(*cycle);
-    countDays(result, now, quotaMinutes, forPerson, messageType, excludedPeriod, excludedPerson,
-              billingPlan);
+    countDays(result, now, quotaMinutes, forPerson, messageType, filter, billingPlan);
     return result;
 }
 
-CycleForecast::Result CycleForecast::forecastRange(
-    TimePoint from, TimePoint to, TimePoint now, std::int32_t quotaMinutes, const Person* forPerson,
-    std::int32_t messageType, std::span<const Period> excludedPeriod,
-    std::span<const Person> excludedPerson, std::int32_t billingPlan) {
+CycleForecast::Result CycleForecast::forecastRange(TimePoint from, TimePoint to, TimePoint now,
+                                                   std::int32_t quotaMinutes,
+                                                   const Person* forPerson, CallType messageType,
+                                                   const CountFilter& filter,
+                                                   std::int32_t billingPlan) {
     Result result;
     result.now = now;
     result.fixedRange = true;
     std::optional<Cycle> range = rangeOf(from, to);
     if (!range) {
-        result.status = Status::CalendarFailed;
+        result.status = StoreStatus::CalendarFailed;
         return result;
     }
     result.cycle = std::move(*range);
     countDays(result, std::min(now, result.cycle.nextStart - 1), quotaMinutes, forPerson,
-              messageType, excludedPeriod, excludedPerson, billingPlan);
+              messageType, filter, billingPlan);
     return result;
 }
 

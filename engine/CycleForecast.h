@@ -5,8 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "engine/CallType.h"
+#include "engine/CountFilter.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
+#include "engine/StoreStatus.h"
 #include "platform/Clock.h"
 #include "platform/SqliteFailure.h"
 
@@ -29,16 +32,6 @@ namespace tollmeter {
 // what it leaves of the quota is what the main screen leaves.
 class CycleForecast {
 public:
-    enum class Status {
-        OK,
-        StoreUnavailable,  // the call store cannot be opened (it is never created)
-        // Its query cannot be prepared (no table `call`) or a row of it cannot
-        // be read (a damaged page, an I/O error, a lock held past the busy
-        // timeout).
-        QueryFailed,
-        CalendarFailed,  // ICU could not make the local calendar
-    };
-
     // One billing cycle, or the fixed range of forecastRange: [start,
     // nextStart), the starts of its local days.
     struct Cycle {
@@ -54,26 +47,27 @@ public:
         std::int32_t dayIndex(TimePoint t) const;
     };
 
-    // The billing cycle of billing day `day` that holds `now`: it starts at
+    // The billing cycle of billing day `day` that holds `now`
+    // (BillingCalendar::cycleHolding) with its local days: it starts at
     // 00:00:00 local time on the latest occurrence of the day before now
     // (31 April is 1 May, day 0 the last day of the month before), and the
     // next one starts at the occurrence after it, a month later. This is
-    // BillingCycle::cycleStart's cycle, except where that start lies after
-    // now: on 1 and 2 March with billing day 30 or 31 (31 February is
-    // 2 or 3 March) and on the last day of a month with day 0, the cycle
-    // taken is the one that holds now. At the very second a cycle starts,
-    // the cycle before it (now is its last instant), as BillingCycle has it.
-    // nullopt when ICU cannot make the calendar. Days beyond ±1000 are cut
-    // to ±1000.
-    static std::optional<Cycle> cycleOf(std::int32_t day, TimePoint now);
+    // the cycle of BillingCycle::cycleStart's start point, except where the
+    // occurrence of the month after now's lies before now as well (day 0 on
+    // the last day of a month, a negative day): the cycle taken is the one
+    // that holds now. At the very second a cycle starts, the cycle before it
+    // (now is its last instant), as BillingCycle has it. nullopt when ICU
+    // cannot make the calendar. Days beyond ±1000 are cut to ±1000.
+    [[nodiscard]] static std::optional<Cycle> cycleOf(std::int32_t day, TimePoint now);
 
     // The local days of [from, to] (to at or after from): the first from
     // `from`, then each day's first instant up to the day that holds `to`;
     // nextStart is to + 1. nullopt when ICU cannot make the calendar.
-    static std::optional<Cycle> rangeOf(TimePoint from, TimePoint to);
+    [[nodiscard]] static std::optional<Cycle> rangeOf(TimePoint from, TimePoint to);
 
     struct Result {
-        Status status = Status::OK;
+        // OK, StoreUnavailable, QueryFailed or CalendarFailed.
+        StoreStatus status = StoreStatus::OK;
         SqliteFailure failure;  // why, for StoreUnavailable and QueryFailed
         TimePoint now = 0;
         // True for the forecast of a fixed range (forecastRange): `cycle`
@@ -114,16 +108,16 @@ public:
     };
 
     // The forecast at `now` for the cycle of billing day `billingDay`, of
-    // the calls of `messageType` (0 both, 1 incoming, 2 outgoing),
+    // the calls of `messageType` (the directions as PlanComparison reads them),
     // optionally of one person's numbers, billed under `billingPlan`. An
     // empty cycle has pace 0, projection 0 and, with a quota, the whole
     // quota left. On a status other than OK every figure is 0 (the cycle is
     // set unless the calendar failed). Opens the call store read-only;
     // costs one pass over the cycle's rows. One thread at a time.
-    static Result forecast(std::int32_t billingDay, TimePoint now, std::int32_t quotaMinutes,
-                           const Person* forPerson, std::int32_t messageType,
-                           std::span<const Period> excludedPeriod,
-                           std::span<const Person> excludedPerson, std::int32_t billingPlan);
+    [[nodiscard]] static Result forecast(std::int32_t billingDay, TimePoint now,
+                                         std::int32_t quotaMinutes, const Person* forPerson,
+                                         CallType messageType, const CountFilter& filter,
+                                         std::int32_t billingPlan);
 
     // The forecast at `now` over the fixed range [from, to] (to before from
     // counts as from) instead of a billing cycle: where a fixed start date
@@ -133,10 +127,10 @@ public:
     // as the main screen's "Duration Left" has it. A range that ends now
     // (or before) has ended: its projection is the time so far and no day
     // remains. Otherwise as forecast().
-    static Result forecastRange(TimePoint from, TimePoint to, TimePoint now,
-                                std::int32_t quotaMinutes, const Person* forPerson,
-                                std::int32_t messageType, std::span<const Period> excludedPeriod,
-                                std::span<const Person> excludedPerson, std::int32_t billingPlan);
+    [[nodiscard]] static Result forecastRange(TimePoint from, TimePoint to, TimePoint now,
+                                              std::int32_t quotaMinutes, const Person* forPerson,
+                                              CallType messageType, const CountFilter& filter,
+                                              std::int32_t billingPlan);
 
     // The figures of a cycle from its daily billed seconds (the forecast
     // without the count).

@@ -2,9 +2,8 @@
 
 namespace tollmeter {
 
-ExclusionMatcher::ExclusionMatcher(std::span<const Period> excludedPeriod,
-                                   std::span<const Person> excludedPerson)
-    : m_periods(excludedPeriod), m_entries(excludedPerson) {
+ExclusionMatcher::ExclusionMatcher(const CountFilter& filter)
+    : m_periods(filter.excludedPeriods), m_entries(filter.excludedPersons) {
     if (m_periods.empty()) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CountFilter.h"
 #include "engine/LocalWeekClock.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
@@ -24,8 +25,7 @@ public:
     // holds the call's start.
     using EntryPlan = std::vector<std::uint32_t>;
 
-    ExclusionMatcher(std::span<const Period> excludedPeriod,
-                     std::span<const Person> excludedPerson);
+    explicit ExclusionMatcher(const CountFilter& filter);
 
     bool hasEntries() const { return !m_entries.empty(); }
     bool hasPeriods() const { return !m_periods.empty(); }

@@ -46,23 +46,24 @@ public:
     // table, a cleared store, one whose syncs read no row yet) and when it
     // cannot be read: the sync then reads the whole history, which is never
     // wrong, only longer.
-    static std::optional<Row> read(sqlite3* store);
+    [[nodiscard]] static std::optional<Row> read(sqlite3* store);
 
     // The row at `rowid` of the history table `table` ("call", or the
     // attached "hist.call"), read as the sync reads its rows; nullopt when
     // there is none or it cannot be read.
-    static std::optional<Row> rowAt(sqlite3* history, std::string_view table, std::int64_t rowid);
+    [[nodiscard]] static std::optional<Row> rowAt(sqlite3* history, std::string_view table,
+                                                  std::int64_t rowid);
 
     // True when the history still holds the row of `mark` at its ROWID.
     static bool heldBy(sqlite3* history, const Row& mark);
 
     // Replaces the store's mark with `row`, creating the table in a store
     // from before it. False with SQLite's reason in `failure` (may be null).
-    static bool write(sqlite3* store, const Row& row, SqliteFailure* failure);
+    [[nodiscard]] static bool write(sqlite3* store, const Row& row, SqliteFailure* failure);
 
     // Removes the store's mark; a store without the table has none. False
     // with SQLite's reason in `failure` (may be null).
-    static bool clear(sqlite3* store, SqliteFailure* failure);
+    [[nodiscard]] static bool clear(sqlite3* store, SqliteFailure* failure);
 };
 
 }  // namespace tollmeter

@@ -32,12 +32,13 @@ public:
     // lenient as the billing cycle: day 32 is the next month's first, day 0
     // the last of the month before. nullopt when ICU cannot make the
     // calendar.
-    std::optional<TimePoint> start(std::int32_t year, std::int32_t month, std::int32_t day);
+    [[nodiscard]] std::optional<TimePoint> start(std::int32_t year, std::int32_t month,
+                                                 std::int32_t day);
     // The first instant of the day that holds `t`.
-    std::optional<TimePoint> startOf(TimePoint t);
+    [[nodiscard]] std::optional<TimePoint> startOf(TimePoint t);
     // The first instant of the day after the one that holds `t`: where the
     // day of `t` ends (exclusive).
-    std::optional<TimePoint> nextStart(TimePoint t);
+    [[nodiscard]] std::optional<TimePoint> nextStart(TimePoint t);
 
     // The local date of `t` (month 1 to 12).
     struct Date {
@@ -45,7 +46,7 @@ public:
         std::int32_t month = 0;
         std::int32_t day = 0;
     };
-    std::optional<Date> dateOf(TimePoint t);
+    [[nodiscard]] std::optional<Date> dateOf(TimePoint t);
 
 private:
     std::unique_ptr<icu::GregorianCalendar> m_calendar;

@@ -31,12 +31,12 @@ std::vector<std::int32_t> PlanComparison::Result::cheapest() const {
     return codes;
 }
 
-const char* PlanComparison::rowsQuery(std::int32_t messageType) {
+const char* PlanComparison::rowsQuery(CallType messageType) {
     switch (messageType) {
-        case kBoth:
+        case CallType::Both:
             return "select duration, date, address, flags from call where date >= ? and date <= ? "
                    "and (flags = 4 or flags = 5)";
-        case kIncomingOnly:
+        case CallType::Incoming:
             return "select duration, date, address, flags from call where flags = 4 and "
                    "date >= ? and date <= ?";
         default:
@@ -47,20 +47,18 @@ const char* PlanComparison::rowsQuery(std::int32_t messageType) {
 
 PlanComparison::Result PlanComparison::compare(std::optional<TimePoint> from,
                                                std::optional<TimePoint> to, const Person* forPerson,
-                                               std::int32_t messageType,
-                                               std::span<const Period> excludedPeriod,
-                                               std::span<const Person> excludedPerson) {
+                                               CallType messageType, const CountFilter& filter) {
     Result result;
     for (std::int32_t plan = 0; plan < BillingPlan::kCount; ++plan) {
         result.plans[static_cast<std::size_t>(plan)].plan = plan;
     }
     if (!from || !to) {
-        result.status = Status::NoRange;
+        result.status = StoreStatus::NoRange;
         return result;
     }
     SqliteDatabase store;
     if (!store.open(DevicePaths::callStore(), SqliteDatabase::Mode::Reading)) {
-        result.status = Status::StoreUnavailable;
+        result.status = StoreStatus::StoreUnavailable;
         result.failure = {SQLITE_CANTOPEN, store.errorMessage()};
         return result;
     }
@@ -69,7 +67,7 @@ PlanComparison::Result PlanComparison::compare(std::optional<TimePoint> from,
     // Two rows of 13 accumulators, incoming and outgoing.
     std::array<std::int64_t, BillingPlan::kCount> incoming{};
     std::array<std::int64_t, BillingPlan::kCount> outgoing{};
-    CountedCalls counted(excludedPeriod, excludedPerson);
+    CountedCalls counted(filter);
     const bool read = counted.forEach(query, [&](const CallerInfo&, TimePoint,
                                                  std::int64_t duration) {
         auto& sums = query.columnInt64(3) == CallRecord::kIncoming ? incoming : outgoing;
@@ -80,7 +78,7 @@ PlanComparison::Result PlanComparison::compare(std::optional<TimePoint> from,
     });
     if (!read) {
         // Not prepared, or a row could not be read: no figure of a part.
-        result.status = Status::QueryFailed;
+        result.status = StoreStatus::QueryFailed;
         result.failure = SqliteFailure::of(query);
         return result;
     }

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "engine/BillingPlan.h"
+#include "engine/CallType.h"
+#include "engine/CountFilter.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
+#include "engine/StoreStatus.h"
 #include "platform/Clock.h"
 #include "platform/SqliteFailure.h"
 
@@ -21,16 +24,6 @@ namespace tollmeter {
 // of the owner's plan are therefore exactly the totals' figures.
 class PlanComparison {
 public:
-    enum class Status {
-        OK,
-        NoRange,           // no start or no end
-        StoreUnavailable,  // the call store cannot be opened (it is never created)
-        // Its query cannot be prepared (no table `call`) or a row of it cannot
-        // be read (a damaged page, an I/O error, a lock held past the busy
-        // timeout).
-        QueryFailed,
-    };
-
     // Billed seconds of one plan, 64-bit, stopping at the largest value
     // instead of wrapping.
     struct Figures {
@@ -41,7 +34,8 @@ public:
     };
 
     struct Result {
-        Status status = Status::OK;
+        // OK, NoRange, StoreUnavailable or QueryFailed.
+        StoreStatus status = StoreStatus::OK;
         SqliteFailure failure;  // why, for StoreUnavailable and QueryFailed
         std::array<Figures, BillingPlan::kCount> plans{};  // by plan code
 
@@ -51,27 +45,20 @@ public:
         std::vector<std::int32_t> cheapest() const;
     };
 
-    // The call type codes of the main screen: both directions, incoming,
-    // outgoing (any other code counts outgoing calls, as the main screen's
-    // setting does).
-    static constexpr std::int32_t kBoth = 0;
-    static constexpr std::int32_t kIncomingOnly = 1;
-    static constexpr std::int32_t kOutgoingOnly = 2;
-
     // The plans' figures over [from, to] (both inclusive), optionally of one
     // person's numbers (exact addresses, as the totals filter), of the
     // directions of `messageType`, after the exclusions. On a status other
     // than OK every figure is 0. Opens the call store read-only for the
     // call; one thread at a time (the address book is the process's).
-    static Result compare(std::optional<TimePoint> from, std::optional<TimePoint> to,
-                          const Person* forPerson, std::int32_t messageType,
-                          std::span<const Period> excludedPeriod,
-                          std::span<const Person> excludedPerson);
+    [[nodiscard]] static Result compare(std::optional<TimePoint> from, std::optional<TimePoint> to,
+                                        const Person* forPerson, CallType messageType,
+                                        const CountFilter& filter);
 
     // The SQL of the rows of a count of `messageType`: (duration, date,
     // address, flags) with parameters 1 and 2 for the range, the directions
-    // as the totals select them.
-    static const char* rowsQuery(std::int32_t messageType);
+    // as the totals select them (any code but Both and Incoming reads the
+    // outgoing calls, as the main screen's setting always did).
+    static const char* rowsQuery(CallType messageType);
 };
 
 }  // namespace tollmeter

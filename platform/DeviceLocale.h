@@ -38,7 +38,7 @@ public:
 
     // The parts of a locale name; nullopt for "C", "POSIX" (with or without a
     // codeset), the empty name, and any text that is not such a name.
-    static std::optional<PosixName> parse(std::string_view name);
+    [[nodiscard]] static std::optional<PosixName> parse(std::string_view name);
 
     // The ICU locale of a locale name: "de_DE.UTF-8" is de_DE,
     // "sr_RS@latin" sr_Latn_RS; a name without a language (C, POSIX, empty,

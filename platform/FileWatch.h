@@ -20,7 +20,7 @@ public:
     FileWatch& operator=(const FileWatch&) = delete;
 
     // False with `error` set when inotify refuses.
-    bool start(const std::filesystem::path& file, std::string& error);
+    [[nodiscard]] bool start(const std::filesystem::path& file, std::string& error);
 
     // The descriptor to wait on for input (poll, the run loop).
     int descriptor() const { return m_fd; }

@@ -38,7 +38,7 @@ public:
     Day dstEnd;    // and back, in daylight saving time
 
     // nullopt for a text that is not such a zone.
-    static std::optional<PosixZoneRule> parse(std::string_view text);
+    [[nodiscard]] static std::optional<PosixZoneRule> parse(std::string_view text);
 };
 
 }  // namespace tollmeter

@@ -51,8 +51,8 @@ public:
     // Writes `root` as an XML property list, replacing the file atomically
     // (PrivateFile::replaceAtomically). Returns false and leaves the old file
     // on failure, with `error` (when given) saying why.
-    static bool writeFile(const std::filesystem::path& path, plist_t root,
-                          std::string* error = nullptr);
+    [[nodiscard]] static bool writeFile(const std::filesystem::path& path, plist_t root,
+                                        std::string* error = nullptr);
 };
 
 }  // namespace tollmeter

@@ -38,7 +38,7 @@ public:
     // process may not use). The user's own files (OwnFile: the call store)
     // are opened only when they are the user's and no link; run as root on
     // another user's store, a writing mode opens it read-only.
-    bool open(const std::filesystem::path& path, Mode mode);
+    [[nodiscard]] bool open(const std::filesystem::path& path, Mode mode);
     // Closes the connection. A transaction that failed on a full disk or an
     // I/O error leaves its journal for the next connection to roll back:
     // that is done here at once, so the file is as it was before the

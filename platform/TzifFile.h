@@ -34,8 +34,9 @@ public:
 
     // The file at `path`; nullopt with `error` set for a file that cannot be
     // read, is not a zone file, or is damaged.
-    static std::optional<TzifFile> read(const std::filesystem::path& path, std::string& error);
-    static std::optional<TzifFile> parse(std::string_view bytes, std::string& error);
+    [[nodiscard]] static std::optional<TzifFile> read(const std::filesystem::path& path,
+                                                      std::string& error);
+    [[nodiscard]] static std::optional<TzifFile> parse(std::string_view bytes, std::string& error);
 };
 
 }  // namespace tollmeter

@@ -38,18 +38,19 @@ constexpr double kRedrawAfterPlanList = 0.2;
 // Badge picker rows in order: the badge type, the direction and the measure
 // ("" for the "OFF" row, which reads its direction alone).
 struct BadgeRow {
-    std::int32_t badgeType;
+    BadgeType badgeType;
     const char* direction;
     const char* measure;
 };
 constexpr BadgeRow kBadgeRowTable[PreferencesViewController::kBadgeRows] = {
-    {0, "Both", "Total"},     {4, "Both", "Min Left"},
-    {1, "Incoming", "Total"}, {5, "Incoming", "Min Left"},
-    {2, "Outgoing", "Total"}, {6, "Outgoing", "Min Left"},
-    {3, "OFF", ""},
+    {BadgeType::BothTotal, "Both", "Total"},
+    {BadgeType::BothLeft, "Both", "Min Left"},
+    {BadgeType::IncomingTotal, "Incoming", "Total"},
+    {BadgeType::IncomingLeft, "Incoming", "Min Left"},
+    {BadgeType::OutgoingTotal, "Outgoing", "Total"},
+    {BadgeType::OutgoingLeft, "Outgoing", "Min Left"},
+    {BadgeType::Off, "OFF", ""},
 };
-
-constexpr std::int32_t kBadgeOff = 3;
 
 QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
@@ -89,30 +90,32 @@ void PreferencesViewController::setBackgroundColor(const ui::UIColor& color) {
 
 // --- Texts -------------------------------------------------------------------------------
 
-QString PreferencesViewController::badgeText(std::int32_t badgeType) {
-    // The runs of blanks belong to the texts.
+QString PreferencesViewController::badgeText(BadgeType badgeType) {
+    // The runs of blanks belong to the texts. A code of a damaged file that
+    // names no type reads as the outgoing row, as it always did.
     switch (badgeType) {
-        case 0:
-        case 4:
+        case BadgeType::BothTotal:
+        case BadgeType::BothLeft:
             return tr_("Badge type                        Both");
-        case 1:
-        case 5:
+        case BadgeType::IncomingTotal:
+        case BadgeType::IncomingLeft:
             return tr_("Badge type                Incoming");
-        case kBadgeOff:
+        case BadgeType::Off:
             return tr_("Badge type                         OFF");
         default:
             return tr_("Badge type                Outgoing");
     }
 }
 
-QString PreferencesViewController::badgeDetailText(std::int32_t badgeType) {
-    if (badgeType >= 0 && badgeType <= 2) {
-        return tr_("Total");
+QString PreferencesViewController::badgeDetailText(BadgeType badgeType) {
+    switch (badgeType) {
+        case BadgeType::BothTotal:
+        case BadgeType::IncomingTotal:
+        case BadgeType::OutgoingTotal:
+            return tr_("Total");
+        default:
+            return countsMinutesLeft(badgeType) ? tr_("Min Left") : QString();
     }
-    if (badgeType >= 4 && badgeType <= 6) {
-        return tr_("Min Left");
-    }
-    return {};
 }
 
 QString PreferencesViewController::billingDayText(std::int32_t cycleDay) {
@@ -154,11 +157,11 @@ QString PreferencesViewController::badgeRowTitle(int row) {
     return QStringLiteral("%1 (%2)").arg(tr_(badge.direction), tr_(badge.measure));
 }
 
-std::int32_t PreferencesViewController::badgeTypeForRow(int row) {
-    return row >= 0 && row < kBadgeRows ? kBadgeRowTable[row].badgeType : 0;
+BadgeType PreferencesViewController::badgeTypeForRow(int row) {
+    return row >= 0 && row < kBadgeRows ? kBadgeRowTable[row].badgeType : BadgeType::BothTotal;
 }
 
-int PreferencesViewController::rowForBadgeType(std::int32_t badgeType) {
+int PreferencesViewController::rowForBadgeType(BadgeType badgeType) {
     for (int row = 0; row < kBadgeRows; ++row) {
         if (kBadgeRowTable[row].badgeType == badgeType) {
             return row;
@@ -168,8 +171,7 @@ int PreferencesViewController::rowForBadgeType(std::int32_t badgeType) {
 }
 
 bool PreferencesViewController::badgeRowNeedsQuota(int row) {
-    const std::int32_t type = badgeTypeForRow(row);
-    return type >= 4 && type <= 6;
+    return countsMinutesLeft(badgeTypeForRow(row));
 }
 
 std::int32_t PreferencesViewController::quotaValue(const QString& text) {
@@ -273,7 +275,7 @@ void PreferencesViewController::setSelectionDay(int day) {
     }
 }
 
-void PreferencesViewController::setBadgeType(int type) {
+void PreferencesViewController::setBadgeType(BadgeType type) {
     view();
     m_badgeSelector->selectRow(rowForBadgeType(type), 0, false);
     m_tableView->reloadData();
@@ -344,7 +346,7 @@ std::shared_ptr<ui::UITableViewCell> PreferencesViewController::cellForRowAtInde
     cell->setBackgroundColor(ui::UIColor::whiteColor());
     cell->detailTextLabel()->setText(QString());
     cell->setAccessoryType(ui::UITableViewCellAccessoryType::DisclosureIndicator);
-    const std::int32_t badgeType = m_rv.badgeType;
+    const BadgeType badgeType = m_rv.badgeType;
     switch (indexPath.row) {
         case kClearRow:
             cell->textLabel()->setText(tr_("Clear database"));
@@ -428,7 +430,7 @@ void PreferencesViewController::didSelectRow(ui::UIPickerView* pickerView, int r
     if (pickerView == m_daySelector.get()) {
         m_rv.cycleDay = row;
         m_tableView->reloadData();
-        m_rv.saveFromDate = row != 0 ? BillingCycle::kCycleMode : BillingCycle::kFixedStartDate;
+        m_rv.saveFromDate = row != 0 ? RangeMode::BillingCycle : RangeMode::FixedStartDate;
         return;
     }
     m_rv.badgeType = badgeTypeForRow(row);

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "engine/BadgeType.h"
 #include "settings/MeterState.h"
 #include "toolkit/UIColor.h"
 #include "toolkit/UIPickerViewDataSource.h"
@@ -71,7 +72,7 @@ public:
     void setSelectionDay(int day);
     // Puts the badge picker on the row of the badge type (row 0 for a type
     // outside 0 to 6), without animation, and redraws the table.
-    void setBadgeType(int type);
+    void setBadgeType(BadgeType type);
 
     // Redraws the table (the plan list, after a plan was chosen).
     void reload();
@@ -89,8 +90,8 @@ public:
 
     // --- Texts ------------------------------------------------------------------
     // Row 2 and its detail for a badge type.
-    static QString badgeText(std::int32_t badgeType);
-    static QString badgeDetailText(std::int32_t badgeType);
+    static QString badgeText(BadgeType badgeType);
+    static QString badgeDetailText(BadgeType badgeType);
     // Row 4 for a billing day (0: not used).
     static QString billingDayText(std::int32_t cycleDay);
     // The day's ordinal in the phone's date locale (LC_TIME): 1st, 11th,
@@ -98,8 +99,8 @@ public:
     static QString ordinalText(int day);
     // The badge picker's rows, and the badge type of each.
     static QString badgeRowTitle(int row);
-    static std::int32_t badgeTypeForRow(int row);
-    static int rowForBadgeType(std::int32_t badgeType);
+    static BadgeType badgeTypeForRow(int row);
+    static int rowForBadgeType(BadgeType badgeType);
     // Whether choosing the row runs the quota reminder ("Min Left" rows).
     static bool badgeRowNeedsQuota(int row);
     // The quota a text stands for: leading blanks skipped, then an optional

@@ -97,8 +97,7 @@ void CallDetailViewController::reload() {
     call.date = record.date();
     call.duration = record.duration();
     call.flags = record.flags();
-    m_explanation = CallExplanation::explain(call, m_rv.periodArray, m_rv.excludedPersonArray,
-                                             m_rv.billingPlan);
+    m_explanation = CallExplanation::explain(call, m_rv.countFilter(), m_rv.billingPlan);
     const CallExplanation& e = *m_explanation;
 
     QString contact = tr_("None");

@@ -114,21 +114,19 @@ void PlanComparisonViewController::buildHeader() {
 bool PlanComparisonViewController::reload() {
     view();
     // The report's calls: every contact, both directions.
-    PlanComparison::Result comparison = PlanComparison::compare(
-        m_from, m_to, nullptr, PlanComparison::kBoth, m_rv.periodArray, m_rv.excludedPersonArray);
+    PlanComparison::Result comparison =
+        PlanComparison::compare(m_from, m_to, nullptr, CallType::Both, m_rv.countFilter());
     // The billing cycle of the billing day; with a fixed start date there
     // is no cycle, and the forecast is of the main screen's own range and
     // quota, so that it leaves what "Duration Left" shows.
     const TimePoint now = Clock::now();
     CycleForecast::Result forecast =
-        m_rv.saveFromDate == BillingCycle::kFixedStartDate
+        m_rv.saveFromDate == RangeMode::FixedStartDate
             ? CycleForecast::forecastRange(m_rv.from.value_or(now), m_rv.to.value_or(now), now,
-                                           m_rv.callquota, nullptr, PlanComparison::kBoth,
-                                           m_rv.periodArray, m_rv.excludedPersonArray,
-                                           m_rv.billingPlan)
-            : CycleForecast::forecast(m_rv.cycleDay, now, m_rv.callquota, nullptr,
-                                      PlanComparison::kBoth, m_rv.periodArray,
-                                      m_rv.excludedPersonArray, m_rv.billingPlan);
+                                           m_rv.callquota, nullptr, CallType::Both,
+                                           m_rv.countFilter(), m_rv.billingPlan)
+            : CycleForecast::forecast(m_rv.cycleDay, now, m_rv.callquota, nullptr, CallType::Both,
+                                      m_rv.countFilter(), m_rv.billingPlan);
     // A store that cannot be read gives no figures of a part: what the
     // screen showed stays, and the notice says why.
     const SqliteFailure* failure = nullptr;

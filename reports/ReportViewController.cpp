@@ -171,8 +171,8 @@ void ReportViewController::removeRows() {
     m_rowItems.clear();
 }
 
-void ReportViewController::initWithData(std::span<const CallRecord> records,
-                                        std::int32_t messageType, std::int32_t billingPlan) {
+void ReportViewController::initWithData(std::span<const CallRecord> records, CallType messageType,
+                                        std::int32_t billingPlan) {
     view();
     m_messageType = messageType;
     m_yVal = kFirstRowTop;

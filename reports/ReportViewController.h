@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "engine/CallRecord.h"
+#include "engine/CallType.h"
 #include "platform/Clock.h"
 #include "reports/PlanComparisonViewController.h"
 #include "settings/MeterState.h"
@@ -44,8 +45,8 @@ public:
     void viewDidLoad() override;
 
     // Builds every row from the records (oldest first), after setFrom and
-    // setTo. `messageType` is kept (always 0: both directions).
-    void initWithData(std::span<const CallRecord> records, std::int32_t messageType,
+    // setTo. `messageType` is kept (always both directions).
+    void initWithData(std::span<const CallRecord> records, CallType messageType,
                       std::int32_t billingPlan);
     // One row: the label at x 10 (75 wide), the first value at 85 and the
     // second, when given, at 195 (105 wide each), all 30 high, at yVal.
@@ -71,7 +72,7 @@ public:
     static QString figureText(std::int64_t seconds, std::int64_t calls);
 
     ui::UIScrollView* scrollView() const { return m_scrollView.get(); }
-    std::int32_t messageType() const { return m_messageType; }
+    CallType messageType() const { return m_messageType; }
     std::int32_t yVal() const { return m_yVal; }
     // The labels of the rows, in the order they were added.
     const std::vector<std::shared_ptr<ui::UILabel>>& rowLabels() const { return m_rowLabels; }
@@ -98,7 +99,7 @@ private:
     // What a screen reader reads of the rows above the table (one item a
     // row, over the whole row).
     std::vector<std::shared_ptr<ui::UIView>> m_rowItems;
-    std::int32_t m_messageType = 0;
+    CallType m_messageType = CallType::Both;
     std::int32_t m_yVal = kFirstRowTop;
     std::int64_t m_durationIncoming = 0;
     std::int64_t m_durationOutgoing = 0;

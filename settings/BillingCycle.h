@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/RangeMode.h"
 #include "platform/Clock.h"
 
 namespace tollmeter {
@@ -12,17 +13,16 @@ class SettingsFile;
 // occurrence of a monthly billing day.
 class BillingCycle {
 public:
-    static constexpr std::int32_t kFixedStartDate = 1;  // saveFromDate
-    static constexpr std::int32_t kCycleMode = 2;
-
     // The start of the billing cycle that holds `now`: 00:00:00 local time on
     // billing day `day` of this month, or of the month before when that lies
-    // at or after `now`. The Gregorian calendar is lenient: 31 April is
-    // 1 May, day 0 the last day of the month before.
+    // at or after `now` (BillingCalendar::startBefore, which steps back
+    // further where a short month carries the day past now). The Gregorian
+    // calendar is lenient: 31 April is 1 May, day 0 the last day of the
+    // month before. `now` itself when ICU cannot make the calendar.
     static TimePoint cycleStart(std::int32_t day, TimePoint now);
 
     struct AppStart {
-        std::int32_t saveFromDate = kCycleMode;
+        RangeMode saveFromDate = RangeMode::BillingCycle;
         std::int32_t cycleDay = 1;
         TimePoint from = 0;
     };

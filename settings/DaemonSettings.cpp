@@ -2,6 +2,7 @@
 
 #include "settings/BillingCycle.h"
 #include "settings/ExclusionSettings.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 
@@ -9,14 +10,15 @@ namespace tollmeter {
 
 DaemonSettings DaemonSettings::read(SettingsFile& settings, TimePoint now) {
     DaemonSettings result;
-    result.badgeType = settings.int32Value(SettingsKeys::kBadgeType, 0);
+    const std::int32_t badgeCode = settings.int32Value(SettingsKeys::kBadgeType, 0);
+    result.badgeType = SettingsCodes::badgeType(badgeCode);
     if (!settings.isIntegerNode(SettingsKeys::kBadgeType) ||
-        settings.integerValue(SettingsKeys::kBadgeType, 0) != result.badgeType) {
-        settings.setInteger(SettingsKeys::kBadgeType, result.badgeType);
+        settings.integerValue(SettingsKeys::kBadgeType, 0) != badgeCode) {
+        settings.setInteger(SettingsKeys::kBadgeType, badgeCode);
     }
     result.billingPlan = settings.int32Value(SettingsKeys::kBillingPlan, 0);
     result.callQuota = settings.int32Value(SettingsKeys::kCallQuota, 0);
-    if (result.badgeType == kBadgeOff) {
+    if (result.badgeType == BadgeType::Off) {
         return result;
     }
     result.start = BillingCycle::daemonStart(settings, now);

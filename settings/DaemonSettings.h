@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/BadgeType.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
 #include "platform/Clock.h"
@@ -14,9 +15,7 @@ class SettingsFile;
 // What the daemon's badge refresh reads from the settings file, by the
 // daemon's own rules.
 struct DaemonSettings {
-    static constexpr std::int32_t kBadgeOff = 3;
-
-    std::int32_t badgeType = 0;
+    BadgeType badgeType = BadgeType::BothTotal;
     std::int32_t billingPlan = 0;
     std::int32_t callQuota = 0;
     TimePoint start = 0;

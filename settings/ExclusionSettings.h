@@ -30,7 +30,7 @@ public:
     // "%d %d %d %d %d %d": start day, hour, minute, end day, hour, minute.
     static std::string windowText(const Period& period);
     // A text of exactly six parts separated by single spaces; nullopt otherwise.
-    static std::optional<Period> parseWindow(std::string_view text);
+    [[nodiscard]] static std::optional<Period> parseWindow(std::string_view text);
 
     // The periods in file order; an entry that is not a window text is
     // skipped, the first missing key ends the list.

@@ -7,6 +7,7 @@
 #include "platform/AddressBook.h"
 #include "settings/BillingCycle.h"
 #include "settings/ExclusionSettings.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 
@@ -19,7 +20,7 @@ void MeterState::load(const SettingsFile& settings, const AddressBook& book) {
     periodArray = ExclusionSettings::loadPeriods(settings);
     excludedPersonArray = ExclusionSettings::loadEntries(
         settings, book, ExclusionSettings::Naming::FirstLastOrOrganization);
-    badgeType = settings.int32Value(SettingsKeys::kBadgeType, 0);
+    badgeType = SettingsCodes::badgeType(settings.int32Value(SettingsKeys::kBadgeType, 0));
     callquota = settings.int32Value(SettingsKeys::kCallQuota, 0);
     selectedPerson = decodeSelectedPerson(settings, book);
 }
@@ -59,21 +60,21 @@ void MeterState::store(SettingsFile& settings) const {
 }
 
 std::optional<TimePoint> MeterState::badgeFrom(TimePoint now) const {
-    if (saveFromDate == BillingCycle::kFixedStartDate) {
+    if (saveFromDate == RangeMode::FixedStartDate) {
         return from;
     }
     return BillingCycle::cycleStart(cycleDay, now);
 }
 
-std::int32_t MeterState::decodeMessageType(const SettingsFile& settings) {
+CallType MeterState::decodeMessageType(const SettingsFile& settings) {
     if (!settings.contains(SettingsKeys::kMessageType)) {
-        return 0;
+        return CallType::Both;
     }
     const auto text = settings.textValue(SettingsKeys::kMessageType);
     if (text && *text == "0") {
-        return 0;
+        return CallType::Both;
     }
-    return text && *text == "1" ? 1 : 2;
+    return text && *text == "1" ? CallType::Incoming : CallType::Outgoing;
 }
 
 bool MeterState::decodeNearestMin(const SettingsFile& settings) {

@@ -4,8 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "engine/BadgeType.h"
+#include "engine/CallType.h"
+#include "engine/CountFilter.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
+#include "engine/RangeMode.h"
 #include "platform/Clock.h"
 #include "settings/SavedState.h"
 
@@ -24,13 +28,13 @@ class SettingsFile;
 struct MeterState {
     std::optional<TimePoint> from;
     std::optional<TimePoint> to;
-    std::int32_t messageType = 0;  // 0 both directions, 1 incoming, 2 outgoing
+    CallType messageType = CallType::Both;
     std::optional<Person> selectedPerson;
-    std::int32_t saveFromDate = 2;  // 1 fixed start date, 2 billing cycle
+    RangeMode saveFromDate = RangeMode::BillingCycle;
     std::int32_t cycleDay = 1;
     std::int32_t billingPlan = 0;
     std::int32_t callquota = 0;  // minutes; 0 or less: none
-    std::int32_t badgeType = 0;
+    BadgeType badgeType = BadgeType::BothTotal;
     bool nearestMin = true;
     // The contacts of the call store, filled from the store (not the file).
     std::vector<Person> personArray;
@@ -56,6 +60,9 @@ struct MeterState {
     // Puts them into the map in the file's write order; the caller saves.
     void store(SettingsFile& settings) const;
 
+    // The exclusions of the counts, viewing the two lists (valid while
+    // they are not changed).
+    CountFilter countFilter() const { return {periodArray, excludedPersonArray}; }
     // The contact filter of the counts, or null for every contact.
     const Person* personFilter() const { return selectedPerson ? &*selectedPerson : nullptr; }
 
@@ -64,9 +71,9 @@ struct MeterState {
     // that holds `now`.
     std::optional<TimePoint> badgeFrom(TimePoint now) const;
 
-    // "messagetype": absent or "0" both directions (0), "1" incoming (1),
-    // any other value, also one that is not a text, outgoing (2).
-    static std::int32_t decodeMessageType(const SettingsFile& settings);
+    // "messagetype": absent or "0" both directions, "1" incoming, any
+    // other value, also one that is not a text, outgoing.
+    static CallType decodeMessageType(const SettingsFile& settings);
     // "nearestmin": true when absent, otherwise true for "YES" alone.
     static bool decodeNearestMin(const SettingsFile& settings);
     // The contact filter of "lastrecordnumber": a person of that one number,

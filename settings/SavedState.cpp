@@ -1,6 +1,7 @@
 #include "settings/SavedState.h"
 
 #include "settings/ExclusionSettings.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 
@@ -8,19 +9,23 @@ namespace tollmeter {
 
 void SavedState::store(SettingsFile& settings) const {
     settings.setInteger(SettingsKeys::kCallQuota, callQuota);
-    if (saveFromDate == 1) {
+    if (saveFromDate == RangeMode::FixedStartDate) {
         settings.setReal(SettingsKeys::kLastFromDate, from);
         settings.remove(SettingsKeys::kCycleMode);
     } else {
         settings.remove(SettingsKeys::kLastFromDate);
         settings.setText(SettingsKeys::kCycleDay, std::to_string(cycleDay));
-        if (badgeType != 3) {
+        if (badgeType != BadgeType::Off) {
             settings.setText(SettingsKeys::kCycleMode, SettingsKeys::kCycleModeOn);
         }
     }
-    settings.setInteger(SettingsKeys::kBadgeType, badgeType);
-    if (messageType >= 0 && messageType <= 2) {
-        settings.setText(SettingsKeys::kMessageType, std::to_string(messageType));
+    settings.setInteger(SettingsKeys::kBadgeType, SettingsCodes::code(badgeType));
+    // A call type the picker does not offer is not written: the stored one
+    // stays.
+    const std::int32_t messageCode = SettingsCodes::code(messageType);
+    if (messageCode >= SettingsCodes::code(CallType::Both) &&
+        messageCode <= SettingsCodes::code(CallType::Outgoing)) {
+        settings.setText(SettingsKeys::kMessageType, std::to_string(messageCode));
     }
     if (selectedPersonNumber) {
         settings.setText(SettingsKeys::kLastRecordNumber, *selectedPersonNumber);

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/BadgeType.h"
+#include "engine/CallType.h"
 #include "engine/Period.h"
 #include "engine/Person.h"
+#include "engine/RangeMode.h"
 #include "platform/Clock.h"
 
 namespace tollmeter {
@@ -17,11 +20,11 @@ class SettingsFile;
 // when it leaves the foreground.
 struct SavedState {
     std::int32_t callQuota = 0;
-    std::int32_t saveFromDate = 2;  // 1 fixed start date, 2 billing cycle
-    double from = 0;                // the fixed start date, in seconds
+    RangeMode saveFromDate = RangeMode::BillingCycle;
+    double from = 0;  // the fixed start date, in seconds
     std::int32_t cycleDay = 1;
-    std::int32_t badgeType = 0;
-    std::int32_t messageType = 0;
+    BadgeType badgeType = BadgeType::BothTotal;
+    CallType messageType = CallType::Both;
     std::optional<std::string> selectedPersonNumber;  // first number of the contact filter
     std::int32_t billingPlan = 0;
     std::vector<Person> excludedEntries;

@@ -58,7 +58,7 @@ public:
     // atomically; without changes there is nothing to write. Returns false,
     // writing nothing, when this map could not be read, when the file cannot
     // be read now, or when the write fails.
-    bool save();
+    [[nodiscard]] bool save();
 
     // intValue of a text.
     static std::int64_t parseInteger(std::string_view text);

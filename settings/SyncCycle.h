@@ -21,13 +21,21 @@ public:
     // the stored watermarks stay as they were. Returns the sync's code
     // (CallHelper::kSyncOK and the failure codes of CallHelper). `reason`,
     // when given, tells why the sync kept nothing (empty when it kept what it
-    // copied), for the system log.
-    static int syncCallStore(SettingsFile& settings, std::string* reason = nullptr);
+    // copied), for the system log. `saveFailure`, when given, tells why the
+    // settings file could not be written (empty when it was, and when the
+    // map could not be read, as such a map is never written); the changes
+    // then stay in `settings` for a later save.
+    [[nodiscard]] static int syncCallStore(SettingsFile& settings, std::string* reason = nullptr,
+                                           std::string* saveFailure = nullptr);
 
     // Deletes every call and, when that worked, sets both watermarks to 0 in
     // `settings` and writes it. Returns CallHelper::clearDB's result; on
     // false `settings` is left unchanged and `reason`, when given, tells why.
-    static bool clearCallStore(SettingsFile& settings, std::string* reason = nullptr);
+    // A write that fails leaves the calls deleted (the next sync reads the
+    // whole history again, its mark being gone with them) and is told in
+    // `saveFailure` as for syncCallStore.
+    [[nodiscard]] static bool clearCallStore(SettingsFile& settings, std::string* reason = nullptr,
+                                             std::string* saveFailure = nullptr);
 };
 
 }  // namespace tollmeter

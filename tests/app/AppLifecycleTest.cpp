@@ -21,6 +21,7 @@
 #include "platform/BadgeStore.h"
 #include "platform/Clock.h"
 #include "platform/DevicePaths.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "settings/SyncCycle.h"
 #include "tests/app/LaunchedAppTest.h"
@@ -120,7 +121,7 @@ TEST_F(AppLifecycleTest, FirstLaunchSeedsTheDataFilesAndShowsTheMonthSoFar) {
     EXPECT_TRUE(std::filesystem::exists(device.settingsPath()));
     EXPECT_TRUE(std::filesystem::exists(device.storePath()));
     ASSERT_NE(rv, nullptr);
-    EXPECT_EQ(rv->state().saveFromDate, 2);
+    EXPECT_EQ(rv->state().saveFromDate, RangeMode::BillingCycle);
     EXPECT_EQ(rv->state().cycleDay, 1);
     EXPECT_EQ(rv->state().from, localTime(2026, 3, 1));
     EXPECT_EQ(rv->state().to, now);
@@ -165,7 +166,7 @@ TEST_F(AppLifecycleTest, BillingCycleModeShowsTheCycleAgainOnReturn) {
 
     const TimePoint later = localTime(2026, 3, 21, 8);
     leaveAndReturnAt(later);
-    EXPECT_EQ(rv->state().saveFromDate, 2);
+    EXPECT_EQ(rv->state().saveFromDate, RangeMode::BillingCycle);
     EXPECT_EQ(rv->state().cycleDay, 15);
     EXPECT_EQ(rv->state().from, localTime(2026, 3, 15));
     EXPECT_EQ(rv->state().to, later);
@@ -176,7 +177,7 @@ TEST_F(AppLifecycleTest, FixedStartDateModeKeepsThePickedStartOnReturn) {
     const TimePoint stored = localTime(2026, 1, 10);
     device.writeSettings({{"lastfromdate", "<real>" + std::to_string(stored) + ".75</real>"}});
     launch();
-    EXPECT_EQ(rv->state().saveFromDate, 1);
+    EXPECT_EQ(rv->state().saveFromDate, RangeMode::FixedStartDate);
     EXPECT_EQ(rv->state().cycleDay, 0);
     EXPECT_EQ(rv->state().from, stored) << "cut to whole seconds";
 
@@ -198,7 +199,7 @@ TEST_F(AppLifecycleTest, LeavingWritesTheMainScreensFieldsAndSetsTheBadge) {
                           {"billingplan", "<integer>0</integer>"}});
     device.addCall("5550001", localTime(2026, 3, 5, 9), 61, true);
     launch();
-    rv->state().messageType = 1;
+    rv->state().messageType = CallType::Incoming;
     // Leaving while another screen is open saves the main screen all the same.
     rv->showPreferencesView();
     UITestSupport::processEvents();
@@ -247,8 +248,8 @@ TEST_F(AppLifecycleTest, BadgeFollowsTheTypeAndTheStartPoint) {
     launch();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rv->state().badgeType = c.badgeType;
-        rv->state().saveFromDate = c.saveFromDate;
+        rv->state().badgeType = SettingsCodes::badgeType(c.badgeType);
+        rv->state().saveFromDate = SettingsCodes::rangeMode(c.saveFromDate);
         rv->state().cycleDay = c.saveFromDate == 2 ? 1 : 0;
         rv->state().from = localTime(2026, 2, 1);
         BadgeStore::setBadge(BadgeStore::kBundleIdentifier, "99");

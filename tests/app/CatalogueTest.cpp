@@ -40,6 +40,7 @@
 #include "reports/PlanComparisonViewController.h"
 #include "reports/RecordViewController.h"
 #include "reports/ReportViewController.h"
+#include "settings/SettingsCodes.h"
 #include "tests/app/LaunchedAppTest.h"
 #include "tests/support/MailStandIn.h"
 #include "tests/support/ScopedCatalogue.h"
@@ -622,8 +623,8 @@ TEST_F(GermanScreensTest, EveryPreferencesAndExclusionTextIsTranslated) {
     ASSERT_NE(preferences, nullptr);
     collect(QStringLiteral("preferences"));
     for (int type = 0; type <= 6; ++type) {
-        rv->state().badgeType = type;
-        preferences->setBadgeType(type);
+        rv->state().badgeType = SettingsCodes::badgeType(type);
+        preferences->setBadgeType(SettingsCodes::badgeType(type));
         collect(QStringLiteral("preferences, badge type %1").arg(type));
     }
     for (int day = 0; day < PreferencesViewController::kDayRows; ++day) {
@@ -928,8 +929,8 @@ TEST_P(WholeTextsTest, NoScreenCutsATextOff) {
     ASSERT_NE(preferences, nullptr);
     showAll(QStringLiteral("preferences"));
     for (int type = 0; type <= 6; ++type) {
-        rv->state().badgeType = type;
-        preferences->setBadgeType(type);
+        rv->state().badgeType = SettingsCodes::badgeType(type);
+        preferences->setBadgeType(SettingsCodes::badgeType(type));
         show(QStringLiteral("preferences, badge type %1").arg(type));
     }
     for (int day = 0; day < PreferencesViewController::kDayRows; ++day) {

@@ -161,7 +161,7 @@ TEST_F(DateScreenTest, PickedDaysReachTheMainScreenOnlyOnDone) {
     EXPECT_EQ(rv->state().from, localTime(2024, 3, 5));
     EXPECT_EQ(rv->state().to, localTime(2024, 3, 12, 23, 59, 59));
     EXPECT_EQ(rv->msgCount(), 60);  // only the outgoing call of 10 March
-    EXPECT_EQ(rv->state().saveFromDate, 2);
+    EXPECT_EQ(rv->state().saveFromDate, RangeMode::BillingCycle);
 }
 
 // Done itself recounts: the total is right also when the main screen does

@@ -324,7 +324,7 @@ TEST_F(MainScreenAccessTest, TheKeyboardAnswersAnAlertAndTheCallTypeSheet) {
     EXPECT_EQ(focusedName(), QStringLiteral("Outgoing"));
     pressKey(window, Qt::Key_Return);
     EXPECT_EQ(UITestSupport::currentActionSheet(), nullptr);
-    EXPECT_EQ(rv->state().messageType, 2);
+    EXPECT_EQ(rv->state().messageType, CallType::Outgoing);
     EXPECT_EQ(focusedName(), QStringLiteral("Call Type")) << "back where it was";
 
     rv->confirmClearDB();

@@ -16,6 +16,7 @@
 #include "app/DateViewController.h"
 #include "app/RootViewController.h"
 #include "engine/CallRecord.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "tests/app/LaunchedAppTest.h"
 #include "tests/support/TestDevice.h"
@@ -115,9 +116,9 @@ TEST_F(MainScreenTest, SettingsAreDecodedAtSetUp) {
                           {"callquota", "<integer>250</integer>"}});
     launch();
     EXPECT_FALSE(rv->state().nearestMin);
-    EXPECT_EQ(rv->state().messageType, 2) << "any text but 0 and 1 means outgoing";
+    EXPECT_EQ(rv->state().messageType, CallType::Outgoing) << "any text but 0 and 1 means outgoing";
     EXPECT_EQ(rv->state().billingPlan, 3);
-    EXPECT_EQ(rv->state().badgeType, 5);
+    EXPECT_EQ(rv->state().badgeType, BadgeType::IncomingLeft);
     EXPECT_EQ(rv->state().callquota, 250);
     EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | Outgoing"));
 }
@@ -153,7 +154,7 @@ using MessageTypeDecodingTest = DecodingTest;
 // outgoing.
 TEST_P(MessageTypeDecodingTest, ChoosesTheCallType) {
     launchWith("messagetype");
-    EXPECT_EQ(rv->state().messageType, GetParam().expected);
+    EXPECT_EQ(SettingsCodes::code(rv->state().messageType), GetParam().expected);
     const char* const names[] = {"Both", "Incoming", "Outgoing"};
     EXPECT_EQ(row(1, 0),
               QStringLiteral("Call Type | %1").arg(QString::fromUtf8(names[GetParam().expected])));
@@ -309,7 +310,7 @@ TEST_F(MainScreenTest, CallTypeMenuChoosesTheDirectionAndCancelKeepsIt) {
         EXPECT_EQ(sheet->cancelButtonIndex(), 3);
         ASSERT_TRUE(UITestSupport::pressButtonAtIndex(step.button));
         EXPECT_EQ(UITestSupport::currentActionSheet(), nullptr);
-        EXPECT_EQ(rv->state().messageType, step.messageType);
+        EXPECT_EQ(SettingsCodes::code(rv->state().messageType), step.messageType);
         EXPECT_EQ(rv->msgCount(), step.count);
         EXPECT_EQ(row(1, 0), QStringLiteral("Call Type | %1").arg(QString::fromUtf8(step.rowText)));
         EXPECT_EQ(row(2, 0),

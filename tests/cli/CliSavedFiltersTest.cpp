@@ -85,9 +85,9 @@ TEST_P(CliSavedFiltersTest, TotalsAndCallsCountWhatTheMainScreenCounts) {
     state.load(settings);
     state.loadRange(settings, Clock::now());
     std::vector<CallRecord> records;
-    const std::optional<CallCounter::Totals> screen = CallHelper::countCallsFrom(
-        state.messageType, state.from, state.to, state.personFilter(), state.periodArray,
-        state.excludedPersonArray, state.billingPlan, &records);
+    const std::optional<CallCounter::Totals> screen =
+        CallHelper::countCallsFrom(state.messageType, state.from, state.to, state.personFilter(),
+                                   state.countFilter(), state.billingPlan, &records);
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ(totals["total_s"], screen->total());
     ASSERT_EQ(calls.size(), records.size());

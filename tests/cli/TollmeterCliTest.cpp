@@ -276,9 +276,9 @@ TEST_F(CliTest, CsvIsTheApplicationsExportByteForByte) {
     std::vector<CallRecord> records;
     EXPECT_TRUE(CallHelper::countIncomingFrom(
         localTime(2026, 2, 1), localTime(2026, 3, 31, 23, 59, 59), nullptr,
-        ExclusionSettings::loadPeriods(settings),
-        ExclusionSettings::loadEntries(settings,
-                                       ExclusionSettings::Naming::FirstLastOrOrganization),
+        {ExclusionSettings::loadPeriods(settings),
+         ExclusionSettings::loadEntries(settings,
+                                        ExclusionSettings::Naming::FirstLastOrOrganization)},
         4, &records));
     const Outcome csv = runProcess(
         {"calls", "--from", "2026-02-01", "--to", "2026-03-31", "--csv", "--type", "in"});

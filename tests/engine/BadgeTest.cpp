@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/CallHelper.h"
+#include "settings/SettingsCodes.h"
 #include "tests/support/TestDevice.h"
 
 namespace tollmeter::test {
@@ -33,7 +34,9 @@ protected:
                               std::span<const Period> periods = {},
                               std::span<const Person> entries = {},
                               std::optional<TimePoint> from = kStart) {
-        return CallHelper::countBadgeFrom(from, periods, entries, plan, type, quota).value();
+        return CallHelper::countBadgeFrom(from, {periods, entries}, plan,
+                                          SettingsCodes::badgeType(type), quota)
+            .value();
     }
 
     ScopedTimeZone zone;
@@ -71,7 +74,7 @@ TEST_F(Badge, OneOutgoingCallByTypeQuotaAndPlan) {
                      << "type " << c.type << " quota " << c.quota << " plan " << c.plan);
         const std::int64_t seconds = badge(c.type, c.quota, c.plan);
         EXPECT_EQ(seconds, c.seconds);
-        EXPECT_EQ(CallHelper::badgeNumber(seconds, c.type), c.number);
+        EXPECT_EQ(CallHelper::badgeNumber(seconds, SettingsCodes::badgeType(c.type)), c.number);
     }
 }
 
@@ -144,7 +147,7 @@ TEST_F(Badge, WithoutEntriesTheAddressBookIsNotConsulted) {
     // A contact without a name, an empty and a missing address all count here...
     EXPECT_EQ(badge(0, 0, 0), 100);
     // ...but not in the totals, which always look the caller up.
-    EXPECT_EQ(CallHelper::countOutgoingFrom(kStart, kStart + 100, nullptr, {}, {}, 0, nullptr), 0);
+    EXPECT_EQ(CallHelper::countOutgoingFrom(kStart, kStart + 100, nullptr, {}, 0, nullptr), 0);
     // With entries the caller is looked up, and a nameless contact is dropped;
     // calls without an address still count.
     const std::vector<Person> unrelated{bare("+15551234567")};
@@ -163,7 +166,7 @@ TEST_F(Badge, StoreWithoutTableGivesMinusOneAndBadgeZero) {
         SCOPED_TRACE(type);
         const std::int64_t seconds = badge(type, 10, 0);
         EXPECT_EQ(seconds, -1);
-        EXPECT_EQ(CallHelper::badgeNumber(seconds, type), 0);
+        EXPECT_EQ(CallHelper::badgeNumber(seconds, SettingsCodes::badgeType(type)), 0);
     }
 }
 
@@ -190,7 +193,8 @@ TEST(BadgeNumber, WholeMinutesByType) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.seconds << " s, type " << row.type);
-        EXPECT_EQ(CallHelper::badgeNumber(row.seconds, row.type), row.number);
+        EXPECT_EQ(CallHelper::badgeNumber(row.seconds, SettingsCodes::badgeType(row.type)),
+                  row.number);
     }
 }
 

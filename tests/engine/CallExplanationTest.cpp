@@ -286,7 +286,7 @@ TEST_P(ExplanationRuleTest, NamesTheRuleThatDropsTheCall) {
     call.date = localTime(2024, 1, 1 + c.day, c.hour, 15);  // 2024-01-01 is a Monday
     call.duration = c.duration;
     call.flags = c.flags;
-    const CallExplanation explanation = CallExplanation::explain(call, c.periods, entries, 4);
+    const CallExplanation explanation = CallExplanation::explain(call, {c.periods, entries}, 4);
     EXPECT_EQ(explanation.drop, c.drop);
     EXPECT_EQ(explanation.counts, c.counts);
     EXPECT_EQ(explanation.listed, c.listed);
@@ -305,10 +305,10 @@ TEST_P(ExplanationRuleTest, NamesTheRuleThatDropsTheCall) {
                              std::to_string(c.flags) + ", 1)");
         std::vector<CallRecord> records;
         const std::optional<std::int64_t> billed =
-            c.flags == kIn ? CallHelper::countIncomingFrom(call.date, call.date, nullptr, c.periods,
-                                                           entries, 4, &records)
-                           : CallHelper::countOutgoingFrom(call.date, call.date, nullptr, c.periods,
-                                                           entries, 4, &records);
+            c.flags == kIn ? CallHelper::countIncomingFrom(call.date, call.date, nullptr,
+                                                           {c.periods, entries}, 4, &records)
+                           : CallHelper::countOutgoingFrom(call.date, call.date, nullptr,
+                                                           {c.periods, entries}, 4, &records);
         EXPECT_EQ(billed, c.counts ? explanation.billedSeconds : 0);
         EXPECT_EQ(records.size(), c.listed ? 1u : 0u);
     }
@@ -328,12 +328,12 @@ TEST(ExplanationContact, NamesTheCallersContactOrNone) {
     call.address = "+6591234567";
     call.flags = kIn;
     call.duration = 5;
-    CallExplanation explanation = CallExplanation::explain(call, {}, {}, 0);
+    CallExplanation explanation = CallExplanation::explain(call, {}, 0);
     EXPECT_TRUE(explanation.inAddressBook);
     EXPECT_EQ(explanation.recordID, id);
     EXPECT_EQ(explanation.contactName, "Mei Tan");
     call.address = "5550001";
-    explanation = CallExplanation::explain(call, {}, {}, 0);
+    explanation = CallExplanation::explain(call, {}, 0);
     EXPECT_FALSE(explanation.inAddressBook);
     EXPECT_FALSE(explanation.contactName.has_value());
 }
@@ -382,12 +382,12 @@ TEST(ExplanationTotals, TheExplainedCallsAreTheCountedOnes) {
         World world(device, seed);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + world.summary());
         std::vector<CallExplanation::StoredCall> calls;
-        ASSERT_EQ(CallExplanation::callsStartingIn(kFrom, kTo, calls), CallExplanation::Status::OK);
+        ASSERT_EQ(CallExplanation::callsStartingIn(kFrom, kTo, calls), StoreStatus::OK);
         std::int64_t billed[2] = {0, 0};
         std::size_t listed = 0;
         for (const CallExplanation::StoredCall& call : calls) {
             const CallExplanation explanation =
-                CallExplanation::explain(call, world.periods(), world.entries(), world.plan());
+                CallExplanation::explain(call, {world.periods(), world.entries()}, world.plan());
             EXPECT_EQ(explanation.counts, explanation.drop == Drop::None);
             if (explanation.counts) {
                 billed[call.flags == kIn ? 0 : 1] += explanation.billedSeconds;
@@ -395,12 +395,12 @@ TEST(ExplanationTotals, TheExplainedCallsAreTheCountedOnes) {
             }
         }
         std::vector<CallRecord> records;
-        EXPECT_EQ(billed[0],
-                  CallHelper::countIncomingFrom(kFrom, kTo, nullptr, world.periods(),
-                                                world.entries(), world.plan(), &records));
-        EXPECT_EQ(billed[1],
-                  CallHelper::countOutgoingFrom(kFrom, kTo, nullptr, world.periods(),
-                                                world.entries(), world.plan(), &records));
+        EXPECT_EQ(billed[0], CallHelper::countIncomingFrom(kFrom, kTo, nullptr,
+                                                           {world.periods(), world.entries()},
+                                                           world.plan(), &records));
+        EXPECT_EQ(billed[1], CallHelper::countOutgoingFrom(kFrom, kTo, nullptr,
+                                                           {world.periods(), world.entries()},
+                                                           world.plan(), &records));
         EXPECT_EQ(listed, records.size());
     }
 }
@@ -413,22 +413,22 @@ TEST(ExplanationRows, RowsAreFoundByIdOrStartAndTheStoreIsNeverMade) {
     device.addStoredCall("5550001", localTime(2024, 1, 2, 9), 20, kIn);
     std::vector<CallExplanation::StoredCall> calls;
     ASSERT_EQ(CallExplanation::callsStartingIn(localTime(2024, 1, 2), localTime(2024, 1, 3), calls),
-              CallExplanation::Status::OK);
+              StoreStatus::OK);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].address, "5550001");
     EXPECT_EQ(calls[0].id, 2);
     EXPECT_EQ(calls[1].duration, 30);
 
     CallExplanation::StoredCall call;
-    EXPECT_EQ(CallExplanation::callWithId(1, call), CallExplanation::Status::OK);
+    EXPECT_EQ(CallExplanation::callWithId(1, call), StoreStatus::OK);
     EXPECT_EQ(call.address, "5550002");
     EXPECT_EQ(call.flags, kOut);
-    EXPECT_EQ(CallExplanation::callWithId(3, call), CallExplanation::Status::NotFound);
+    EXPECT_EQ(CallExplanation::callWithId(3, call), StoreStatus::NotFound);
 
     TestDevice::exec(device.storePath(), "DROP TABLE call");
-    EXPECT_EQ(CallExplanation::callWithId(1, call), CallExplanation::Status::QueryFailed);
+    EXPECT_EQ(CallExplanation::callWithId(1, call), StoreStatus::QueryFailed);
     std::filesystem::remove(device.storePath());
-    EXPECT_EQ(CallExplanation::callWithId(1, call), CallExplanation::Status::StoreUnavailable);
+    EXPECT_EQ(CallExplanation::callWithId(1, call), StoreStatus::StoreUnavailable);
     EXPECT_FALSE(std::filesystem::exists(device.storePath()));
 }
 

@@ -55,7 +55,7 @@ public:
     // The name the call list gives the call's person.
     std::string recordName() {
         std::vector<CallRecord> records;
-        EXPECT_TRUE(CallHelper::countIncomingFrom(0, kCallDate, nullptr, {}, {}, 0, &records));
+        EXPECT_TRUE(CallHelper::countIncomingFrom(0, kCallDate, nullptr, {}, 0, &records));
         return records.size() == 1 ? records[0].person().name() : "(no record)";
     }
 
@@ -63,7 +63,7 @@ public:
     std::vector<std::pair<std::string, std::int64_t>> groups() {
         std::vector<Person> persons;
         std::vector<std::int64_t> counts;
-        EXPECT_TRUE(CallHelper::countGroupFrom(0, kCallDate, persons, counts, {}, {}, 0));
+        EXPECT_TRUE(CallHelper::countGroupFrom(0, kCallDate, persons, counts, {}, 0));
         std::vector<std::pair<std::string, std::int64_t>> out;
         for (size_t i = 0; i < persons.size() && i < counts.size(); ++i) {
             out.emplace_back(persons[i].name(), counts[i]);
@@ -84,14 +84,14 @@ public:
     // Seconds counted with the contact entries of `excluded` (by name).
     std::int64_t totalExcluding(const std::vector<std::string>& excluded) {
         const std::vector<Person> entries = entriesNamed(excluded);
-        return CallHelper::countIncomingFrom(0, kCallDate, nullptr, {}, entries, 0, nullptr)
+        return CallHelper::countIncomingFrom(0, kCallDate, nullptr, {{}, entries}, 0, nullptr)
             .value();
     }
     std::int64_t groupedExcluding(const std::vector<std::string>& excluded) {
         const std::vector<Person> entries = entriesNamed(excluded);
         std::vector<Person> persons;
         std::vector<std::int64_t> counts;
-        EXPECT_TRUE(CallHelper::countGroupFrom(0, kCallDate, persons, counts, {}, entries, 0));
+        EXPECT_TRUE(CallHelper::countGroupFrom(0, kCallDate, persons, counts, {{}, entries}, 0));
         std::int64_t sum = 0;
         for (std::int64_t count : counts) {
             sum += count;
@@ -100,7 +100,7 @@ public:
     }
     std::int64_t badgeExcluding(const std::vector<std::string>& excluded) {
         const std::vector<Person> entries = entriesNamed(excluded);
-        return CallHelper::countBadgeFrom(0, {}, entries, 0, 1, 0).value();
+        return CallHelper::countBadgeFrom(0, {{}, entries}, 0, BadgeType::IncomingTotal, 0).value();
     }
 
 private:

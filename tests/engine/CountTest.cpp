@@ -50,10 +50,10 @@ std::int64_t total(std::int32_t direction, std::optional<TimePoint> from,
                    std::optional<TimePoint> to, const Person* forPerson = nullptr,
                    std::span<const Period> periods = {}, std::span<const Person> entries = {},
                    std::int32_t plan = 0, std::vector<CallRecord>* records = nullptr) {
-    return (direction == kIn ? CallHelper::countIncomingFrom(from, to, forPerson, periods, entries,
-                                                             plan, records)
-                             : CallHelper::countOutgoingFrom(from, to, forPerson, periods, entries,
-                                                             plan, records))
+    return (direction == kIn ? CallHelper::countIncomingFrom(from, to, forPerson,
+                                                             {periods, entries}, plan, records)
+                             : CallHelper::countOutgoingFrom(from, to, forPerson,
+                                                             {periods, entries}, plan, records))
         .value();
 }
 
@@ -134,7 +134,7 @@ TEST_F(Count, StoreWithoutTableCountsNothing) {
     EXPECT_EQ(total(kIn, 0, 2000), 0);
     EXPECT_EQ(total(kOut, 0, 2000), 0);
     Groups groups;
-    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     EXPECT_TRUE(groups.persons.empty());
     std::vector<Person> persons;
     EXPECT_TRUE(CallHelper::getUniquePerson(persons));
@@ -214,7 +214,7 @@ TEST_F(Count, NullAndEmptyAddressesAndOtherFlagsAreSkipped) {
     EXPECT_EQ(total(kIn, 0, 2000, nullptr, {}, {}, 0, &records), 8);
     EXPECT_EQ(records.size(), 1u);
     Groups groups;
-    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     EXPECT_EQ(names(groups.persons), (std::vector<std::string>{"+442071234567"}));
     EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{8}));
 }
@@ -264,7 +264,7 @@ TEST_F(Count, ExcludedPeriodsDropTheCallsThatStartInside) {
     EXPECT_EQ(total(kIn, from, to, nullptr, both, {}, 0), 1001);
     Groups groups;
     EXPECT_TRUE(
-        CallHelper::countIncomingGroupFrom(from, to, groups.persons, groups.counts, both, {}, 0));
+        CallHelper::countIncomingGroupFrom(from, to, groups.persons, groups.counts, {both, {}}, 0));
     EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{1001}));
 }
 
@@ -389,14 +389,14 @@ TEST_P(CountEntries, TotalsAndGroupsDropTheSameCalls) {
     const std::vector<Person> entries = GetParam().entries(bob);
     const TimePoint from = localTime(2024, 1, 1);
     const TimePoint to = localTime(2024, 1, 8);
-    EXPECT_EQ(CallHelper::countIncomingFrom(from, to, nullptr, {}, entries, 0, nullptr),
+    EXPECT_EQ(CallHelper::countIncomingFrom(from, to, nullptr, {{}, entries}, 0, nullptr),
               GetParam().expected);
     Groups groups;
-    EXPECT_TRUE(CallHelper::countIncomingGroupFrom(from, to, groups.persons, groups.counts, {},
-                                                   entries, 0));
+    EXPECT_TRUE(CallHelper::countIncomingGroupFrom(from, to, groups.persons, groups.counts,
+                                                   {{}, entries}, 0));
     EXPECT_EQ(groups.sum(), GetParam().expected);
     Groups both;
-    EXPECT_TRUE(CallHelper::countGroupFrom(from, to, both.persons, both.counts, {}, entries, 0));
+    EXPECT_TRUE(CallHelper::countGroupFrom(from, to, both.persons, both.counts, {{}, entries}, 0));
     EXPECT_EQ(both.sum(), GetParam().expected);
 }
 
@@ -428,8 +428,8 @@ TEST_F(Count, NegativeAndHugeLengthsNeitherGoNegativeNorWrap) {
         EXPECT_EQ(records[0].duration(), kMax);
         EXPECT_EQ(records[2].duration(), 5);
         Groups groups;
-        EXPECT_TRUE(CallHelper::countOutgoingGroupFrom(0, 5000, groups.persons, groups.counts, {},
-                                                       {}, plan));
+        EXPECT_TRUE(
+            CallHelper::countOutgoingGroupFrom(0, 5000, groups.persons, groups.counts, {}, plan));
         EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{kMax}));
     }
 }
@@ -458,8 +458,7 @@ TEST_F(Count, UnknownNumberGetsAPersonWithRecordMinusOne) {
     store("+442071234567", 1000, 61, kIn);
     store("+442071234567", 1001, 1, kIn);
     Groups groups;
-    EXPECT_TRUE(
-        CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 1));
+    EXPECT_TRUE(CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, 1));
     ASSERT_EQ(groups.persons.size(), 1u);
     EXPECT_EQ(groups.persons[0].name(), "+442071234567");
     EXPECT_EQ(groups.persons[0].recordID(), Person::kNoRecord);
@@ -471,11 +470,11 @@ TEST_F(Count, GroupsWithoutStartOrEndLeaveTheListsAlone) {
     store("+442071234567", 1000, 61, kIn);
     Groups groups;
     EXPECT_TRUE(CallHelper::countIncomingGroupFrom(std::nullopt, 2000, groups.persons,
-                                                   groups.counts, {}, {}, 0));
-    EXPECT_TRUE(CallHelper::countOutgoingGroupFrom(0, std::nullopt, groups.persons, groups.counts,
-                                                   {}, {}, 0));
+                                                   groups.counts, {}, 0));
+    EXPECT_TRUE(
+        CallHelper::countOutgoingGroupFrom(0, std::nullopt, groups.persons, groups.counts, {}, 0));
     EXPECT_TRUE(CallHelper::countGroupFrom(std::nullopt, std::nullopt, groups.persons,
-                                           groups.counts, {}, {}, 0));
+                                           groups.counts, {}, 0));
     EXPECT_TRUE(groups.persons.empty());
     EXPECT_TRUE(groups.counts.empty());
 }
@@ -487,8 +486,7 @@ TEST_F(Count, UnrelatedNumbersOfOneContactGiveTwoEntries) {
     store("+6588887777", 1001, 20, kOut);
     store("+6591234567", 1002, 30, kOut);
     Groups groups;
-    EXPECT_TRUE(
-        CallHelper::countOutgoingGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countOutgoingGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     EXPECT_EQ(names(groups.persons), (std::vector<std::string>{"Dan Goh", "Dan Goh"}));
     ASSERT_EQ(groups.persons.size(), 2u);
     EXPECT_EQ(groups.persons[0].recordID(), dan);
@@ -504,8 +502,7 @@ TEST_F(Count, OverlappingNumbersOfOneContactAreMerged) {
     store("91234567", 1001, 20, kIn);
     store("+6591234567", 1002, 40, kIn);
     Groups groups;
-    EXPECT_TRUE(
-        CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     ASSERT_EQ(groups.persons.size(), 1u);
     EXPECT_EQ(groups.persons[0].name(), "Eve");
     EXPECT_EQ(groups.persons[0].recordID(), eve);
@@ -525,8 +522,7 @@ TEST_F(Count, PersonThatGainsAPatternTakesOverTheNumbersItNowMatches) {
     store("*4567", 1002, 40, kIn);          // Bob's pattern matches the first person's number
     store("91234567", 1003, 80, kIn);       // Ann now equals the first person
     Groups groups;
-    EXPECT_TRUE(
-        CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     ASSERT_EQ(groups.persons.size(), 2u);
     EXPECT_EQ(groups.persons[0].name(), "+442071234567");
     EXPECT_EQ(groups.persons[0].numSet(),
@@ -545,13 +541,11 @@ TEST_F(Count, GroupsAddToTheEntriesTheyAreGiven) {
     earlier.setName("earlier");
     groups.persons.push_back(earlier);
     groups.counts.push_back(1000);
-    EXPECT_TRUE(
-        CallHelper::countOutgoingGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
-    EXPECT_TRUE(
-        CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countOutgoingGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
+    EXPECT_TRUE(CallHelper::countIncomingGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     EXPECT_EQ(names(groups.persons), (std::vector<std::string>{"earlier", "+33123454567"}));
     EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{1030, 40}));
-    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{1060, 80}));
 }
 
@@ -562,7 +556,7 @@ TEST_F(Count, GroupsOfBothDirectionsShareTheirEntries) {
     store("+6598765432", 1002, 40, 7);
     store("+442071234567", 1003, 80, kIn);
     Groups groups;
-    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, {}, 0));
+    EXPECT_TRUE(CallHelper::countGroupFrom(0, 2000, groups.persons, groups.counts, {}, 0));
     EXPECT_EQ(names(groups.persons), (std::vector<std::string>{"Bob", "+442071234567"}));
     EXPECT_EQ(groups.persons[0].recordID(), bob);
     EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{30, 80}));

@@ -33,12 +33,11 @@ std::string line(const CallRecord& record) {
            std::to_string(record.flags());
 }
 
-std::vector<std::string> streamed(std::int32_t messageType, const Person* person,
-                                  const World& world) {
+std::vector<std::string> streamed(CallType messageType, const Person* person, const World& world) {
     std::vector<std::string> lines;
     SqliteFailure failure;
     EXPECT_TRUE(CountedCallStream::forEach(
-        messageType, kFrom, kTo, person, world.periods(), world.entries(),
+        messageType, kFrom, kTo, person, {world.periods(), world.entries()},
         [&](const CallRecord& record, std::int64_t) {
             lines.push_back(line(record));
             return true;
@@ -58,16 +57,16 @@ std::vector<std::string> lines(const std::vector<CallRecord>& records) {
 
 // The call list as the two counts of one direction each make it: the
 // incoming records, then the outgoing ones, sorted by a stable sort by date.
-std::vector<std::string> sortedRecords(std::int32_t messageType, const Person* person,
+std::vector<std::string> sortedRecords(CallType messageType, const Person* person,
                                        const World& world) {
     std::vector<CallRecord> records;
-    if (messageType != PlanComparison::kOutgoingOnly) {
-        EXPECT_TRUE(CallHelper::countIncomingFrom(kFrom, kTo, person, world.periods(),
-                                                  world.entries(), world.plan(), &records));
+    if (messageType != CallType::Outgoing) {
+        EXPECT_TRUE(CallHelper::countIncomingFrom(
+            kFrom, kTo, person, {world.periods(), world.entries()}, world.plan(), &records));
     }
-    if (messageType != PlanComparison::kIncomingOnly) {
-        EXPECT_TRUE(CallHelper::countOutgoingFrom(kFrom, kTo, person, world.periods(),
-                                                  world.entries(), world.plan(), &records));
+    if (messageType != CallType::Incoming) {
+        EXPECT_TRUE(CallHelper::countOutgoingFrom(
+            kFrom, kTo, person, {world.periods(), world.entries()}, world.plan(), &records));
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const CallRecord& a, const CallRecord& b) { return a.compare(b) < 0; });
@@ -75,11 +74,12 @@ std::vector<std::string> sortedRecords(std::int32_t messageType, const Person* p
 }
 
 // The records of the recount, in the order it gives them.
-std::vector<std::string> recountRecords(std::int32_t messageType, const Person* person,
+std::vector<std::string> recountRecords(CallType messageType, const Person* person,
                                         const World& world) {
     std::vector<CallRecord> records;
-    EXPECT_TRUE(CallHelper::countCallsFrom(messageType, kFrom, kTo, person, world.periods(),
-                                           world.entries(), world.plan(), &records));
+    EXPECT_TRUE(CallHelper::countCallsFrom(messageType, kFrom, kTo, person,
+                                           {world.periods(), world.entries()}, world.plan(),
+                                           &records));
     return lines(records);
 }
 
@@ -114,9 +114,8 @@ TEST(CountedCallStream, GivesExactlyTheRecordsOfTheCountsInTheCallListsOrder) {
         World world(device, seed);
         addTies(device, seed);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + world.summary());
-        for (const std::int32_t type : {PlanComparison::kBoth, PlanComparison::kIncomingOnly,
-                                        PlanComparison::kOutgoingOnly}) {
-            SCOPED_TRACE("call type " + std::to_string(type));
+        for (const CallType type : {CallType::Both, CallType::Incoming, CallType::Outgoing}) {
+            SCOPED_TRACE("call type " + std::to_string(static_cast<std::int32_t>(type)));
             const std::vector<std::string> expected = sortedRecords(type, nullptr, world);
             EXPECT_EQ(streamed(type, nullptr, world), expected);
             EXPECT_EQ(recountRecords(type, nullptr, world), expected);
@@ -126,10 +125,9 @@ TEST(CountedCallStream, GivesExactlyTheRecordsOfTheCountsInTheCallListsOrder) {
         EXPECT_TRUE(CallHelper::getUniquePerson(persons));
         if (!persons.empty()) {
             const Person& person = persons[seed % persons.size()];
-            const std::vector<std::string> expected =
-                sortedRecords(PlanComparison::kBoth, &person, world);
-            EXPECT_EQ(streamed(PlanComparison::kBoth, &person, world), expected);
-            EXPECT_EQ(recountRecords(PlanComparison::kBoth, &person, world), expected);
+            const std::vector<std::string> expected = sortedRecords(CallType::Both, &person, world);
+            EXPECT_EQ(streamed(CallType::Both, &person, world), expected);
+            EXPECT_EQ(recountRecords(CallType::Both, &person, world), expected);
         }
     }
 }
@@ -142,7 +140,7 @@ TEST(CountedCallStream, StopsWhenTheVisitSaysSoAndGivesEachCallsRow) {
     device.addStoredCall("5550002", kFrom + 20, 20, CallRecord::kIncoming);
     device.addStoredCall("5550003", kFrom + 10, 30, CallRecord::kIncoming);
     std::vector<std::int64_t> ids;
-    EXPECT_TRUE(CountedCallStream::forEach(0, kFrom, kTo, nullptr, {}, {},
+    EXPECT_TRUE(CountedCallStream::forEach(CallType::Both, kFrom, kTo, nullptr, {},
                                            [&](const CallRecord& record, std::int64_t id) {
                                                EXPECT_EQ(record.duration(), 10 * id);
                                                ids.push_back(id);
@@ -158,18 +156,18 @@ TEST(CountedCallStream, AStoreThatCannotBeReadFailsTheStream) {
     auto visitNothing = [](const CallRecord&, std::int64_t) { return true; };
     // No table: no calls, as the counts have it.
     TestDevice::exec(device.storePath(), "DROP TABLE call");
-    EXPECT_TRUE(CountedCallStream::forEach(0, kFrom, kTo, nullptr, {}, {}, visitNothing));
+    EXPECT_TRUE(CountedCallStream::forEach(CallType::Both, kFrom, kTo, nullptr, {}, visitNothing));
     // No store: a failure, and none is made.
     std::filesystem::remove(device.storePath());
     SqliteFailure failure;
-    EXPECT_FALSE(
-        CountedCallStream::forEach(0, kFrom, kTo, nullptr, {}, {}, visitNothing, &failure));
+    EXPECT_FALSE(CountedCallStream::forEach(CallType::Both, kFrom, kTo, nullptr, {}, visitNothing,
+                                            &failure));
     EXPECT_EQ(failure.code, SQLITE_CANTOPEN);
     EXPECT_FALSE(std::filesystem::exists(device.storePath()));
     // A file that is no database.
     device.writeFile(device.storePath(), std::string(8192, 'x'));
-    EXPECT_FALSE(
-        CountedCallStream::forEach(0, kFrom, kTo, nullptr, {}, {}, visitNothing, &failure));
+    EXPECT_FALSE(CountedCallStream::forEach(CallType::Both, kFrom, kTo, nullptr, {}, visitNothing,
+                                            &failure));
     EXPECT_EQ(failure.message, "file is not a database");
 }
 

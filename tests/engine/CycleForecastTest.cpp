@@ -252,8 +252,7 @@ protected:
 
     static CycleForecast::Result forecast(std::int32_t day, TimePoint now, std::int32_t quota,
                                           std::int32_t plan = 0) {
-        return CycleForecast::forecast(day, now, quota, nullptr, PlanComparison::kBoth, {}, {},
-                                       plan);
+        return CycleForecast::forecast(day, now, quota, nullptr, CallType::Both, {}, plan);
     }
 
     TestDevice device;
@@ -269,7 +268,7 @@ TEST_F(ForecastTest, MidCycleProjectsThePaceOverTheWholeCycle) {
     }
     call(localTime(2026, 3, 11, 9), 5 * 60, kIn);
     const CycleForecast::Result result = forecast(1, localTime(2026, 3, 11, 12), 200);
-    ASSERT_EQ(result.status, CycleForecast::Status::OK);
+    ASSERT_EQ(result.status, StoreStatus::OK);
     EXPECT_EQ(result.cycle.days(), 31);
     EXPECT_EQ(result.dayOfCycle, 11);
     EXPECT_DOUBLE_EQ(result.elapsedDays, 10.5);
@@ -305,13 +304,12 @@ TEST_F(ForecastTest, AFixedRangeProjectsToItsEndOnlyWhenItReachesPastNow) {
     call(localTime(2026, 2, 27, 9), 30 * 60);  // before the ranges
     const TimePoint now = localTime(2026, 3, 11, 12);
     auto range = [&](TimePoint from, TimePoint to) {
-        return CycleForecast::forecastRange(from, to, now, 200, nullptr, PlanComparison::kBoth, {},
-                                            {}, 0);
+        return CycleForecast::forecastRange(from, to, now, 200, nullptr, CallType::Both, {}, 0);
     };
 
     // To the end of March: as the cycle of the 1st.
     const CycleForecast::Result ahead = range(localTime(2026, 3, 1), localTime(2026, 4, 1) - 1);
-    ASSERT_EQ(ahead.status, CycleForecast::Status::OK);
+    ASSERT_EQ(ahead.status, StoreStatus::OK);
     const CycleForecast::Result cycle = forecast(1, now, 200);
     EXPECT_TRUE(ahead.fixedRange);
     EXPECT_FALSE(ahead.ended);
@@ -431,10 +429,10 @@ TEST_F(ForecastTest, FebruaryAndDay31ProjectOverTheirOwnLengths) {
 TEST_F(ForecastTest, FailuresAreStatuses) {
     ScopedTimeZone zone("Asia/Singapore");
     TestDevice::exec(device.storePath(), "DROP TABLE call");
-    EXPECT_EQ(forecast(1, localTime(2026, 4, 10), 10).status, CycleForecast::Status::QueryFailed);
+    EXPECT_EQ(forecast(1, localTime(2026, 4, 10), 10).status, StoreStatus::QueryFailed);
     std::filesystem::remove(device.storePath());
     const CycleForecast::Result result = forecast(1, localTime(2026, 4, 10), 10);
-    EXPECT_EQ(result.status, CycleForecast::Status::StoreUnavailable);
+    EXPECT_EQ(result.status, StoreStatus::StoreUnavailable);
     EXPECT_EQ(result.cycle.start, localTime(2026, 4, 1));
     EXPECT_EQ(result.billedSeconds, 0);
     EXPECT_FALSE(std::filesystem::exists(device.storePath()));
@@ -456,21 +454,24 @@ TEST(ForecastCounts, TheTimeSoFarIsTheTotalsOfTheCycle) {
         std::vector<Person> persons;
         EXPECT_TRUE(CallHelper::getUniquePerson(persons));
         const Person* person = persons.empty() || seed % 3 != 0 ? nullptr : &persons.front();
-        for (const std::int32_t type : {0, 1, 2}) {
+        for (const CallType type : {CallType::Both, CallType::Incoming, CallType::Outgoing}) {
             const CycleForecast::Result result = CycleForecast::forecast(
-                day, now, 30, person, type, world.periods(), world.entries(), world.plan());
+                day, now, 30, person, type, {world.periods(), world.entries()}, world.plan());
             std::int64_t expected = 0;
-            if (type != 2) {
-                expected += CallHelper::countIncomingFrom(start, now, person, world.periods(),
-                                                          world.entries(), world.plan(), nullptr)
+            if (type != CallType::Outgoing) {
+                expected += CallHelper::countIncomingFrom(start, now, person,
+                                                          {world.periods(), world.entries()},
+                                                          world.plan(), nullptr)
                                 .value();
             }
-            if (type != 1) {
-                expected += CallHelper::countOutgoingFrom(start, now, person, world.periods(),
-                                                          world.entries(), world.plan(), nullptr)
+            if (type != CallType::Incoming) {
+                expected += CallHelper::countOutgoingFrom(start, now, person,
+                                                          {world.periods(), world.entries()},
+                                                          world.plan(), nullptr)
                                 .value();
             }
-            EXPECT_EQ(result.billedSeconds, expected) << "call type " << type;
+            EXPECT_EQ(result.billedSeconds, expected)
+                << "call type " << static_cast<std::int32_t>(type);
         }
     }
 }

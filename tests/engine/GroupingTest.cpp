@@ -229,15 +229,15 @@ TEST_P(GroupingTest, EqualsTheGroupingRowByRow) {
         switch (grouping) {
             case Grouping::Incoming:
                 EXPECT_TRUE(CallHelper::countIncomingGroupFrom(
-                    kFrom, kTo, persons, counts, world.periods(), world.entries(), world.plan()));
+                    kFrom, kTo, persons, counts, {world.periods(), world.entries()}, world.plan()));
                 break;
             case Grouping::Outgoing:
                 EXPECT_TRUE(CallHelper::countOutgoingGroupFrom(
-                    kFrom, kTo, persons, counts, world.periods(), world.entries(), world.plan()));
+                    kFrom, kTo, persons, counts, {world.periods(), world.entries()}, world.plan()));
                 break;
             default:
-                EXPECT_TRUE(CallHelper::countGroupFrom(kFrom, kTo, persons, counts, world.periods(),
-                                                       world.entries(), world.plan()));
+                EXPECT_TRUE(CallHelper::countGroupFrom(
+                    kFrom, kTo, persons, counts, {world.periods(), world.entries()}, world.plan()));
                 break;
         }
         groupRowByRow(queryRows(groupQuery(grouping), kFrom, kTo), expected, expectedCounts,

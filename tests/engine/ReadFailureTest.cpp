@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TimePoint from, TimePoint to, TimePoint) {
                      std::vector<CallRecord> records;
                      SqliteFailure failure;
-                     const auto sum = CallHelper::countIncomingFrom(from, to, nullptr, {}, {}, 0,
+                     const auto sum = CallHelper::countIncomingFrom(from, to, nullptr, {}, 0,
                                                                     &records, &failure);
                      EXPECT_EQ(sum.has_value(), !records.empty());
                      return failureOf(sum.has_value(), failure);
@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OutgoingTotal",
                  [](TimePoint from, TimePoint to, TimePoint) {
                      SqliteFailure failure;
-                     const auto sum = CallHelper::countOutgoingFrom(from, to, nullptr, {}, {}, 0,
-                                                                    nullptr, &failure);
+                     const auto sum =
+                         CallHelper::countOutgoingFrom(from, to, nullptr, {}, 0, nullptr, &failure);
                      return failureOf(sum.has_value(), failure);
                  }},
         ReadCase{"BothDirectionsOfARecount",
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                      records.push_back(
                          CallRecord::initWithPerson(Person(), "555", 1, 60, CallRecord::kIncoming));
                      SqliteFailure failure;
-                     const auto totals = CallHelper::countCallsFrom(0, from, to, nullptr, {}, {}, 0,
-                                                                    &records, &failure);
+                     const auto totals = CallHelper::countCallsFrom(
+                         CallType::Both, from, to, nullptr, {}, 0, &records, &failure);
                      if (!totals) {
                          EXPECT_EQ(records.size(), 1u) << "the records of a failed count stay out";
                      } else {
@@ -157,21 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TimePoint from, TimePoint to, TimePoint) {
                      return grouped([&](Lists& lists, SqliteFailure* failure) {
                          return CallHelper::countGroupFrom(from, to, lists.persons, lists.counts,
-                                                           {}, {}, 0, failure);
+                                                           {}, 0, failure);
                      });
                  }},
         ReadCase{"GroupedIncoming",
                  [](TimePoint from, TimePoint to, TimePoint) {
                      return grouped([&](Lists& lists, SqliteFailure* failure) {
-                         return CallHelper::countIncomingGroupFrom(
-                             from, to, lists.persons, lists.counts, {}, {}, 0, failure);
+                         return CallHelper::countIncomingGroupFrom(from, to, lists.persons,
+                                                                   lists.counts, {}, 0, failure);
                      });
                  }},
         ReadCase{"GroupedOutgoing",
                  [](TimePoint from, TimePoint to, TimePoint) {
                      return grouped([&](Lists& lists, SqliteFailure* failure) {
-                         return CallHelper::countOutgoingGroupFrom(
-                             from, to, lists.persons, lists.counts, {}, {}, 0, failure);
+                         return CallHelper::countOutgoingGroupFrom(from, to, lists.persons,
+                                                                   lists.counts, {}, 0, failure);
                      });
                  }},
         ReadCase{"PersonsOfTheStore",
@@ -187,43 +187,43 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Badge",
                  [](TimePoint from, TimePoint, TimePoint) {
                      SqliteFailure failure;
-                     const auto seconds =
-                         CallHelper::countBadgeFrom(from, {}, {}, 0, 4, 10000, &failure);
+                     const auto seconds = CallHelper::countBadgeFrom(
+                         from, {}, 0, BadgeType::BothLeft, 10000, &failure);
                      return failureOf(seconds.has_value(), failure);
                  }},
         ReadCase{"PlanComparison",
                  [](TimePoint from, TimePoint to, TimePoint) {
                      const PlanComparison::Result result =
-                         PlanComparison::compare(from, to, nullptr, PlanComparison::kBoth, {}, {});
-                     if (result.status != PlanComparison::Status::OK) {
-                         EXPECT_EQ(result.status, PlanComparison::Status::QueryFailed);
+                         PlanComparison::compare(from, to, nullptr, CallType::Both, {});
+                     if (result.status != StoreStatus::OK) {
+                         EXPECT_EQ(result.status, StoreStatus::QueryFailed);
                          for (const PlanComparison::Figures& figures : result.plans) {
                              EXPECT_EQ(figures.total(), 0) << "no figure of a part";
                          }
                      }
-                     return failureOf(result.status == PlanComparison::Status::OK, result.failure);
+                     return failureOf(result.status == StoreStatus::OK, result.failure);
                  }},
         ReadCase{"Forecast",
                  [](TimePoint, TimePoint, TimePoint now) {
-                     const CycleForecast::Result result = CycleForecast::forecast(
-                         1, now, 100, nullptr, PlanComparison::kBoth, {}, {}, 0);
-                     if (result.status != CycleForecast::Status::OK) {
-                         EXPECT_EQ(result.status, CycleForecast::Status::QueryFailed);
+                     const CycleForecast::Result result =
+                         CycleForecast::forecast(1, now, 100, nullptr, CallType::Both, {}, 0);
+                     if (result.status != StoreStatus::OK) {
+                         EXPECT_EQ(result.status, StoreStatus::QueryFailed);
                          EXPECT_EQ(result.billedSeconds, 0);
                      }
-                     return failureOf(result.status == CycleForecast::Status::OK, result.failure);
+                     return failureOf(result.status == StoreStatus::OK, result.failure);
                  }},
         ReadCase{"CallsOfAMoment",
                  [](TimePoint from, TimePoint to, TimePoint) {
                      std::vector<CallExplanation::StoredCall> calls;
                      SqliteFailure failure;
-                     const CallExplanation::Status status =
+                     const StoreStatus status =
                          CallExplanation::callsStartingIn(from, to, calls, &failure);
-                     if (status != CallExplanation::Status::OK) {
-                         EXPECT_EQ(status, CallExplanation::Status::QueryFailed);
+                     if (status != StoreStatus::OK) {
+                         EXPECT_EQ(status, StoreStatus::QueryFailed);
                          EXPECT_TRUE(calls.empty());
                      }
-                     return failureOf(status == CallExplanation::Status::OK, failure);
+                     return failureOf(status == StoreStatus::OK, failure);
                  }}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
@@ -232,7 +232,8 @@ TEST_F(StoreReadTest, ALockHeldPastTheBusyTimeoutFailsTheCountInsteadOfFindingNo
     SqliteFailure failure;
     std::vector<CallRecord> records;
     EXPECT_EQ(
-        CallHelper::countCallsFrom(0, from, to, nullptr, {}, {}, 0, &records, &failure).has_value(),
+        CallHelper::countCallsFrom(CallType::Both, from, to, nullptr, {}, 0, &records, &failure)
+            .has_value(),
         false);
     EXPECT_EQ(failure.code & 0xff, SQLITE_BUSY) << failure.message;
     EXPECT_TRUE(records.empty());
@@ -260,13 +261,13 @@ TEST_F(StoreReadTest, ARecountReadsBothDirectionsAtOneMoment) {
         done = true;
     });
     const std::optional<CallCounter::Totals> before =
-        CallHelper::countCallsFrom(0, from, to, nullptr, {}, {}, 0, nullptr);
+        CallHelper::countCallsFrom(CallType::Both, from, to, nullptr, {}, 0, nullptr);
     ASSERT_TRUE(before);
     const std::int64_t difference = before->incoming - before->outgoing;
     int recounts = 0;
     while (!done) {
         const std::optional<CallCounter::Totals> totals =
-            CallHelper::countCallsFrom(0, from, to, nullptr, {}, {}, 0, nullptr);
+            CallHelper::countCallsFrom(CallType::Both, from, to, nullptr, {}, 0, nullptr);
         ASSERT_TRUE(totals);
         ASSERT_EQ(totals->incoming - totals->outgoing, difference)
             << "recount " << recounts << " saw a sync between its two directions";

@@ -332,10 +332,10 @@ TEST_F(Sync, TextInIntegerColumnsOfTheStoreDoesNotCrash) {
     EXPECT_EQ(syncOnce(), CallHelper::kSyncOK);
     EXPECT_EQ(storeCount(device), 4);
     std::vector<CallRecord> records;
-    EXPECT_TRUE(CallHelper::countIncomingFrom(0, 10000, nullptr, {}, {}, 1, &records));
+    EXPECT_TRUE(CallHelper::countIncomingFrom(0, 10000, nullptr, {}, 1, &records));
     std::vector<Person> persons;
     EXPECT_TRUE(CallHelper::getUniquePerson(persons));
-    EXPECT_TRUE(CallHelper::countBadgeFrom(0, {}, {}, 0, 0, 0));
+    EXPECT_TRUE(CallHelper::countBadgeFrom(0, {}, 0, BadgeType::BothTotal, 0));
 }
 
 // A row whose date is no number cannot be placed in any range: it is not
@@ -668,7 +668,7 @@ TEST_F(SyncAtPinnedNow, CallDatedAheadIsCopiedOnceAndLaterCallsStillAre) {
         EXPECT_EQ(device.storeRows(), rows);
     }
     std::vector<CallRecord> records;
-    EXPECT_EQ(CallHelper::countOutgoingFrom(kNow, ahead, nullptr, {}, {}, 0, &records), 180);
+    EXPECT_EQ(CallHelper::countOutgoingFrom(kNow, ahead, nullptr, {}, 0, &records), 180);
     EXPECT_EQ(records.size(), 2u);
 
     // Once the early call's date has come, the watermark moves past it.

@@ -83,12 +83,12 @@ private:
         plist_dict_set_item(lockdown, "ProductVersion",
                             plist_new_string(m_options.version.c_str()));
         plist_dict_set_item(manifest, "Lockdown", lockdown);
-        PropertyList::writeFile(m_folder / "Manifest.plist", manifest);
+        EXPECT_TRUE(PropertyList::writeFile(m_folder / "Manifest.plist", manifest));
         plist_free(manifest);
         plist_t info = plist_new_dict();
         plist_dict_set_item(info, "Product Version", plist_new_string(m_options.version.c_str()));
         plist_dict_set_item(info, "Device Name", plist_new_string("Mei's iPhone"));
-        PropertyList::writeFile(m_folder / "Info.plist", info);
+        EXPECT_TRUE(PropertyList::writeFile(m_folder / "Info.plist", info));
         plist_free(info);
         if (m_options.manifestDb) {
             TestDevice::exec(m_folder / "Manifest.db",
@@ -419,7 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                              writeStore(backup.store(), {StoreCall{}});
                              plist_t manifest = plist_new_dict();
                              plist_dict_set_item(manifest, "IsEncrypted", plist_new_bool(1));
-                             PropertyList::writeFile(backup.folder() / "Manifest.plist", manifest);
+                             EXPECT_TRUE(PropertyList::writeFile(backup.folder() / "Manifest.plist",
+                                                                 manifest));
                              plist_free(manifest);
                              // An encrypted backup's Manifest.db is no database either.
                              writeBytes(backup.folder() / "Manifest.db", garbage(4096));

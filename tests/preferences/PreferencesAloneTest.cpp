@@ -13,6 +13,7 @@
 #include "preferences/EditableDetailCell.h"
 #include "preferences/PlanViewController.h"
 #include "preferences/PreferencesViewController.h"
+#include "settings/SettingsCodes.h"
 #include "tests/support/OneScreenTest.h"
 #include "toolkit/UINavigationController.h"
 #include "toolkit/UIPickerView.h"
@@ -71,8 +72,8 @@ TEST_P(PreferencesPickerTest, APickedRowChangesTheStateInPlace) {
     ui::UIPickerView* picker = c.dayPicker ? pv->daySelector() : pv->badgeSelector();
     pv->didSelectRow(picker, c.row, 0);
     EXPECT_EQ(rv.cycleDay, c.cycleDay);
-    EXPECT_EQ(rv.saveFromDate, c.saveFromDate);
-    EXPECT_EQ(rv.badgeType, c.badgeType);
+    EXPECT_EQ(SettingsCodes::code(rv.saveFromDate), c.saveFromDate);
+    EXPECT_EQ(SettingsCodes::code(rv.badgeType), c.badgeType);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PreferencesPickerTest,

@@ -73,7 +73,7 @@ TEST_F(DaemonAfterPreferencesTest, PlanBadgeTypeQuotaAndBillingDayChosenOnScreen
     ASSERT_TRUE(tap(pv, Preferences::kBillingDayRow));
     UITestSupport::pickRow(pv->daySelector(), day, 0);
     ASSERT_EQ(rv->state().billingPlan, 1);
-    ASSERT_EQ(rv->state().badgeType, 6);
+    ASSERT_EQ(rv->state().badgeType, BadgeType::OutgoingLeft);
     ASSERT_EQ(rv->state().callquota, 100);
     ASSERT_EQ(rv->state().cycleDay, day);
 

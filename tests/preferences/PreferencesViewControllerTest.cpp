@@ -16,6 +16,7 @@
 #include "preferences/EditableDetailCell.h"
 #include "preferences/PlanViewController.h"
 #include "preferences/PreferencesViewController.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "tests/preferences/PreferencesTest.h"
 #include "tests/support/AccessibleTree.h"
@@ -120,9 +121,9 @@ TEST_F(PreferencesTest, EachOpeningShowsTheStoredBillingDayAndBadgeType) {
 
     // In fixed start date mode the day picker stands on "Not Used".
     ASSERT_NO_FATAL_FAILURE(back());
-    rv->state().saveFromDate = 1;
+    rv->state().saveFromDate = RangeMode::FixedStartDate;
     rv->state().cycleDay = 0;
-    rv->state().badgeType = 3;
+    rv->state().badgeType = BadgeType::Off;
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(pv->daySelector()->selectedRowInComponent(0), 0);
     EXPECT_EQ(pv->badgeSelector()->selectedRowInComponent(0), 6);
@@ -333,10 +334,10 @@ TEST_F(PreferencesTest, NotUsedChoosesTheFixedStartDate) {
     ASSERT_TRUE(tap(Preferences::kBillingDayRow));
     UITestSupport::pickRow(pv->daySelector(), 9, 0);
     EXPECT_EQ(rv->state().cycleDay, 9);
-    EXPECT_EQ(rv->state().saveFromDate, 2);
+    EXPECT_EQ(rv->state().saveFromDate, RangeMode::BillingCycle);
     UITestSupport::pickRow(pv->daySelector(), 0, 0);
     EXPECT_EQ(rv->state().cycleDay, 0);
-    EXPECT_EQ(rv->state().saveFromDate, 1);
+    EXPECT_EQ(rv->state().saveFromDate, RangeMode::FixedStartDate);
     EXPECT_EQ(row(4), QStringLiteral("Billing day of mth       Not Used"));
     EXPECT_EQ(UITestSupport::labelTexts(pv->daySelector()).size(), 0)
         << "the wheel's titles are drawn, not labels";
@@ -414,7 +415,7 @@ TEST_P(BadgeRowTest, ChoosingARowSetsTheTypeAndRemindsOfTheQuota) {
 
     UITestSupport::pickRow(pv->badgeSelector(), c.row, 0);
 
-    EXPECT_EQ(rv->state().badgeType, c.badgeType);
+    EXPECT_EQ(SettingsCodes::code(rv->state().badgeType), c.badgeType);
     EXPECT_EQ(row(2), QString::fromUtf8(c.rowText));
     ui::UIAlertView* alert = UITestSupport::currentAlert();
     if (c.reminder) {
@@ -425,7 +426,7 @@ TEST_P(BadgeRowTest, ChoosingARowSetsTheTypeAndRemindsOfTheQuota) {
                                  "work properly."));
         EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
         ASSERT_TRUE(UITestSupport::pressButtonAtIndex(0));
-        EXPECT_EQ(rv->state().badgeType, c.badgeType) << "the type stays set";
+        EXPECT_EQ(SettingsCodes::code(rv->state().badgeType), c.badgeType) << "the type stays set";
     } else {
         EXPECT_EQ(alert, nullptr);
     }
@@ -467,7 +468,7 @@ TEST_F(PreferencesTest, ANegativeQuotaStillCallsForTheReminder) {
     ASSERT_TRUE(tap(Preferences::kBadgeRow));
     UITestSupport::pickRow(pv->badgeSelector(), 1, 0);
     ASSERT_NE(UITestSupport::currentAlert(), nullptr);
-    EXPECT_EQ(rv->state().badgeType, 4);
+    EXPECT_EQ(rv->state().badgeType, BadgeType::BothLeft);
 }
 
 TEST_F(PreferencesTest, TypesAndPlansFromOutsideTheirRangeShowAsTheTablesSay) {
@@ -634,9 +635,10 @@ TEST_P(WholeTextTest, RowsTwoAndFourShowTheirWholeTexts) {
     };
     for (std::int32_t type = 0; type <= 6; ++type) {
         SCOPED_TRACE(type);
-        rv->state().badgeType = type;
-        pv->setBadgeType(type);
-        expectWhole(Preferences::kBadgeRow, PreferencesViewController::badgeText(type));
+        rv->state().badgeType = SettingsCodes::badgeType(type);
+        pv->setBadgeType(SettingsCodes::badgeType(type));
+        expectWhole(Preferences::kBadgeRow,
+                    PreferencesViewController::badgeText(SettingsCodes::badgeType(type)));
     }
     for (std::int32_t day = 0; day <= 31; ++day) {
         SCOPED_TRACE(day);
@@ -658,8 +660,8 @@ TEST_P(WholeTextTest, RowsTwoAndFourShowTheirWholeTexts) {
     EXPECT_EQ(inTable.x, 215);
     EXPECT_EQ(inTable.width, 90);
     EXPECT_LE(inTable.maxX(), quota->frame().maxX());
-    rv->state().badgeType = 5;
-    pv->setBadgeType(5);
+    rv->state().badgeType = BadgeType::IncomingLeft;
+    pv->setBadgeType(BadgeType::IncomingLeft);
     rv->state().cycleDay = 13;
     pv->reload();
     EXPECT_TRUE(saveScreen(QStringLiteral("PreferencesViewController-%1.png")

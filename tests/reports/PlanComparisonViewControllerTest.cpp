@@ -87,7 +87,7 @@ TEST_F(PlanScreenTest, ThePlansButtonOfTheReportOpensTheComparisonOfItsRange) {
     EXPECT_EQ(UITestSupport::backButtonTitle(navigation), QStringLiteral("Report"));
 
     // The owner's plan bills what the report totals.
-    ASSERT_EQ(plans->comparison().status, PlanComparison::Status::OK);
+    ASSERT_EQ(plans->comparison().status, StoreStatus::OK);
     const PlanComparison::Figures& owners = plans->comparison().plans[4];
     EXPECT_EQ(owners.incoming, report->totalDurationIncoming());
     EXPECT_EQ(owners.outgoing, report->totalDurationOutgoing());

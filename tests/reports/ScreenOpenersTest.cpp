@@ -119,7 +119,7 @@ protected:
         show(report);
         report->setFrom(rv.from);
         report->setTo(rv.to);
-        report->initWithData({}, 0, rv.billingPlan);
+        report->initWithData({}, CallType::Both, rv.billingPlan);
         return *report;
     }
 

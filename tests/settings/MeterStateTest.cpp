@@ -10,6 +10,7 @@
 #include "platform/AddressBook.h"
 #include "platform/PrivateFile.h"
 #include "settings/MeterState.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/TestDevice.h"
 
@@ -58,10 +59,10 @@ class MeterStateFieldsTest : public MeterStateTest,
 TEST_P(MeterStateFieldsTest, DecodesEachKeyOrTakesItsDefault) {
     const FieldsCase& c = GetParam();
     const MeterState state = loadedFrom(c.entries);
-    EXPECT_EQ(state.messageType, c.messageType);
+    EXPECT_EQ(SettingsCodes::code(state.messageType), c.messageType);
     EXPECT_EQ(state.nearestMin, c.nearestMin);
     EXPECT_EQ(state.billingPlan, c.billingPlan);
-    EXPECT_EQ(state.badgeType, c.badgeType);
+    EXPECT_EQ(SettingsCodes::code(state.badgeType), c.badgeType);
     EXPECT_EQ(state.callquota, c.callquota);
     EXPECT_FALSE(state.selectedPerson.has_value());
 }
@@ -119,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MeterStateTest, AnUnreadableFileGivesTheDefaults) {
     device.writeFile(device.settingsPath(), "not a property list");
     MeterState state;
-    state.messageType = 2;
+    state.messageType = CallType::Outgoing;
     state.callquota = 40;
     state.nearestMin = false;
     state.load(SettingsFile::load());
-    EXPECT_EQ(state.messageType, 0);
+    EXPECT_EQ(state.messageType, CallType::Both);
     EXPECT_EQ(state.callquota, 0);
     EXPECT_TRUE(state.nearestMin);
     EXPECT_TRUE(state.periodArray.empty());
@@ -149,7 +150,7 @@ TEST_P(MeterStateMessageTypeTest, DecodesAndWritesBackItsOwnCoding) {
         entries.emplace_back("messagetype", *c.stored);
     }
     const MeterState state = loadedFrom(entries);
-    EXPECT_EQ(state.messageType, c.messageType);
+    EXPECT_EQ(SettingsCodes::code(state.messageType), c.messageType);
     SettingsFile settings = SettingsFile::load();
     state.store(settings);
     ASSERT_TRUE(settings.save());
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MeterStateTest, AnOutOfRangeCallTypeLeavesTheStoredKeyAsItWas) {
     device.writeSettings({{"messagetype", "<string>7</string>"}});
     MeterState state;
-    state.messageType = 5;
+    state.messageType = SettingsCodes::callType(5);
     SettingsFile settings = SettingsFile::load();
     state.store(settings);
     ASSERT_TRUE(settings.save());
@@ -302,7 +303,7 @@ TEST_P(MeterStateRangeTest, StartsAtTheFixedDateOrTheBillingDay) {
         c.from.month == 0 ? kFixedStart : localTime(2026, c.from.month, c.from.day);
     MeterState state;
     state.loadRange(SettingsFile::load(), now);
-    EXPECT_EQ(state.saveFromDate, c.saveFromDate);
+    EXPECT_EQ(SettingsCodes::code(state.saveFromDate), c.saveFromDate);
     EXPECT_EQ(state.cycleDay, c.cycleDay);
     EXPECT_EQ(state.from, std::optional<TimePoint>(from));
     EXPECT_EQ(state.to, std::optional<TimePoint>(now));

@@ -295,7 +295,7 @@ TEST(CallCommandTest, CallDatedAheadLeavesTheLaterCallsCounted) {
         EXPECT_EQ(SyncCycle::syncCallStore(settings), CallHelper::kSyncOK);
     }
     const std::int64_t total =
-        CallHelper::countOutgoingFrom(start, localTime(2027, 12, 31), nullptr, {}, {}, 0, nullptr)
+        CallHelper::countOutgoingFrom(start, localTime(2027, 12, 31), nullptr, {}, 0, nullptr)
             .value();
     Clock::reset();
 

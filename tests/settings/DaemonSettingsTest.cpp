@@ -11,6 +11,7 @@
 #include "platform/DevicePaths.h"
 #include "settings/DaemonSettings.h"
 #include "settings/ExclusionSettings.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/TestDevice.h"
 
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(DaemonSettingsTest, EmptyMapGivesDefaultsAndWritesThemBack) {
     DaemonSettings read = readAndSave({}, localTime(2024, 3, 20, 10));
-    EXPECT_EQ(read.badgeType, 0);
+    EXPECT_EQ(read.badgeType, BadgeType::BothTotal);
     EXPECT_EQ(read.billingPlan, 0);
     EXPECT_EQ(read.callQuota, 0);
     EXPECT_EQ(read.start, 0);
@@ -80,7 +81,7 @@ TEST_F(DaemonSettingsTest, BadgeTypeIsWrittenBackAsANumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DaemonSettings read = readAndSave({{"badgetype", c.stored}});
-        EXPECT_EQ(read.badgeType, c.expected);
+        EXPECT_EQ(SettingsCodes::code(read.badgeType), c.expected);
         SettingsFile after = onDisk();
         EXPECT_TRUE(after.isIntegerNode("badgetype"));
         EXPECT_EQ(after.integerValue("badgetype"), c.expected);
@@ -97,7 +98,7 @@ TEST_F(DaemonSettingsTest, ValuesAlreadyInTheirFormAreNotChanged) {
 TEST_F(DaemonSettingsTest, PlanAndQuotaAreReadLikeNumbers) {
     DaemonSettings read = readAndSave(
         {{"badgetype", integer(5)}, {"billingplan", text("7")}, {"callquota", text("100")}});
-    EXPECT_EQ(read.badgeType, 5);
+    EXPECT_EQ(read.badgeType, BadgeType::IncomingLeft);
     EXPECT_EQ(read.billingPlan, 7);
     EXPECT_EQ(read.callQuota, 100);
 }
@@ -145,7 +146,7 @@ TEST_F(DaemonSettingsTest, BadgeOffLeavesNearestMinuteAndReadsNoLists) {
             entries.emplace_back("nearestmin", *nearest);
         }
         DaemonSettings read = readAndSave(entries, localTime(2024, 3, 20, 10));
-        EXPECT_EQ(read.badgeType, DaemonSettings::kBadgeOff);
+        EXPECT_EQ(read.badgeType, BadgeType::Off);
         EXPECT_TRUE(read.excludedPeriods.empty());
         EXPECT_TRUE(read.excludedEntries.empty());
         SettingsFile after = onDisk();
@@ -224,7 +225,7 @@ TEST_F(DaemonSettingsTest, UnreadableFileGivesDefaultsAndIsNotWritten) {
     device.writeFile(device.settingsPath(), "garbage");
     SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
     DaemonSettings read = DaemonSettings::read(settings, localTime(2024, 3, 20, 10));
-    EXPECT_EQ(read.badgeType, 0);
+    EXPECT_EQ(read.badgeType, BadgeType::BothTotal);
     EXPECT_EQ(read.start, 0);
     EXPECT_FALSE(settings.save());
     EXPECT_EQ(onDisk().readable(), false);

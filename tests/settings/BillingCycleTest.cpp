@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/BillingCycle.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/TestDevice.h"
 #include "tests/support/TestName.h"
@@ -198,7 +199,7 @@ TEST_P(BillingCycleSettings, AppAndDaemonStartPoints) {
     const TimePoint now = localTime(2024, 3, 20, 10, 0, 0);
 
     const BillingCycle::AppStart app = BillingCycle::appStart(settings, now);
-    EXPECT_EQ(app.saveFromDate, c.saveFromDate);
+    EXPECT_EQ(SettingsCodes::code(app.saveFromDate), c.saveFromDate);
     EXPECT_EQ(app.cycleDay, c.cycleDay);
     EXPECT_EQ(app.from, c.appFrom.value());
     EXPECT_EQ(BillingCycle::daemonStart(settings, now), c.daemonFrom.value());

@@ -13,6 +13,7 @@
 #include "platform/DevicePaths.h"
 #include "settings/ExclusionSettings.h"
 #include "settings/SavedState.h"
+#include "settings/SettingsCodes.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/SettingsReadBack.h"
 #include "tests/support/TestDevice.h"
@@ -469,11 +470,11 @@ protected:
 TEST_F(SavedStateTest, FixedStartDateWritesEveryKeyInOrder) {
     SavedState state;
     state.callQuota = 300;
-    state.saveFromDate = 1;
+    state.saveFromDate = RangeMode::FixedStartDate;
     state.from = 1700000000.5;
     state.cycleDay = 0;
-    state.badgeType = 4;
-    state.messageType = 2;
+    state.badgeType = BadgeType::BothLeft;
+    state.messageType = CallType::Outgoing;
     state.selectedPersonNumber = "+6591234567";
     state.billingPlan = 7;
     state.excludedEntries = {bareNumber("1800*"), contact(7, "Ann Lee", "+6598765432")};
@@ -501,7 +502,7 @@ TEST_F(SavedStateTest, FixedStartDateWritesEveryKeyInOrder) {
 
 TEST_F(SavedStateTest, FixedStartDateRemovesCycleModeAndKeepsCycleDay) {
     SavedState state;
-    state.saveFromDate = 1;
+    state.saveFromDate = RangeMode::FixedStartDate;
     state.from = 86400.25;
     storeOver({{"cyclemode", text("Y")}, {"cycleday", text("20")}}, state);
     SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
@@ -527,9 +528,9 @@ TEST_F(SavedStateTest, BillingCycleModeRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SavedState state;
-        state.saveFromDate = 2;
+        state.saveFromDate = RangeMode::BillingCycle;
         state.cycleDay = 15;
-        state.badgeType = c.badgeType;
+        state.badgeType = SettingsCodes::badgeType(c.badgeType);
         Entries before = {{"lastfromdate", "<real>1700000000.5</real>"}, {"cycleday", text("3")}};
         if (c.cycleModeBefore) {
             before.emplace_back("cyclemode", text("Y"));
@@ -550,14 +551,14 @@ TEST_F(SavedStateTest, MessageTypeOnlyForKnownCallTypes) {
     for (const auto& [messageType, expected] : cases) {
         SCOPED_TRACE(messageType);
         SavedState state;
-        state.messageType = messageType;
+        state.messageType = SettingsCodes::callType(messageType);
         storeOver({{"messagetype", text("1")}}, state);
         SettingsFile settings = SettingsFile::loadFrom(device.settingsPath());
         EXPECT_EQ(settings.textValue("messagetype"), expected);
         EXPECT_FALSE(settings.isIntegerNode("messagetype"));
     }
     SavedState unknown;
-    unknown.messageType = 7;
+    unknown.messageType = SettingsCodes::callType(7);
     storeOver({}, unknown);
     EXPECT_FALSE(SettingsFile::loadFrom(device.settingsPath()).contains("messagetype"));
 }
