@@ -15,7 +15,7 @@ U_NAMESPACE_BEGIN
 class Calendar;
 U_NAMESPACE_END
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 // Points in time as the device tool reads and prints them: in the process's
 // time zone (ICU's default zone) and the Gregorian calendar.
@@ -65,4 +65,4 @@ public:
     };
 };
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter
