@@ -70,7 +70,7 @@ void BM_ChartGenerate(benchmark::State& state) {
     auto rv = std::make_shared<RootViewController>();
     rv->state().from = phone.from();
     rv->state().to = phone.to();
-    rv->state().messageType = 0;
+    rv->state().messageType = CallType::Both;
     for (auto _ : state) {
         // The event loop runs between two charts, as in the application.
         UITestSupport::processEvents();

@@ -10,10 +10,10 @@
 #include "engine/CallHelper.h"
 #include "engine/CallStoreSchema.h"
 #include "platform/AddressBook.h"
+#include "platform/AddressBookBulkWriter.h"
 #include "platform/CallHistoryStore.h"
 #include "platform/DevicePaths.h"
-#include "tools/AddressBookBulkWriter.h"
-#include "tools/HistoryBulkWriter.h"
+#include "platform/HistoryBulkWriter.h"
 #include "tools/HistoryGenerator.h"
 
 namespace tollmeter::bench {
@@ -108,14 +108,13 @@ GeneratedPhone::GeneratedPhone() {
     std::string error;
     const std::filesystem::path history = CallHistoryStore::pathFor(kVersion);
     require(CallHistoryStore::create(history, kVersion, error), error);
-    tools::HistoryBulkWriter writer;
+    HistoryBulkWriter writer;
     require(writer.open(history, error), error);
     require(generator.generateCalls(
                 1, [&](const CallHistoryStore::Call& call) { return writer.append(call, error); }),
             error);
     require(writer.commit(error), error);
-    require(tools::AddressBookBulkWriter::addAll(DevicePaths::addressBook(), generator.contacts(),
-                                                 error),
+    require(AddressBookBulkWriter::addAll(DevicePaths::addressBook(), generator.contacts(), error),
             error);
 
     std::filesystem::create_directories(DevicePaths::dataFolder());

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "tools/Command.h"
+#include "platform/MessageText.h"
 
 namespace tollmeter::importers {
 
@@ -149,7 +149,7 @@ std::string CallFieldCheck::shown(std::string_view text) {
     while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
         --end;
     }
-    std::string quoted = tools::Command::quote(text.substr(0, end));
+    std::string quoted = MessageText::quote(text.substr(0, end));
     if (end < text.size()) {
         quoted.insert(quoted.size() - 1, "...");  // inside the closing quote
     }

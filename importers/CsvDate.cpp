@@ -11,7 +11,7 @@
 #include "engine/CallCsv.h"
 #include "importers/IsoTime.h"
 #include "platform/DeviceLocale.h"
-#include "tools/TimeText.h"
+#include "platform/TimeText.h"
 
 namespace tollmeter::importers {
 
@@ -69,7 +69,7 @@ std::optional<std::int64_t> CsvDate::parse(std::string_view text) {
     }
     // The device tool's forms, but for "now", which no file means.
     if (text != "now") {
-        if (std::optional<TimePoint> local = tools::TimeText::parse(text, 0)) {
+        if (std::optional<TimePoint> local = TimeText::parse(text, 0)) {
             return *local;
         }
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "importers/CallSink.h"
+#include "platform/HistoryBulkWriter.h"
 #include "platform/SqliteStatement.h"
-#include "tools/HistoryBulkWriter.h"
 
 namespace tollmeter::importers {
 
@@ -87,7 +87,7 @@ private:
     bool loadKnownCalls(std::optional<std::pair<std::int64_t, std::int64_t>> range,
                         std::string& error);
 
-    tools::HistoryBulkWriter m_writer;
+    HistoryBulkWriter m_writer;
     SqliteStatement m_remember;  // into the temporary table of calls seen
     std::string m_version;
     std::int64_t m_nextId = 1;

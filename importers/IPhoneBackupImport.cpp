@@ -10,10 +10,10 @@
 #include "importers/LegacyCallHistoryReader.h"
 #include "importers/SqliteSource.h"
 #include "platform/AddressBook.h"
+#include "platform/AddressBookBulkWriter.h"
+#include "platform/ContactIdentity.h"
+#include "platform/PhoneNumberText.h"
 #include "platform/SqliteDatabase.h"
-#include "tools/AddressBookBulkWriter.h"
-#include "tools/ContactIdentity.h"
-#include "tools/PhoneNumberText.h"
 
 namespace tollmeter::importers {
 
@@ -100,8 +100,8 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         const std::unique_ptr<AddressBook> ours = AddressBook::load(addressBookPath, region);
         std::set<std::string> known;
         for (const ABRecord& person : ours->allPeople()) {
-            known.insert(tools::ContactIdentity::of(person.firstName, person.lastName,
-                                                    person.organization, person.phoneNumbers));
+            known.insert(ContactIdentity::of(person.firstName, person.lastName, person.organization,
+                                             person.phoneNumbers));
         }
         for (const ABRecord& person : theirs->allPeople()) {
             AddressBookWriter::Contact contact;
@@ -109,8 +109,7 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
             contact.lastName = named(person.lastName);
             contact.organization = named(person.organization);
             for (const std::string& number : person.phoneNumbers) {
-                if (std::optional<std::string> plausible =
-                        tools::PhoneNumberText::plausible(number)) {
+                if (std::optional<std::string> plausible = PhoneNumberText::plausible(number)) {
                     contact.phoneNumbers.push_back(std::move(*plausible));
                 }
             }
@@ -118,9 +117,8 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
                 contact.phoneNumbers.empty()) {
                 ++result.contactsUnusable;
             } else if (!known
-                            .insert(tools::ContactIdentity::of(contact.firstName, contact.lastName,
-                                                               contact.organization,
-                                                               contact.phoneNumbers))
+                            .insert(ContactIdentity::of(contact.firstName, contact.lastName,
+                                                        contact.organization, contact.phoneNumbers))
                             .second) {
                 ++result.contactsPresent;
             } else {
@@ -163,7 +161,7 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         return result;
     }
 
-    tools::AddressBookBulkWriter contactWriter;
+    AddressBookBulkWriter contactWriter;
     if (!contacts.empty()) {
         if (!contactWriter.open(addressBookPath, error)) {
             result.error = "cannot write the address book: " + error;

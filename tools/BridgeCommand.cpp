@@ -11,9 +11,9 @@
 #include "importers/GnomeCallsBridge.h"
 #include "platform/FileWatch.h"
 #include "platform/RunLoop.h"
+#include "platform/TimeText.h"
 #include "tools/Device.h"
 #include "tools/OptionParser.h"
-#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 

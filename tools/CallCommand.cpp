@@ -4,10 +4,11 @@
 
 #include "platform/CallHistoryStore.h"
 #include "platform/Clock.h"
+#include "platform/IntegerText.h"
+#include "platform/PhoneNumberText.h"
+#include "platform/TimeText.h"
 #include "tools/Device.h"
 #include "tools/OptionParser.h"
-#include "tools/PhoneNumberText.h"
-#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 
@@ -79,8 +80,7 @@ int CallCommand::run(const std::vector<std::string>& args, std::ostream& out, st
     if (!durationText) {
         return failure(err, kExitUsage, "missing --duration S");
     }
-    const std::optional<std::int64_t> duration =
-        OptionParser::parseInteger(*durationText, 0, kMaxDuration);
+    const std::optional<std::int64_t> duration = IntegerText::parse(*durationText, 0, kMaxDuration);
     if (!duration) {
         return failure(err, kExitUsage,
                        "bad duration " + quote(*durationText) + " (whole seconds, 0 or more)");

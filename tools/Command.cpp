@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "platform/MessageText.h"
 #include "tools/OptionParser.h"
 
 namespace tollmeter::tools {
@@ -26,20 +27,7 @@ int Command::fail(std::ostream& err, int status, std::string_view message) {
 }
 
 std::string Command::quote(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string quoted = "'";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            quoted += "\\x";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 0xf];
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
+    return MessageText::quote(text);
 }
 
 int Command::failure(std::ostream& err, int status, std::string_view message) const {

@@ -6,14 +6,14 @@
 #include <set>
 
 #include "platform/AddressBook.h"
+#include "platform/AddressBookBulkWriter.h"
 #include "platform/AddressBookWriter.h"
+#include "platform/ContactIdentity.h"
 #include "platform/DevicePaths.h"
+#include "platform/PhoneNumberText.h"
 #include "platform/PrivateFile.h"
-#include "tools/AddressBookBulkWriter.h"
-#include "tools/ContactIdentity.h"
 #include "tools/Device.h"
 #include "tools/OptionParser.h"
-#include "tools/PhoneNumberText.h"
 #include "tools/VCardParser.h"
 
 namespace tollmeter::tools {

@@ -2,13 +2,14 @@
 
 #include <ostream>
 
+#include "platform/AddressBookBulkWriter.h"
 #include "platform/DevicePaths.h"
-#include "tools/AddressBookBulkWriter.h"
+#include "platform/HistoryBulkWriter.h"
+#include "platform/IntegerText.h"
+#include "platform/TimeText.h"
 #include "tools/Device.h"
-#include "tools/HistoryBulkWriter.h"
 #include "tools/HistoryGenerator.h"
 #include "tools/OptionParser.h"
-#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 
@@ -45,14 +46,14 @@ int GenerateCommand::run(const std::vector<std::string>& args, std::ostream& out
         return failure(err, kExitUsage, "missing --contacts M");
     }
     HistoryGenerator::Options settings;
-    const std::optional<std::int64_t> calls = OptionParser::parseInteger(*callsText, 0, kMaxCalls);
+    const std::optional<std::int64_t> calls = IntegerText::parse(*callsText, 0, kMaxCalls);
     if (!calls) {
         return failure(err, kExitUsage,
                        "bad count " + quote(*callsText) + " for --calls (0 to " +
                            std::to_string(kMaxCalls) + ")");
     }
     const std::optional<std::int64_t> contacts =
-        OptionParser::parseInteger(*contactsText, 0, HistoryGenerator::kMaxContacts);
+        IntegerText::parse(*contactsText, 0, HistoryGenerator::kMaxContacts);
     if (!contacts) {
         return failure(err, kExitUsage,
                        "bad count " + quote(*contactsText) + " for --contacts (0 to " +
@@ -61,8 +62,7 @@ int GenerateCommand::run(const std::vector<std::string>& args, std::ostream& out
     settings.calls = *calls;
     settings.contacts = *contacts;
     if (std::optional<std::string> monthsText = options.value("--months")) {
-        const std::optional<std::int64_t> months =
-            OptionParser::parseInteger(*monthsText, 1, kMaxMonths);
+        const std::optional<std::int64_t> months = IntegerText::parse(*monthsText, 1, kMaxMonths);
         if (!months) {
             return failure(err, kExitUsage,
                            "bad count " + quote(*monthsText) + " for --months (1 to " +
@@ -74,7 +74,7 @@ int GenerateCommand::run(const std::vector<std::string>& args, std::ostream& out
     }
     settings.seed = kDefaultSeed;
     if (std::optional<std::string> seedText = options.value("--seed")) {
-        const std::optional<std::uint64_t> seed = OptionParser::parseUnsigned(*seedText);
+        const std::optional<std::uint64_t> seed = IntegerText::parseUnsigned(*seedText);
         if (!seed) {
             return failure(err, kExitUsage,
                            "bad seed " + quote(*seedText) + " (a whole number, 0 or more)");

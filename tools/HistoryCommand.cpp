@@ -6,11 +6,12 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/IntegerText.h"
 #include "platform/SqliteDatabase.h"
 #include "platform/SqliteStatement.h"
+#include "platform/TimeText.h"
 #include "tools/Device.h"
 #include "tools/OptionParser.h"
-#include "tools/TimeText.h"
 
 namespace tollmeter::tools {
 
@@ -153,7 +154,7 @@ int HistoryCommand::run(const std::vector<std::string>& args, std::ostream& out,
     }
     std::optional<std::int64_t> keep;
     if (std::optional<std::string> pruneText = options.value("--prune")) {
-        keep = OptionParser::parseInteger(*pruneText, 0, std::numeric_limits<std::int64_t>::max());
+        keep = IntegerText::parse(*pruneText, 0, std::numeric_limits<std::int64_t>::max());
         if (!keep) {
             return failure(err, kExitUsage,
                            "bad count " + quote(*pruneText) + " for --prune (0 or more)");

@@ -10,7 +10,7 @@
 #include "platform/AddressBookWriter.h"
 #include "platform/CallHistoryStore.h"
 #include "platform/Clock.h"
-#include "tools/TimeText.h"
+#include "platform/TimeText.h"
 
 namespace tollmeter::tools {
 

@@ -1,7 +1,5 @@
 #include "tools/OptionParser.h"
 
-#include <charconv>
-
 #include "tools/Command.h"
 
 namespace tollmeter::tools {
@@ -93,33 +91,6 @@ std::optional<std::string> OptionParser::value(std::string_view name) const {
 std::vector<std::string> OptionParser::values(std::string_view name) const {
     auto given = m_given.find(name);
     return given == m_given.end() ? std::vector<std::string>{} : given->second;
-}
-
-std::optional<std::int64_t> OptionParser::parseInteger(std::string_view text, std::int64_t min,
-                                                       std::int64_t max) {
-    if (text.empty() || (text[0] == '-' && min >= 0) || text[0] == '+') {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || value < min || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::uint64_t> OptionParser::parseUnsigned(std::string_view text) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 }  // namespace tollmeter::tools

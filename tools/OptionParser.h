@@ -32,12 +32,6 @@ public:
     std::vector<std::string> values(std::string_view name) const;
     const std::vector<std::string>& positionals() const { return m_positionals; }
 
-    // A decimal integer without blanks, sign only when `min` is negative,
-    // within [min, max]; nullopt otherwise.
-    static std::optional<std::int64_t> parseInteger(std::string_view text, std::int64_t min,
-                                                    std::int64_t max);
-    static std::optional<std::uint64_t> parseUnsigned(std::string_view text);
-
 private:
     enum class Kind { Flag, Value, Repeated };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/PhoneNumberText.h"
 #include "tools/Command.h"
-#include "tools/PhoneNumberText.h"
 
 namespace tollmeter::tools {
 

@@ -1,8 +1,8 @@
-#include "tools/ContactIdentity.h"
+#include "platform/ContactIdentity.h"
 
 #include <algorithm>
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 std::string ContactIdentity::dialled(const std::string& number) {
     std::string digits;
@@ -39,4 +39,4 @@ std::string ContactIdentity::of(const std::optional<std::string>& first,
     return key;
 }
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

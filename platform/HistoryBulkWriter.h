@@ -10,7 +10,7 @@
 #include "platform/SqliteDatabase.h"
 #include "platform/SqliteStatement.h"
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 // Appends many calls to an existing system call history in one transaction,
 // into the table that CallHistoryStore::create makes (face_time_data only
@@ -59,4 +59,4 @@ private:
     bool m_hasFaceTime = false;
 };
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

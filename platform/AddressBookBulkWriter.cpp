@@ -1,6 +1,6 @@
-#include "tools/AddressBookBulkWriter.h"
+#include "platform/AddressBookBulkWriter.h"
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool AddressBookBulkWriter::addAll(const std::filesystem::path& path,
     return writer.commit(error);
 }
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

@@ -15,10 +15,11 @@ U_NAMESPACE_BEGIN
 class Calendar;
 U_NAMESPACE_END
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
-// Points in time as the device tool reads and prints them: in the process's
-// time zone (ICU's default zone) and the Gregorian calendar.
+// Points in time as the device tool reads and prints them, and the importers
+// read them in files: in the process's time zone (ICU's default zone) and the
+// Gregorian calendar.
 class TimeText {
 public:
     // The earliest and latest points a command accepts (1900-01-01 00:00 to
@@ -65,4 +66,4 @@ public:
     };
 };
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

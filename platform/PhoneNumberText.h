@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 // Phone numbers as a user types them and as the phone records them.
 class PhoneNumberText {
@@ -22,4 +22,4 @@ public:
     static std::string problem(std::string_view text);
 };
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

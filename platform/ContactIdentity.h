@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 // What makes two contacts of the address book the same one: the same names
 // and organisation and the same numbers, in any order and layout. Importers
@@ -22,4 +22,4 @@ public:
     static std::string dialled(const std::string& number);
 };
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

@@ -1,6 +1,6 @@
-#include "tools/HistoryBulkWriter.h"
+#include "platform/HistoryBulkWriter.h"
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 namespace {
 
@@ -159,4 +159,4 @@ bool HistoryBulkWriter::commit(std::string& error) {
     return true;
 }
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

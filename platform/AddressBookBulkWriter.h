@@ -10,7 +10,7 @@
 #include "platform/SqliteDatabase.h"
 #include "platform/SqliteStatement.h"
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 // Adds many contacts to the address book in one transaction, into the tables
 // that AddressBookWriter creates. Nothing is visible to readers before
@@ -37,4 +37,4 @@ private:
     SqliteStatement m_phone;
 };
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

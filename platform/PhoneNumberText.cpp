@@ -1,6 +1,6 @@
-#include "tools/PhoneNumberText.h"
+#include "platform/PhoneNumberText.h"
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string PhoneNumberText::problem(std::string_view text) {
     return {};
 }
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter

@@ -1,4 +1,4 @@
-#include "tools/TimeText.h"
+#include "platform/TimeText.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "platform/DeviceLocale.h"
-#include "tools/OptionParser.h"
+#include "platform/IntegerText.h"
 
-namespace tollmeter::tools {
+namespace tollmeter {
 
 namespace {
 
@@ -92,7 +92,7 @@ std::optional<TimePoint> TimeText::parse(std::string_view text, TimePoint now) {
     }
     if (text.starts_with('@')) {
         text.remove_prefix(1);
-        return OptionParser::parseInteger(text, kEarliest, kLatest);
+        return IntegerText::parse(text, kEarliest, kLatest);
     }
     return parseLocal(text);
 }
@@ -198,4 +198,4 @@ std::string TimeText::Formatter::format(TimePoint time) {
     return text;
 }
 
-}  // namespace tollmeter::tools
+}  // namespace tollmeter
