@@ -1,0 +1,218 @@
+// The badge on the desktop's dock: the launcher entry signal the daemon
+// sends with every badge it sets, over a session bus of the test's own, and
+// the daemon without any session bus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "tests/daemon/DaemonDesktop.h"
+#include "tests/daemon/DaemonProcess.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestDevice.h"
+
+namespace tollmeter::test {
+
+namespace {
+
+constexpr TimePoint kDay = 24 * 60 * 60;
+
+std::string integer(std::int64_t value) {
+    return "<integer>" + std::to_string(value) + "</integer>";
+}
+
+// What the dock shows: a number, or none.
+struct Shown {
+    std::int64_t count;
+    bool visible;
+};
+
+struct DockCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    // Seconds of one outgoing call three days ago, before the daemon starts.
+    std::int64_t earlier;
+    // The badge store and the dock after the first event, and after an
+    // incoming call of 60 seconds.
+    std::optional<std::string> badge;
+    Shown shown;
+    std::optional<std::string> badgeAfterCall;
+    Shown shownAfterCall;
+};
+
+const DockCase kDockCases[] = {
+    {"MinutesUsed", {}, 61, "2", {2, true}, "3", {3, true}},
+    {"MinutesLeftOfQuota",
+     {{"badgetype", integer(4)}, {"callquota", integer(10)}},
+     61,
+     "8",
+     {8, true},
+     "7",
+     {7, true}},
+    // A badge of 0 shows no number, on the dock as on the phone.
+    {"NothingUsedYet", {}, 0, "0", {0, false}, "1", {1, true}},
+    {"QuotaUsedUp",
+     {{"badgetype", integer(6)}, {"callquota", integer(1)}},
+     120,
+     "0",
+     {0, false},
+     "0",
+     {0, false}},
+    // The badge switched off: the badge store is left alone, the dock
+    // shows none.
+    {"BadgeOff",
+     {{"badgetype", integer(3)}},
+     61,
+     std::nullopt,
+     {0, false},
+     std::nullopt,
+     {0, false}},
+};
+
+void PrintTo(const DockCase& dockCase, std::ostream* out) {
+    *out << dockCase.name;
+}
+
+::testing::AssertionResult shows(const LauncherEntryUpdate& update, const Shown& expected) {
+    if (update.uri != "application://tollmeter.desktop" || update.signature != "sa{sv}" ||
+        update.countType != "x" || update.countVisibleType != "b" || update.path.empty()) {
+        return ::testing::AssertionFailure()
+               << "a signal no dock reads: uri " << update.uri << ", signature " << update.signature
+               << ", count as " << update.countType << ", count-visible as "
+               << update.countVisibleType << ", path " << update.path;
+    }
+    if (update.count != expected.count || update.countVisible != expected.visible) {
+        return ::testing::AssertionFailure() << "count " << update.count.value_or(-1) << " visible "
+                                             << update.countVisible.value_or(false) << ", expected "
+                                             << expected.count << " visible " << expected.visible;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+class DaemonDock : public DaemonDesktopTest, public ::testing::WithParamInterface<DockCase> {};
+
+TEST_P(DaemonDock, ShowsTheBadgeItSets) {
+    const DockCase& dockCase = GetParam();
+    device->writeSettings(dockCase.settings);
+    if (dockCase.earlier > 0) {
+        device->addCall("+6591110001", Clock::now() - 3 * kDay, dockCase.earlier, true);
+    }
+    startDaemon();
+    std::vector<LauncherEntryUpdate> updates = desktop->dock().updates();
+    ASSERT_FALSE(updates.empty());
+    EXPECT_TRUE(shows(updates.back(), dockCase.shown));
+    EXPECT_EQ(badge(), dockCase.badge);
+
+    phoneCall(60, false);
+    updates = desktop->dock().updates();
+    EXPECT_TRUE(shows(updates.back(), dockCase.shownAfterCall));
+    EXPECT_EQ(badge(), dockCase.badgeAfterCall);
+
+    // One connection for the daemon's whole life: a dock drops the entry of
+    // a sender that leaves the bus.
+    for (const LauncherEntryUpdate& update : updates) {
+        EXPECT_EQ(update.sender, updates.front().sender);
+    }
+    EXPECT_TRUE(daemon->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Badges, DaemonDock, ::testing::ValuesIn(kDockCases),
+                         [](const ::testing::TestParamInfo<DockCase>& param) {
+                             return param.param.name;
+                         });
+
+// A dock sees the badge of every event, in the order the events came.
+TEST_F(DaemonDesktopTest, EveryEventSendsItsBadgeInOrder) {
+    startDaemon();
+    for (const std::int64_t seconds : {60, 120, 59}) {
+        phoneCall(seconds, true);
+    }
+    std::vector<std::int64_t> counts;
+    for (const LauncherEntryUpdate& update : desktop->dock().updates()) {
+        counts.push_back(update.count.value_or(-1));
+    }
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front(), 0);
+    EXPECT_EQ(counts.back(), 4);  // 239 seconds
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+}
+
+// --- Without a session bus ------------------------------------------------------------
+
+struct NoBusCase {
+    const char* name;
+    // The environment of the daemon; "@" stands for an empty folder of the
+    // test's own.
+    ScopedEnvironment::Entries environment;
+};
+
+const NoBusCase kNoBusCases[] = {
+    {"AddressOfNoBus", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=@/bus"}}},
+    {"AddressNoBusUnderstands", {{"DBUS_SESSION_BUS_ADDRESS", "carrier-pigeon:"}}},
+    {"NoAddressNoRuntimeFolder",
+     {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}}},
+    {"RuntimeFolderWithoutBus",
+     {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", "@"}}},
+};
+
+void PrintTo(const NoBusCase& noBusCase, std::ostream* out) {
+    *out << noBusCase.name;
+}
+
+class DaemonWithoutBus : public ::testing::TestWithParam<NoBusCase> {};
+
+TEST_P(DaemonWithoutBus, SetsTheBadgeAsBeforeAndSaysSoOnce) {
+    ScopedTimeZone zone(DaemonDesktopTest::kZone);
+    TestDevice device("7.1");
+    const std::filesystem::path empty = device.root() / "runtime";
+    std::filesystem::create_directories(empty);
+    ScopedEnvironment::Entries entries;
+    for (const auto& [name, value] : GetParam().environment) {
+        std::optional<std::string> resolved = value;
+        if (resolved) {
+            if (const auto at = resolved->find('@'); at != std::string::npos) {
+                resolved->replace(at, 1, empty.string());
+            }
+        }
+        entries.emplace_back(name, resolved);
+    }
+    ScopedEnvironment environment(entries);
+    // A quota that is used up: the alert has no bus to go to either.
+    device.writeSettings({{"callquota", integer(1)}});
+    device.addCall("+6591110001", Clock::now() - 3 * kDay, 120, true);
+
+    DaemonProcess daemon(device.root(), DaemonDesktopTest::kZone, {}, ChildProcess::Errors::Piped);
+    ASSERT_TRUE(daemon.waitUntilWaiting()) << daemon.output() << daemon.errors();
+    EXPECT_EQ(badge(), "2");
+    for (const std::int64_t minutes : {3, 4}) {
+        device.addCall("+6591110002", Clock::now() - 3600 + minutes, 60, false);
+        ASSERT_TRUE(badgeBecomes(daemon, std::to_string(minutes)));
+    }
+    ASSERT_TRUE(daemon.waitUntilIdle());
+    const std::string& log = daemon.errors();
+    const std::string line = "tollwatch: no session bus (";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("): the badge is shown on no dock and no quota alert is sent\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("notification"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(device.root() / "private/var/mobile/Library/Tollmeter/"
+                                                         "tollwatch-alerts.plist"));
+    EXPECT_TRUE(daemon.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, DaemonWithoutBus, ::testing::ValuesIn(kNoBusCases),
+                         [](const ::testing::TestParamInfo<NoBusCase>& param) {
+                             return param.param.name;
+                         });
+
+}  // namespace tollmeter::test
