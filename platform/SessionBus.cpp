@@ -37,7 +37,7 @@ std::unique_ptr<SessionBus> SessionBus::connect(std::string* failure) {
 
 SessionBus::~SessionBus() {
     if (m_loop != nullptr && !m_closed) {
-        m_loop->removeSource(sd_bus_get_fd(m_bus));
+        m_loop->removeSource(m_fd);
     }
     // Whatever is still queued goes out before the connection closes.
     sd_bus_flush_close_unref(m_bus);
@@ -53,6 +53,7 @@ void SessionBus::attach(RunLoop& loop) {
         return;
     }
     m_loop = &loop;
+    m_fd = fd;
     loop.addSource(fd, [this] { dispatch(); });
 }
 
@@ -66,10 +67,11 @@ void SessionBus::dispatch() {
         result = sd_bus_process(m_bus, nullptr);
     } while (result > 0);
     if (result < 0 || sd_bus_is_open(m_bus) <= 0) {
-        // A closed connection stays readable (at its end) for ever: the
-        // loop must not wake for it again.
+        // sd-bus has closed the descriptor (which it no longer tells) or
+        // its end stays readable for ever: either way the loop must not
+        // wait on it again.
         if (m_loop != nullptr && !m_closed) {
-            m_loop->removeSource(sd_bus_get_fd(m_bus));
+            m_loop->removeSource(m_fd);
         }
         m_closed = true;
     }

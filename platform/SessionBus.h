@@ -51,6 +51,8 @@ private:
 
     sd_bus* m_bus = nullptr;
     RunLoop* m_loop = nullptr;
+    // The descriptor the loop waits on, as it was when attached.
+    int m_fd = -1;
     bool m_closed = false;
 };
 

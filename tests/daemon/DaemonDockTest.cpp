@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -142,6 +146,44 @@ TEST_F(DaemonDesktopTest, EveryEventSendsItsBadgeInOrder) {
     EXPECT_EQ(counts.front(), 0);
     EXPECT_EQ(counts.back(), 4);  // 239 seconds
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+}
+
+// The state letter of a process in /proc: 'S' while it sleeps, waiting.
+char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+// Whether the process is seen asleep in any of a number of looks: a process
+// that waits does nothing else, one that spins is never seen so.
+bool seenAsleep(pid_t pid) {
+    for (int look = 0; look < 200; ++look) {
+        if (processState(pid) == 'S') {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The session ends while the daemon runs: the badge goes on as before, the
+// log says once that there is no bus, and the closed connection does not
+// keep the daemon awake.
+TEST_F(DaemonDesktopTest, OutlivesTheSessionBus) {
+    startDaemon();
+    desktop.reset();
+    ASSERT_TRUE(daemon->waitUntilIdle());
+    EXPECT_TRUE(seenAsleep(daemon->pid()));
+    device->addCall("+6591110002", Clock::now() - 3600, 60, false);
+    ASSERT_TRUE(badgeBecomes(*daemon, "1"));
+    device->addCall("+6591110003", Clock::now() - 3500, 60, false);
+    ASSERT_TRUE(badgeBecomes(*daemon, "2"));
+    ASSERT_TRUE(daemon->waitUntilIdle());
+    EXPECT_EQ(occurrences("tollwatch: no session bus ("), 1u) << daemon->errors();
+    EXPECT_TRUE(seenAsleep(daemon->pid()));
+    EXPECT_TRUE(daemon->running());
 }
 
 // --- Without a session bus ------------------------------------------------------------
