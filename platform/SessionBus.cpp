@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -21,6 +22,19 @@ std::string reason(int negativeErrno) {
     return std::strerror(-negativeErrno);
 }
 
+// Where sd_bus_open_user looks for the bus, for the log.
+std::string busPlace() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        address != nullptr && *address != '\0') {
+        return address;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && *runtime != '\0') {
+        return std::string(runtime) + "/bus";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::unique_ptr<SessionBus> SessionBus::connect(std::string* failure) {
@@ -28,7 +42,9 @@ std::unique_ptr<SessionBus> SessionBus::connect(std::string* failure) {
     const int result = sd_bus_open_user(&bus);
     if (result < 0) {
         if (failure != nullptr) {
-            *failure = reason(result);
+            const std::string place = busPlace();
+            *failure = place.empty() ? "neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set"
+                                     : place + ": " + reason(result);
         }
         return nullptr;
     }

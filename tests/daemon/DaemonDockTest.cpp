@@ -193,15 +193,23 @@ struct NoBusCase {
     // The environment of the daemon; "@" stands for an empty folder of the
     // test's own.
     ScopedEnvironment::Entries environment;
+    // The log line says where it looked and why it found none.
+    std::string why;
 };
 
 const NoBusCase kNoBusCases[] = {
-    {"AddressOfNoBus", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=@/bus"}}},
-    {"AddressNoBusUnderstands", {{"DBUS_SESSION_BUS_ADDRESS", "carrier-pigeon:"}}},
+    {"AddressOfNoBus",
+     {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=@/bus"}},
+     "(unix:path=@/bus: No such file or directory)"},
+    {"AddressNoBusUnderstands",
+     {{"DBUS_SESSION_BUS_ADDRESS", "carrier-pigeon:"}},
+     "(carrier-pigeon:: "},
     {"NoAddressNoRuntimeFolder",
-     {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}}},
+     {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}},
+     "(neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set)"},
     {"RuntimeFolderWithoutBus",
-     {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", "@"}}},
+     {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", "@"}},
+     "(@/bus: No such file or directory)"},
 };
 
 void PrintTo(const NoBusCase& noBusCase, std::ostream* out) {
@@ -215,15 +223,15 @@ TEST_P(DaemonWithoutBus, SetsTheBadgeAsBeforeAndSaysSoOnce) {
     TestDevice device("7.1");
     const std::filesystem::path empty = device.root() / "runtime";
     std::filesystem::create_directories(empty);
+    auto resolve = [&](std::string text) {
+        if (const auto at = text.find('@'); at != std::string::npos) {
+            text.replace(at, 1, empty.string());
+        }
+        return text;
+    };
     ScopedEnvironment::Entries entries;
     for (const auto& [name, value] : GetParam().environment) {
-        std::optional<std::string> resolved = value;
-        if (resolved) {
-            if (const auto at = resolved->find('@'); at != std::string::npos) {
-                resolved->replace(at, 1, empty.string());
-            }
-        }
-        entries.emplace_back(name, resolved);
+        entries.emplace_back(name, value ? std::optional<std::string>(resolve(*value)) : value);
     }
     ScopedEnvironment environment(entries);
     // A quota that is used up: the alert has no bus to go to either.
@@ -246,6 +254,7 @@ TEST_P(DaemonWithoutBus, SetsTheBadgeAsBeforeAndSaysSoOnce) {
     EXPECT_NE(log.find("): the badge is shown on no dock and no quota alert is sent\n"),
               std::string::npos)
         << log;
+    EXPECT_EQ(log.find(resolve(GetParam().why)), first + line.size() - 1) << log;
     EXPECT_EQ(log.find("notification"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(device.root() / "private/var/mobile/Library/Tollmeter/"
                                                          "tollwatch-alerts.plist"));
