@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "tests/daemon/DaemonDesktop.h"
+#include "tests/daemon/DaemonDesktopTest.h"
 #include "tests/daemon/DaemonProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestDevice.h"

@@ -15,7 +15,7 @@
 #include "daemon/QuotaAlertState.h"
 #include "platform/Clock.h"
 #include "settings/BillingCycle.h"
-#include "tests/daemon/DaemonDesktop.h"
+#include "tests/daemon/DaemonDesktopTest.h"
 #include "tests/daemon/DaemonProcess.h"
 
 namespace tollmeter::test {

@@ -1,4 +1,4 @@
-#include "tests/daemon/DaemonDesktop.h"
+#include "tests/daemon/DaemonDesktopTest.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SessionBusDaemon.h"
