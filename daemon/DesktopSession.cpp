@@ -1,7 +1,10 @@
 #include "daemon/DesktopSession.h"
 
+#include <utility>
+
 #include "platform/DesktopNotifications.h"
 #include "platform/LauncherEntry.h"
+#include "platform/LauncherEntryWatch.h"
 #include "platform/RunLoop.h"
 #include "platform/SessionBus.h"
 
@@ -19,10 +22,15 @@ void DesktopSession::connect() {
     bus();
 }
 
+void DesktopSession::setOnApplicationLeft(std::function<void()> handler) {
+    m_onApplicationLeft = std::move(handler);
+}
+
 SessionBus* DesktopSession::bus() {
     if (m_bus && m_bus->connected()) {
         return m_bus.get();
     }
+    m_watch.reset();
     m_bus.reset();
     std::string failure;
     m_bus = SessionBus::connect(&failure);
@@ -33,6 +41,11 @@ SessionBus* DesktopSession::bus() {
     }
     m_connectFailures.clear();
     m_bus->attach(RunLoop::current());
+    m_watch = std::make_unique<LauncherEntryWatch>(*m_bus, [this] {
+        if (m_onApplicationLeft) {
+            m_onApplicationLeft();
+        }
+    });
     return m_bus.get();
 }
 

@@ -77,7 +77,10 @@ int main(int argc, char* argv[]) {
     }
     DeviceLocale::applyToProcess();
     bindCatalogue();
-    // The dock keeps the badge only while its sender stays on the bus.
+    // The dock keeps the badge only while its sender stays on the bus: the
+    // daemon's, and the application's while it runs, which the daemon's
+    // own follows when the application ends.
+    tollwatch::DesktopSession::shared().setOnApplicationLeft([] { tollwatch::CTCallEvent(); });
     tollwatch::DesktopSession::shared().connect();
 
     TelephonyCenter& center = TelephonyCenter::getDefault();

@@ -70,7 +70,15 @@ void SessionBus::attach(RunLoop& loop) {
     }
     m_loop = &loop;
     m_fd = fd;
-    loop.addSource(fd, [this] { dispatch(); });
+    loop.addSource(fd, [this] {
+        dispatch();
+        if (m_afterInput) {
+            // A copy: the hook may end this connection, and with it the
+            // hook itself.
+            const std::function<void()> hook = m_afterInput;
+            hook();
+        }
+    });
 }
 
 bool SessionBus::connected() const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 struct sd_bus;
 
@@ -33,6 +35,12 @@ public:
     // the loop no longer watches it.
     void attach(RunLoop& loop);
 
+    // Runs `hook` on the loop after each round of input has been handled,
+    // never from inside flush(): what the handlers of messages only note
+    // can be acted on there, without running inside another sending. The
+    // hook may end the connection.
+    void setAfterInput(std::function<void()> hook) { m_afterInput = std::move(hook); }
+
     // False once the bus has closed the connection (or it failed).
     bool connected() const;
 
@@ -54,6 +62,7 @@ private:
     // The descriptor the loop waits on, as it was when attached.
     int m_fd = -1;
     bool m_closed = false;
+    std::function<void()> m_afterInput;
 };
 
 }  // namespace tollmeter

@@ -2,6 +2,7 @@
 // sends with every badge it sets, over a session bus of the test's own, and
 // the daemon without any session bus.
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "platform/Clock.h"
 #include "tests/daemon/DaemonDesktopTest.h"
 #include "tests/daemon/DaemonProcess.h"
+#include "tests/support/BusPeer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestDevice.h"
 
@@ -185,6 +187,70 @@ TEST_F(DaemonDesktopTest, OutlivesTheSessionBus) {
     EXPECT_TRUE(seenAsleep(daemon->pid()));
     EXPECT_TRUE(daemon->running());
 }
+
+// --- The application's own badge ---------------------------------------------------------
+
+struct LeavingCase {
+    const char* name;
+    // The launcher entry another program shows before it leaves the bus.
+    const char* uri;
+    // Whether the daemon shows its own badge again once it has left.
+    bool shownAgain;
+};
+
+const LeavingCase kLeavingCases[] = {
+    {"TheApplication", "application://tollmeter.desktop", true},
+    {"AnotherApplication", "application://org.example.Mail.desktop", false},
+};
+
+void PrintTo(const LeavingCase& leavingCase, std::ostream* out) {
+    *out << leavingCase.name;
+}
+
+class DaemonDockAfterTheApplication : public DaemonDesktopTest,
+                                      public ::testing::WithParamInterface<LeavingCase> {};
+
+// The application shows its badge while it runs and writes its settings as
+// it ends; the docks drop its badge once it has left the bus, and the daemon
+// shows its own, by the settings the application left.
+TEST_P(DaemonDockAfterTheApplication, ShowsItsOwnBadgeAgain) {
+    const LeavingCase& leavingCase = GetParam();
+    device->addCall("+6591110001", Clock::now() - 3 * kDay, 61, true);
+    startDaemon();
+    const std::string daemonSender = desktop->dock().updates().back().sender;
+    std::size_t before = 0;
+    {
+        BusPeer application(desktop->address());
+        const std::size_t sent = desktop->dock().updates().size();
+        ASSERT_GE(sd_bus_emit_signal(application.bus(), "/com/canonical/unity/launcherentry/1",
+                                     "com.canonical.Unity.LauncherEntry", "Update", "sa{sv}",
+                                     leavingCase.uri, 2, "count", "x", std::int64_t{99},
+                                     "count-visible", "b", 1),
+                  0);
+        ASSERT_GE(sd_bus_flush(application.bus()), 0);
+        ASSERT_TRUE(desktop->dock().waitForUpdates(sent + 1));
+        device->writeSettings({{"badgetype", integer(4)}, {"callquota", integer(10)}});
+        before = desktop->dock().updates().size();
+    }
+    // The daemon's badge once the application has left (by its new
+    // settings), then that of one more event.
+    const std::size_t expected = leavingCase.shownAgain ? 2 : 1;
+    settle();
+    ASSERT_TRUE(desktop->dock().waitForUpdates(before + expected));
+    ASSERT_TRUE(daemon->waitUntilIdle());
+    const std::vector<LauncherEntryUpdate> updates = desktop->dock().updates();
+    EXPECT_EQ(updates.size() - before, expected);
+    for (std::size_t i = before; i < updates.size(); ++i) {
+        EXPECT_EQ(updates[i].sender, daemonSender);
+        EXPECT_TRUE(shows(updates[i], {8, true}));
+    }
+    EXPECT_TRUE(daemon->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, DaemonDockAfterTheApplication, ::testing::ValuesIn(kLeavingCases),
+                         [](const ::testing::TestParamInfo<LeavingCase>& param) {
+                             return param.param.name;
+                         });
 
 // --- Without a session bus ------------------------------------------------------------
 
