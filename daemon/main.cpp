@@ -43,7 +43,8 @@ void printHelp() {
         "On the desktop's session bus it also shows the badge on the dock's icon of\n"
         "Tollmeter, and with a call quota set it sends a notification when the minutes\n"
         "used in the billing cycle reach 80 % of the quota and when they reach all of\n"
-        "it, each once per cycle. The desktop's notification settings for Tollmeter\n"
+        "it, each once per cycle (the file tollwatch-alerts.plist of the data folder\n"
+        "keeps which were sent). The desktop's notification settings for Tollmeter\n"
         "turn these off.\n";
     std::fputs(text.c_str(), stdout);
 }
