@@ -1,6 +1,8 @@
 // The daemon as a process: its start on a history of 1,000,000 new calls
 // beside SQLite's own copy and sum of those rows, the time from an appended
-// call to the badge on a 1,000,000-call store, and its memory while waiting.
+// call to the badge on a 1,000,000-call store, and its memory while waiting;
+// the time from the device tool's call to the badge reaching a dock on the
+// session bus.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +26,8 @@
 #include "platform/BadgeStore.h"
 #include "platform/CallHistoryStore.h"
 #include "platform/DevicePaths.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestDesktop.h"
 
 extern char** environ;
 
@@ -198,6 +203,55 @@ void BM_CallToBadge(benchmark::State& state) {
     std::filesystem::rename(saved, history);
 }
 BENCHMARK(BM_CallToBadge)->Name("daemon_call_to_badge")->Iterations(100)->UseManualTime();
+
+// The same store and history, a dock of our own on a session bus of our
+// own: from the start of `tollphone call` (a process, as the phone's call
+// ends) to the dock receiving the launcher entry signal of the new badge.
+void BM_CallToDock(benchmark::State& state) {
+    BenchDevice& device = BenchDevice::get();
+    device.installStore(device.yearStore());
+    const std::filesystem::path history = device.yearHistory();
+    const std::filesystem::path saved = history.string() + ".year";
+    std::filesystem::rename(history, saved);
+    std::string error;
+    CallHistoryStore::create(history, BenchDevice::kVersion, error);
+    const TimePoint cycleStart = BenchDevice::kEnd - 30 * BenchDevice::kDay;
+    writeSettings("<key>lastfromdate</key><real>" + std::to_string(cycleStart) + "</real>\n");
+
+    std::vector<double> latencies;
+    {
+        test::TestDesktop desktop;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", desktop.address().c_str(), 1);
+        Daemon daemon;
+        daemon.waitFor("Starting run loop");
+        const std::filesystem::path tollphone = daemonPath().parent_path() / "tollphone";
+        std::int64_t minute = 1;
+        for (auto _ : state) {
+            const std::size_t before = desktop.dock().updates().size();
+            const std::string at = "@" + std::to_string(BenchDevice::kEnd + minute++ * 600);
+            const auto start = Clock::now();
+            const test::ChildProcess::Finished call = test::ChildProcess::run(
+                tollphone, {"call", "+6591230000", "--duration", "120", "--outgoing", "--at", at});
+            if (call.status != 0 || !desktop.dock().waitForUpdates(before + 1)) {
+                state.SkipWithError("the call did not reach the dock");
+                break;
+            }
+            const double seconds =
+                std::chrono::duration<double>(desktop.dock().updates()[before].received - start)
+                    .count();
+            latencies.push_back(seconds * 1000.0);
+            state.SetIterationTime(seconds);
+        }
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
+        state.counters["median_ms"] = latencies[latencies.size() / 2];
+    }
+    std::filesystem::remove(history);
+    std::filesystem::rename(saved, history);
+}
+BENCHMARK(BM_CallToDock)->Name("daemon_call_to_dock")->Iterations(50)->UseManualTime();
 
 }  // namespace
 

@@ -10,6 +10,9 @@ find_package(nlohmann_json 3.9 REQUIRED)
 # computes the SHA-1 names of an iPhone backup's files.
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat>=2.2)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle>=3.4)
+# The session bus (sd-bus of libsystemd): the daemon's badge on the
+# desktop's dock and its quota alerts, read on the daemon's own poll loop.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd>=240)
 
 # Debian's libphonenumber-dev ships neither a CMake package nor a pkg-config
 # file: find the header and the library directly.

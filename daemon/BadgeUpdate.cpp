@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "daemon/DesktopSession.h"
 #include "daemon/FailureLog.h"
 #include "platform/BadgeStore.h"
 
@@ -11,6 +12,8 @@ void updateBadgeForID(const char* bundleID, std::int64_t badge) {
     // A badge file that stays damaged fails every update the same way.
     static FailureLog failures;
     const std::string identifier = bundleID;
+    // The dock shows what the phone's icon shows.
+    DesktopSession::shared().showBadge(badge);
     std::string failure;
     if (BadgeStore::setBadge(identifier, std::to_string(badge), &failure)) {
         failures.clear();

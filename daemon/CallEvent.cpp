@@ -7,7 +7,9 @@
 #include <string>
 
 #include "daemon/BadgeUpdate.h"
+#include "daemon/DesktopSession.h"
 #include "daemon/FailureLog.h"
+#include "daemon/QuotaAlert.h"
 #include "engine/CallHelper.h"
 #include "engine/DataFolder.h"
 #include "platform/BadgeStore.h"
@@ -68,8 +70,12 @@ void CTCallEvent() {
         SystemLog::log("sync kept nothing: " + reason);
     }
 
-    const DaemonSettings badge = DaemonSettings::read(settings, Clock::now());
-    if (badge.badgeType != BadgeType::Off) {
+    const TimePoint now = Clock::now();
+    const DaemonSettings badge = DaemonSettings::read(settings, now);
+    if (badge.badgeType == BadgeType::Off) {
+        // The phone's badge is left alone; the dock shows none.
+        DesktopSession::shared().hideBadge();
+    } else {
         SqliteFailure failure;
         const std::optional<std::int64_t> seconds = CallHelper::countBadgeFrom(
             badge.start, {badge.excludedPeriods, badge.excludedEntries}, badge.billingPlan,
@@ -87,6 +93,7 @@ void CTCallEvent() {
         SystemLog::log("cannot save the settings file " + DevicePaths::settingsFile().string() +
                        ": " + settings.failure());
     }
+    QuotaAlert::shared().check(settings, badge, now);
     print("done with CTCall Event\n");
 }
 

@@ -7,7 +7,8 @@ namespace tollmeter::tollwatch {
 void copyIfNeeded();
 
 // The call event: syncs the call store from the system call history, stores
-// the watermarks, and sets the application's badge from the settings file.
+// the watermarks, sets the application's badge from the settings file (on
+// the dock too) and sends the quota alert that is due.
 // Prints "handling call event" and, at its end, "done with CTCall Event\n".
 void CTCallEvent();
 

@@ -3,12 +3,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "daemon/CallEvent.h"
+#include "daemon/DesktopSession.h"
 #include "platform/DeviceLocale.h"
 #include "platform/DeviceRoot.h"
+#include "platform/Localization.h"
 #include "platform/RunLoop.h"
 #include "platform/TelephonyCenter.h"
 
@@ -34,8 +38,27 @@ void printHelp() {
         "\n"
         "\n"
         "It takes no other arguments. The systemd user unit tollwatch.service starts\n"
-        "it at login and again when it fails.\n";
+        "it at login and again when it fails.\n"
+        "\n"
+        "On the desktop's session bus it also shows the badge on the dock's icon of\n"
+        "Tollmeter, and with a call quota set it sends a notification when the minutes\n"
+        "used in the billing cycle reach 80 % of the quota and when they reach all of\n"
+        "it, each once per cycle (the file tollwatch-alerts.plist of the data folder\n"
+        "keeps which were sent). The desktop's notification settings for Tollmeter\n"
+        "turn these off.\n";
     std::fputs(text.c_str(), stdout);
+}
+
+// The catalogues of the daemon's texts (its quota alerts): those installed
+// beside the program, or the build's for a program in the build tree.
+void bindCatalogue() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path installed =
+        program.parent_path() / TOLLMETER_DATA_FROM_BIN / "locale";
+    Localization::bindCatalogue(!error && std::filesystem::is_directory(installed, error)
+                                    ? installed.string()
+                                    : std::string(TOLLMETER_BUILD_LOCALE));
 }
 
 }  // namespace
@@ -54,6 +77,12 @@ int main(int argc, char* argv[]) {
         }
     }
     DeviceLocale::applyToProcess();
+    bindCatalogue();
+    // The dock keeps the badge only while its sender stays on the bus: the
+    // daemon's, and the application's while it runs, which the daemon's
+    // own follows when the application ends.
+    tollwatch::DesktopSession::shared().setOnApplicationLeft([] { tollwatch::CTCallEvent(); });
+    tollwatch::DesktopSession::shared().connect();
 
     TelephonyCenter& center = TelephonyCenter::getDefault();
     tollwatch::copyIfNeeded();

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace tollmeter {
 
@@ -13,6 +14,14 @@ RunLoop& RunLoop::current() {
 
 void RunLoop::addSource(int fd, Handler handler) {
     m_sources.push_back({fd, std::move(handler)});
+}
+
+void RunLoop::removeSource(int fd) {
+    for (Source& source : m_sources) {
+        if (source.fd == fd) {
+            source.removed = true;
+        }
+    }
 }
 
 void RunLoop::run() {
@@ -29,10 +38,11 @@ void RunLoop::run() {
             return;
         }
         for (size_t i = 0; i < fds.size() && !m_stopped; ++i) {
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!m_sources[i].removed && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 m_sources[i].handler();
             }
         }
+        std::erase_if(m_sources, [](const Source& source) { return source.removed; });
     }
 }
 

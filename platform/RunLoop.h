@@ -1,7 +1,7 @@
 #pragma once
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 namespace tollmeter {
 
@@ -14,7 +14,11 @@ public:
     static RunLoop& current();
 
     // Watches a file descriptor for input; the handler reads what is there.
+    // A source added by a handler is watched from the next round on.
     void addSource(int fd, Handler handler);
+    // Stops watching a descriptor; also from inside a handler (its own or
+    // another's): the source goes after the round of handlers.
+    void removeSource(int fd);
 
     // Runs until stop() or until waiting fails. Returns normally only then.
     void run();
@@ -24,8 +28,11 @@ private:
     struct Source {
         int fd;
         Handler handler;
+        bool removed = false;
     };
-    std::vector<Source> m_sources;
+    // A deque: a handler may add a source while it runs, which must not
+    // move the handler's own.
+    std::deque<Source> m_sources;
     bool m_stopped = false;
 };
 

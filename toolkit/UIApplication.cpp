@@ -21,6 +21,7 @@
 
 #include "platform/BadgeStore.h"
 #include "platform/DesktopMail.h"
+#include "toolkit/LauncherBadge.h"
 #include "toolkit/SessionWatcher.h"
 #include "toolkit/UIFont.h"
 #include "toolkit/UIViewHost.h"
@@ -222,6 +223,7 @@ void UIApplication::windowStateChanged(UIWindow* window) {
 void UIApplication::setApplicationIconBadgeNumber(int number) {
     m_badge = number;
     BadgeStore::setBadge(BadgeStore::kBundleIdentifier, std::to_string(number));
+    LauncherBadge::show(number);
     updateIcons();
 }
 

@@ -65,8 +65,8 @@ public:
     void installSignalHandlers();
 
     // The badge: written to the device's badge store for this application's
-    // bundle identifier (as decimal text) and painted on the window's icon
-    // (0 shows no number).
+    // bundle identifier (as decimal text), painted on the window's icon and
+    // shown on the desktop's dock (LauncherBadge; 0 shows no number).
     void setApplicationIconBadgeNumber(int number);
     int applicationIconBadgeNumber() const { return m_badge; }
     // The application's icon as the program sets it (its installed icon),

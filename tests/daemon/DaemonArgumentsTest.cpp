@@ -67,6 +67,10 @@ TEST(DaemonArguments, HelpTellsWhatItDoesAndHowItFindsItsDevice) {
         EXPECT_TRUE(help.starts_with("Usage: tollwatch [--help | --version]\n")) << help;
         EXPECT_NE(help.find("call history into Tollmeter's call store"), std::string::npos) << help;
         EXPECT_NE(help.find("icon badge"), std::string::npos) << help;
+        EXPECT_NE(help.find("shows the badge on the dock's icon"), std::string::npos) << help;
+        EXPECT_NE(help.find("reach 80 % of the quota and when they reach all of\nit"),
+                  std::string::npos)
+            << help;
         EXPECT_NE(help.find("TOLLMETER_DEVICE_ROOT when it is set, otherwise\n"
                             "$XDG_DATA_HOME/tollmeter/device"),
                   std::string::npos)

@@ -47,10 +47,11 @@ endfunction()
 
 function(expect_files root)
   set(files bin/tollwatch bin/tollphone bin/tollmeter-cli ${manpage} ${unit} ${bridge_unit}
-      share/tollmeter/bundle/voxtally.db share/tollmeter/bundle/properties.plist)
+      share/tollmeter/bundle/voxtally.db share/tollmeter/bundle/properties.plist
+      share/tollmeter/locale/de/LC_MESSAGES/tollmeter.mo)
   if(WITH_APP)
     list(APPEND files bin/tollmeter ${desktop} share/icons/hicolor/128x128/apps/tollmeter.png
-         share/tollmeter/images/tollmeter.png share/tollmeter/locale/de/LC_MESSAGES/tollmeter.mo)
+         share/tollmeter/images/tollmeter.png)
   endif()
   foreach(file ${files})
     if(NOT EXISTS "${root}/${file}")
