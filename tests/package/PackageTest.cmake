@@ -181,6 +181,21 @@ elseif(STEP STREQUAL "HoldsEveryFile")
               "/usr/bin/tollphone bridge gnome-calls")
   expect_line("${root}/usr/share/applications/tollmeter.desktop" "Exec=" "/usr/bin/tollmeter")
 
+elseif(STEP STREQUAL "UnpackedProgramsTellTheirVersion")
+  built_package(deb)
+  if(deb STREQUAL "")
+    return()
+  endif()
+  # The stripped programs of the package still start (and the application
+  # answers before it would need a display).
+  foreach(program ${programs})
+    run(${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+        TOLLMETER_DEVICE_ROOT=${WORK_DIR}/device "${root}/usr/bin/${program}" --version)
+    if(NOT output STREQUAL "${program} ${VERSION}\n")
+      fail("${root}/usr/bin/${program} --version printed:\n${output}")
+    endif()
+  endforeach()
+
 elseif(STEP STREQUAL "NamesItsDependencies")
   built_package(deb)
   if(deb STREQUAL "")
