@@ -3,9 +3,14 @@
 // the application icon. Each bar image is written at single and double
 // density (name.png and name@2x.png).
 //
+// With --icon-theme it writes the application icon alone, in every size of
+// the hicolor icon theme: FOLDER/NxN/apps/tollmeter.png.
+//
 // Not part of the build. Build and run it by hand when the artwork changes:
 //   c++ -std=c++20 -fPIC DrawArtwork.cpp $(pkg-config --cflags --libs Qt6Gui) -o draw_artwork
 //   ./draw_artwork ../images
+//   ./draw_artwork --icon-theme ../icons/hicolor
+// (scripts/icons does both.)
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
@@ -16,8 +21,10 @@
 #include <QPen>
 #include <QRadialGradient>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -206,15 +213,46 @@ void drawIcon(QPainter& painter) {
     painter.restore();
 }
 
+// The sizes of the hicolor theme's fixed-size folders that desktops look in
+// for an application icon (menus 16 to 48, docks and launchers up to 256).
+constexpr std::array<int, 8> kIconThemeSizes = {16, 22, 24, 32, 48, 64, 128, 256};
+
+bool writeIconTheme(const QString& folder) {
+    bool ok = true;
+    for (const int size : kIconThemeSizes) {
+        const QString apps = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        if (!QDir().mkpath(apps)) {
+            std::fprintf(stderr, "draw_artwork: cannot make %s\n", qPrintable(apps));
+            return false;
+        }
+        // The drawing's 128 units scaled to the size: a crisp icon at every
+        // size, not a 128-pixel image stretched or shrunk.
+        ok = write(render(size, 128.0, drawIcon),
+                   QDir(apps).filePath(QStringLiteral("tollmeter.png"))) &&
+             ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QStringList arguments = QGuiApplication::arguments();
+    arguments.removeFirst();
+    const bool iconTheme =
+        !arguments.isEmpty() && arguments.front() == QStringLiteral("--icon-theme");
+    if (iconTheme) {
+        arguments.removeFirst();
+    }
+    const QString folder = !arguments.isEmpty() ? arguments.front() : QStringLiteral(".");
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "draw_artwork: cannot make %s\n", qPrintable(folder));
         return 1;
+    }
+    if (iconTheme) {
+        return writeIconTheme(folder) ? 0 : 1;
     }
     const QDir out(folder);
     const auto incoming = [](QPainter& painter) { drawDirection(painter, true); };

@@ -16,6 +16,12 @@ set(unit lib/systemd/user/tollwatch.service)
 set(bridge_unit lib/systemd/user/tollphone-gnome-calls.service)
 set(desktop share/applications/tollmeter.desktop)
 set(manpage share/man/man1/tollmeter-cli.1)
+# Every program's manual page.
+set(manpages tollmeter-cli tollwatch tollphone)
+if(WITH_APP)
+  list(APPEND manpages tollmeter)
+endif()
+set(icon_sizes 16 22 24 32 48 64 128 256)
 
 function(fail)
   string(JOIN "" text ${ARGN})
@@ -49,9 +55,16 @@ function(expect_files root)
   set(files bin/tollwatch bin/tollphone bin/tollmeter-cli ${manpage} ${unit} ${bridge_unit}
       share/tollmeter/bundle/voxtally.db share/tollmeter/bundle/properties.plist
       share/tollmeter/locale/de/LC_MESSAGES/tollmeter.mo)
+  foreach(page ${manpages})
+    list(APPEND files share/man/man1/${page}.1)
+  endforeach()
   if(WITH_APP)
     list(APPEND files bin/tollmeter ${desktop} share/icons/hicolor/128x128/apps/tollmeter.png
-         share/tollmeter/images/tollmeter.png)
+         share/tollmeter/images/tollmeter.png
+         share/metainfo/io.github.tollmeter.Tollmeter.metainfo.xml)
+    foreach(size ${icon_sizes})
+      list(APPEND files share/icons/hicolor/${size}x${size}/apps/tollmeter.png)
+    endforeach()
   endif()
   foreach(file ${files})
     if(NOT EXISTS "${root}/${file}")
@@ -141,35 +154,38 @@ elseif(STEP STREQUAL "InstalledProgramsTellTheirVersion")
   endforeach()
 
 elseif(STEP STREQUAL "ManPageRenders")
-  # The installed manual page, formatted as man shows it: groff's warnings
+  # The installed manual pages, formatted as man shows them: groff's warnings
   # (all of them, -ww) and man's own would go to the error stream.
-  set(page "${prefix}/${manpage}")
   find_program(MAN_EXE man)
   find_program(GROFF_EXE groff)
   if(NOT MAN_EXE AND NOT GROFF_EXE)
     skip(man man-db)
     return()
   endif()
-  if(MAN_EXE)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat
-                            ${MAN_EXE} --warnings=all -l "${page}"
-                    RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings TIMEOUT 30)
-    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-      fail("man -l ${page} (${status}):\n${warnings}")
+  foreach(program ${manpages})
+    set(page "${prefix}/share/man/man1/${program}.1")
+    if(MAN_EXE)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat
+                              ${MAN_EXE} --warnings=all -l "${page}"
+                      RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings TIMEOUT 30)
+      if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+        fail("man -l ${page} (${status}):\n${warnings}")
+      endif()
+      # The page names its program and the version it was written for: the
+      # project's.
+      if(NOT text MATCHES "${program} +- +Tollmeter" OR NOT text MATCHES "EXIT STATUS" OR
+         NOT text MATCHES "Tollmeter ${VERSION}")
+        fail("man -l ${page} showed:\n${text}")
+      endif()
     endif()
-    # The page names the version it was written for: the project's.
-    if(NOT text MATCHES "tollmeter-cli +- Tollmeter" OR NOT text MATCHES "EXIT STATUS" OR
-       NOT text MATCHES "Tollmeter ${VERSION}")
-      fail("man -l ${page} showed:\n${text}")
+    if(GROFF_EXE)
+      execute_process(COMMAND ${GROFF_EXE} -man -Tutf8 -ww -z "${page}"
+                      RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings TIMEOUT 30)
+      if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+        fail("groff -man -ww ${page} (${status}):\n${warnings}")
+      endif()
     endif()
-  endif()
-  if(GROFF_EXE)
-    execute_process(COMMAND ${GROFF_EXE} -man -Tutf8 -ww -z "${page}"
-                    RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings TIMEOUT 30)
-    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-      fail("groff -man -ww ${page} (${status}):\n${warnings}")
-    endif()
-  endif()
+  endforeach()
 
 else()
   fail("unknown STEP ${STEP}")
