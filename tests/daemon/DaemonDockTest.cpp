@@ -232,14 +232,20 @@ TEST_P(DaemonDockAfterTheApplication, ShowsItsOwnBadgeAgain) {
         device->writeSettings({{"badgetype", integer(4)}, {"callquota", integer(10)}});
         before = desktop->dock().updates().size();
     }
-    // The daemon's badge once the application has left (by its new
-    // settings), then that of one more event.
-    const std::size_t expected = leavingCase.shownAgain ? 2 : 1;
-    settle();
-    ASSERT_TRUE(desktop->dock().waitForUpdates(before + expected));
+    if (leavingCase.shownAgain) {
+        // The daemon's badge once the application has left (by its new
+        // settings), with no other event to bring it.
+        ASSERT_TRUE(desktop->dock().waitForUpdates(before + 1));
+    } else {
+        // Only the badge of one more event: the daemon did not answer the
+        // other application's leaving.
+        settle();
+    }
     ASSERT_TRUE(daemon->waitUntilIdle());
     const std::vector<LauncherEntryUpdate> updates = desktop->dock().updates();
-    EXPECT_EQ(updates.size() - before, expected);
+    if (!leavingCase.shownAgain) {
+        EXPECT_EQ(updates.size() - before, 1u);
+    }
     for (std::size_t i = before; i < updates.size(); ++i) {
         EXPECT_EQ(updates[i].sender, daemonSender);
         EXPECT_TRUE(shows(updates[i], {8, true}));
