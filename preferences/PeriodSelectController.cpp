@@ -68,9 +68,14 @@ void PeriodSelectController::loadView() {
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->setScrollEnabled(false);
+    // The two rows across the width; the wheels across it at the foot.
+    m_tableView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                     ui::UIViewAutoresizingFlexibleHeight);
     root->addSubview(m_tableView);
     m_datePicker = std::make_shared<CircularPickerView>(ui::CGRect{0, 200, 320, 216});
     m_datePicker->setDataSource(this);
+    m_datePicker->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                      ui::UIViewAutoresizingFlexibleTopMargin);
     m_datePicker->setDelegate(this);
     root->addSubview(m_datePicker);
     setView(root);

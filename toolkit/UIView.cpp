@@ -489,6 +489,9 @@ void UIView::layoutIfNeeded() {
     if (m_needsLayout) {
         m_needsLayout = false;
         layoutSubviews();
+        if (m_viewController != nullptr) {
+            m_viewController->viewDidLayoutSubviews();
+        }
     }
     for (auto& child : subviews()) {
         child->layoutIfNeeded();
