@@ -12,14 +12,17 @@
 #include <QImage>
 #include <QString>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/RootViewController.h"
+#include "preferences/ExcludedViewController.h"
 #include "reports/ChartViewController.h"
 #include "reports/FullPieView.h"
 #include "tests/app/LaunchedAppTest.h"
@@ -146,6 +149,24 @@ TEST_P(ResizedScreensTest, EveryScreenFillsTheWindow) {
     openAndLook("about", [&] { ASSERT_TRUE(UITestSupport::tapRightBarButton(navigation)); });
     openAndLook("preferences", [&] { ASSERT_TRUE(UITestSupport::tapLeftBarButton(navigation)); });
     openAndLook("exclusions", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2)); });
+    {
+        ASSERT_TRUE(UITestSupport::tapRow(table, 1, 2));
+        UITestSupport::processEvents();
+        auto* exclusions = dynamic_cast<ExcludedViewController*>(navigation->topViewController());
+        ASSERT_NE(exclusions, nullptr);
+        exclusions->enterEditAction();
+        look("exclusions-editing");
+        exclusions->leaveEditAction();
+        exclusions->addPeriod();
+        UITestSupport::processEvents();
+        look("period");
+        navigation->popViewControllerAnimated(false);
+        exclusions->addNumber();
+        UITestSupport::processEvents();
+        look("number");
+        navigation->popToRootViewControllerAnimated(false);
+        UITestSupport::processEvents();
+    }
     openAndLook("calls", [&] { ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0)); });
     openAndLook("calldetail", [&] {
         ASSERT_TRUE(UITestSupport::tapRow(table, 2, 0));
@@ -188,6 +209,36 @@ INSTANTIATE_TEST_SUITE_P(Windows, ResizedScreensTest,
                                     std::to_string(param.param.width) + "x" +
                                     std::to_string(param.param.height);
                          });
+
+// Back at the phone's size after a larger window, the main screen draws
+// exactly as it did before: no view drifts on the way there and back.
+class WindowRoundTripTest : public test::LaunchedAppTest {
+protected:
+    WindowRoundTripTest() : LaunchedAppTest("Europe/Berlin", usEnglish()) {}
+};
+
+TEST_F(WindowRoundTripTest, ThePhoneSizeDrawsAsBeforeAfterALargerWindow) {
+    device.seed();
+    device.addCall("5550002", test::localTime(2026, 3, 8, 20), 300, false);
+    launch();
+    ui::UIWindow* window = delegate.window();
+    const QImage before = UITestSupport::render(window);
+    const double s = ui::UIScreen::scale();
+    for (const auto& [width, height] :
+         {std::pair{800, 1000}, std::pair{360, 720}, std::pair{1024, 480}, std::pair{320, 480}}) {
+        window->widget()->resize(qRound(width * s), qRound(height * s));
+        UITestSupport::processEvents();
+    }
+    // Within the rounding of the shares (far below a pixel).
+    const auto near = [](const ui::CGRect& a, const ui::CGRect& b) {
+        return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 &&
+               std::abs(a.width - b.width) < 1e-9 && std::abs(a.height - b.height) < 1e-9;
+    };
+    EXPECT_TRUE(near(rv->btnGenerateChart()->frame(), {20, 350, 130, 44}));
+    EXPECT_TRUE(near(rv->btnReport()->frame(), {170, 350, 130, 44}));
+    EXPECT_TRUE(near(rv->filterTableView()->frame(), {0, 0, 320, 340}));
+    EXPECT_EQ(UITestSupport::render(window), before);
+}
 
 }  // namespace
 }  // namespace tollmeter
