@@ -4,7 +4,6 @@
 #include "toolkit/UIApplication.h"
 #include "toolkit/UIBarButtonItem.h"
 #include "toolkit/UINavigationController.h"
-#include "toolkit/UIScreen.h"
 #include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {

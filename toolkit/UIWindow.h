@@ -15,8 +15,9 @@ class UIViewController;
 
 // The phone's screen as a desktop window that opens at 320 by 480 points
 // and may be made larger (never smaller), or fills a phone shell's screen:
-// a status bar over the top 20 points and the root screen below it. The window turns
-// mouse input into touches (dispatchTouch) and can be drawn into an image.
+// a status bar over the top 20 points and the root screen below it. The
+// window turns mouse input into touches (dispatchTouch) and can be drawn
+// into an image.
 class UIWindow : public UIView {
 public:
     UIWindow();
