@@ -293,8 +293,7 @@ void BM_CallListResize(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
         state.SetIterationTime(Seconds(end - start).count());
     }
-    state.counters["visible_cells"] =
-        static_cast<double>(list->tableView()->visibleCells().size());
+    state.counters["visible_cells"] = static_cast<double>(list->tableView()->visibleCells().size());
     resizeListWindow(window, 320, 480);
     UITestSupport::processEvents();
     device.backToMainScreen();
