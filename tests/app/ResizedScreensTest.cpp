@@ -140,6 +140,21 @@ TEST_P(ResizedScreensTest, EveryScreenFillsTheWindow) {
     ui::UITableView* table = rv->filterTableView();
 
     look("main");
+    // The filters across the whole screen; the buttons at their size, a
+    // pair in the middle at the foot.
+    {
+        const ui::CGRect screen = rv->view()->bounds();
+        EXPECT_EQ(screen.width, c.width);
+        EXPECT_EQ(rv->filterTableView()->frame().width, screen.width);
+        const ui::CGRect chart = rv->btnGenerateChart()->frame();
+        const ui::CGRect report = rv->btnReport()->frame();
+        EXPECT_EQ(chart.size(), (ui::CGSize{130, 44}));
+        EXPECT_EQ(report.size(), (ui::CGSize{130, 44}));
+        EXPECT_NEAR(chart.x, screen.width - report.maxX(), 1e-9);
+        EXPECT_LT(chart.maxX(), report.x);
+        EXPECT_NEAR(screen.height - chart.maxY(), 416 - 394, 1e-9);
+        EXPECT_GE(chart.y, rv->filterTableView()->frame().maxY());
+    }
     ASSERT_TRUE(UITestSupport::tapRow(table, 1, 0));
     look("calltype");
     ASSERT_TRUE(UITestSupport::pressButtonAtIndex(3));
@@ -182,6 +197,11 @@ TEST_P(ResizedScreensTest, EveryScreenFillsTheWindow) {
         ASSERT_NE(rv->cvController(), nullptr);
         FullPieView* pie = rv->cvController()->pieView();
         ASSERT_NE(pie, nullptr);
+        // The pie across the screen where it is on the phone, whole.
+        const ui::CGRect shown = pie->convertRectToView(pie->bounds(), nullptr);
+        EXPECT_GT(shown.x, 0);
+        EXPECT_LT(shown.maxX(), c.width);
+        EXPECT_NEAR((shown.x) / (c.width - shown.maxX()), 50.0 / 90.0, 1e-9);
         // The first slice lifted: its caption below the pie.
         ASSERT_TRUE(UITestSupport::touch(pie, {150, 141}, ui::UITouchPhase::Began));
         look("chart");
