@@ -1,5 +1,6 @@
 #include "app/DateViewController.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -75,9 +76,14 @@ void DateViewController::loadView() {
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->setScrollEnabled(false);
+    // The two rows across the width; the wheels across it at the foot.
+    m_tableView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                     ui::UIViewAutoresizingFlexibleHeight);
     root->addSubview(m_tableView);
     m_datePicker = std::make_shared<ui::UIDatePicker>(ui::CGRect{0, 200, 320, 216});
     m_datePicker->setDatePickerMode(ui::UIDatePickerMode::Date);
+    m_datePicker->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                      ui::UIViewAutoresizingFlexibleTopMargin);
     m_datePicker->addTarget([this] { changedDate(); }, ui::UIControlEventValueChanged);
     root->addSubview(m_datePicker);
     setView(root);
@@ -169,8 +175,11 @@ std::shared_ptr<ui::UITableViewCell> DateViewController::cellForRowAtIndexPath(
     const std::optional<TimePoint>& date = fromRow ? m_from : m_to;
     auto name =
         makeLabel(ui::CGRect{10, 11, 100, 22}, fromRow ? ui::tr_("From") : ui::tr_("To"), true);
-    auto value =
-        makeLabel(ui::CGRect{100, 11, 180, 22}, date ? m_dateFormatter(*date) : QString(), false);
+    // The date ends at the row's right edge at any width (280 in a table
+    // 320 wide).
+    const double extra = std::max(0.0, tableView->bounds().width - 320);
+    auto value = makeLabel(ui::CGRect{100, 11, 180 + extra, 22},
+                           date ? m_dateFormatter(*date) : QString(), false);
     value->setTextAlignment(ui::UITextAlignment::Right);
     value->setTextColor(ui::UIColor::tableValueColor());
     value->setHighlightedTextColor(ui::UIColor::whiteColor());
@@ -194,6 +203,17 @@ TimePoint DateViewController::rowDate(int row) const {
 void DateViewController::preparePicker() {
     // The picker reads the zone, locale and calendar of the process at each use.
     m_datePicker->setDatePickerMode(ui::UIDatePickerMode::Date);
+}
+
+void DateViewController::viewDidLayoutSubviews() {
+    // The rows are laid out for the table's width: a window of another width
+    // lays them out again, the chosen row still chosen.
+    const double width = m_tableView->bounds().width;
+    if (width != m_rowsWidth) {
+        m_rowsWidth = width;
+        const std::optional<ui::NSIndexPath> selected = m_tableView->indexPathForSelectedRow();
+        selectRow(selected ? selected->row : kFromRow);
+    }
 }
 
 void DateViewController::selectRow(int row) {

@@ -59,6 +59,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     // --- Table -----------------------------------------------------------------
     int numberOfSectionsInTableView(ui::UITableView* tableView) override;
@@ -80,6 +81,8 @@ private:
     std::optional<TimePoint> m_to;
     DateFormatter m_dateFormatter;
     std::shared_ptr<ui::UITableView> m_tableView;
+    // The table's width its rows were laid out for.
+    double m_rowsWidth = 320;
     std::shared_ptr<ui::UIDatePicker> m_datePicker;
 };
 

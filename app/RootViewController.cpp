@@ -154,17 +154,37 @@ void RootViewController::loadView() {
     m_filterTableView->setDataSource(this);
     m_filterTableView->setDelegate(this);
     m_filterTableView->setScrollEnabled(false);
+    // The filters across the whole width; a taller window gives the
+    // buttons' row the room below them.
+    m_filterTableView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                           ui::UIViewAutoresizingFlexibleHeight);
     root->addSubview(m_filterTableView);
+    // The buttons keep their size, side by side in the middle, at the foot.
+    const unsigned button = ui::UIViewAutoresizingFlexibleLeftMargin |
+                            ui::UIViewAutoresizingFlexibleRightMargin |
+                            ui::UIViewAutoresizingFlexibleTopMargin;
 
     m_btnGenerateChart =
         std::make_shared<ui::UIButton>(ui::UIButtonType::RoundedRect, ui::CGRect{20, 350, 130, 44});
     m_btnGenerateChart->addTarget([this] { showChart(); }, ui::UIControlEventTouchUpInside);
+    m_btnGenerateChart->setAutoresizingMask(button);
     root->addSubview(m_btnGenerateChart);
     m_btnReport = std::make_shared<ui::UIButton>(ui::UIButtonType::RoundedRect,
                                                  ui::CGRect{170, 350, 130, 44});
     m_btnReport->addTarget([this] { showReport(); }, ui::UIControlEventTouchUpInside);
+    m_btnReport->setAutoresizingMask(button);
     root->addSubview(m_btnReport);
     setView(root);
+}
+
+void RootViewController::viewDidLayoutSubviews() {
+    // The rows' labels are placed for the table's width: a wider or narrower
+    // window lays them out again.
+    const double width = m_filterTableView->bounds().width;
+    if (width != m_filterRowsWidth) {
+        m_filterRowsWidth = width;
+        m_filterTableView->reloadData();
+    }
 }
 
 void RootViewController::viewWillAppear(bool animated) {
@@ -292,6 +312,10 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
         if (!cell) {
             cell = std::make_shared<DateSelectCustomCell>();
         }
+        // The dates end where the other rows' values do, at any width.
+        const double extra = std::max(0.0, tableView->bounds().width - 320);
+        cell->fromDateString()->setFrame({100, 8, 165 + extra, 20});
+        cell->toDateString()->setFrame({100, 30, 165 + extra, 20});
         cell->fromDateString()->setText(m_state.from ? m_dates.text(*m_state.from) : QString());
         cell->toDateString()->setText(m_state.to ? m_dates.text(*m_state.to) : QString());
         return cell;
@@ -352,7 +376,10 @@ std::shared_ptr<ui::UITableViewCell> RootViewController::cellForRowAtIndexPath(
     }
     auto leftLabel = rowLabel(left, true);
     auto rightLabel = rowLabel(right, false);
-    ui::UILabel::layoutSideBySide(*leftLabel, *rightLabel, {10, 10, 255, 20}, 6);
+    // The row's width less its margins and disclosure: 255 points in a
+    // table 320 wide.
+    const double width = 255 + std::max(0.0, tableView->bounds().width - 320);
+    ui::UILabel::layoutSideBySide(*leftLabel, *rightLabel, {10, 10, width, 20}, 6);
     cell->contentView()->addSubview(leftLabel);
     cell->contentView()->addSubview(rightLabel);
     return cell;
@@ -645,6 +672,9 @@ void RootViewController::generateChart() {
 
     auto chart =
         std::make_shared<FullPieView>(m_cArray, m_pArray, ui::CGRect{50, 50, 180, 180}, m_max);
+    // Where it is across the screen, whatever the window's width.
+    chart->setAutoresizingMask(ui::UIViewAutoresizingFlexibleLeftMargin |
+                               ui::UIViewAutoresizingFlexibleRightMargin);
     screen->addSubview(chart);
     chart->setBackgroundColor(ui::UIColor::clearColor());
     chart->updateTitle(title);

@@ -144,6 +144,7 @@ public:
 
     // --- UIViewController -----------------------------------------------------
     void loadView() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
 
     // --- Table, alerts, action sheet ----------------------------------------
@@ -202,6 +203,8 @@ private:
     std::vector<std::int64_t> m_cArray;
     std::int64_t m_max = 0;
 
+    // The filter table's width its rows were laid out for.
+    double m_filterRowsWidth = 320;
     std::shared_ptr<ui::UITableView> m_filterTableView;
     std::shared_ptr<ui::UIButton> m_btnGenerateChart;
     std::shared_ptr<ui::UIButton> m_btnReport;

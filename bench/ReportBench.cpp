@@ -12,6 +12,7 @@
 #include <unicode/unistr.h>
 
 #include <QImage>
+#include <QSize>
 
 #include <chrono>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SyncCycle.h"
 #include "toolkit/UINavigationController.h"
+#include "toolkit/UIScreen.h"
 #include "toolkit/UITableView.h"
 #include "toolkit/UITestSupport.h"
 #include "toolkit/UIWindow.h"
@@ -263,6 +265,65 @@ void BM_CallListScroll(benchmark::State& state) {
     device.backToMainScreen();
 }
 
+// The call list made larger by the desktop: the window resized from 320x480
+// points to 800x1000, laid out (more rows shown) and drawn; its anchor is the
+// list drawn at 800x1000 with nothing resized.
+void resizeListWindow(ui::UIWindow* window, double width, double height) {
+    const double s = ui::UIScreen::scale();
+    window->widget()->resize(QSize(qRound(width * s), qRound(height * s)));
+}
+
+void BM_CallListResize(benchmark::State& state) {
+    ReportDevice& device = ReportDevice::get();
+    RecordViewController* list = device.openList();
+    if (list == nullptr) {
+        state.SkipWithError("the call list did not open");
+        return;
+    }
+    ui::UIWindow* window = device.window.get();
+    for (auto _ : state) {
+        resizeListWindow(window, 320, 480);
+        UITestSupport::processEvents();
+        benchmark::DoNotOptimize(window->renderImage().constBits());
+        const auto start = std::chrono::steady_clock::now();
+        resizeListWindow(window, 800, 1000);
+        UITestSupport::processEvents();
+        const QImage image = window->renderImage();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(Seconds(end - start).count());
+    }
+    state.counters["visible_cells"] = static_cast<double>(list->tableView()->visibleCells().size());
+    resizeListWindow(window, 320, 480);
+    UITestSupport::processEvents();
+    device.backToMainScreen();
+}
+
+void BM_CallListResizeAnchor(benchmark::State& state) {
+    ReportDevice& device = ReportDevice::get();
+    RecordViewController* list = device.openList();
+    if (list == nullptr) {
+        state.SkipWithError("the call list did not open");
+        return;
+    }
+    ui::UIWindow* window = device.window.get();
+    resizeListWindow(window, 800, 1000);
+    UITestSupport::processEvents();
+    benchmark::DoNotOptimize(window->renderImage().constBits());
+    for (auto _ : state) {
+        window->setNeedsDisplay();
+        const auto start = std::chrono::steady_clock::now();
+        UITestSupport::processEvents();
+        const QImage image = window->renderImage();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(Seconds(end - start).count());
+    }
+    resizeListWindow(window, 320, 480);
+    UITestSupport::processEvents();
+    device.backToMainScreen();
+}
+
 // --- The CSV export ---------------------------------------------------------------------
 
 void BM_CsvExport(benchmark::State& state) {
@@ -338,6 +399,16 @@ BENCHMARK(BM_CallListOpen)
 BENCHMARK(BM_CallListScroll)
     ->Name("call_list_100k/scroll_step")
     ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallListResize)
+    ->Name("call_list_100k/resize")
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallListResizeAnchor)
+    ->Name("call_list_100k/resize_anchor")
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)

@@ -1,5 +1,6 @@
 #include "preferences/PeriodSelectController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/Period.h"
@@ -68,9 +69,14 @@ void PeriodSelectController::loadView() {
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->setScrollEnabled(false);
+    // The two rows across the width; the wheels across it at the foot.
+    m_tableView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                     ui::UIViewAutoresizingFlexibleHeight);
     root->addSubview(m_tableView);
     m_datePicker = std::make_shared<CircularPickerView>(ui::CGRect{0, 200, 320, 216});
     m_datePicker->setDataSource(this);
+    m_datePicker->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                      ui::UIViewAutoresizingFlexibleTopMargin);
     m_datePicker->setDelegate(this);
     root->addSubview(m_datePicker);
     setView(root);
@@ -96,6 +102,17 @@ void PeriodSelectController::setWheels(const std::optional<DayTime>& time, bool 
     m_datePicker->selectRow(shown.day(), kDayWheel, animated);
     m_datePicker->selectRow(shown.hour(), kHourWheel, animated);
     m_datePicker->selectRow(shown.min(), kMinuteWheel, animated);
+}
+
+void PeriodSelectController::viewDidLayoutSubviews() {
+    // The rows are laid out for the table's width: a window of another width
+    // lays them out again, the chosen row still chosen.
+    const double width = m_tableView->bounds().width;
+    if (width != m_rowsWidth) {
+        m_rowsWidth = width;
+        const std::optional<ui::NSIndexPath> selected = m_tableView->indexPathForSelectedRow();
+        selectTableRow(selected ? selected->row : kFromRow);
+    }
 }
 
 void PeriodSelectController::selectTableRow(int row) {
@@ -163,7 +180,10 @@ std::shared_ptr<ui::UITableViewCell> PeriodSelectController::cellForRowAtIndexPa
     const bool fromRow = indexPath.row == kFromRow;
     const std::optional<DayTime>& time = fromRow ? m_from : m_to;
     auto name = rowLabel({20, 10, 120, 20}, fromRow ? tr_("From") : tr_("To"), true);
-    auto value = rowLabel({120, 10, 150, 20},
+    // The time ends at the same place from the row's right edge at any
+    // width.
+    const double extra = std::max(0.0, m_tableView->bounds().width - 320);
+    auto value = rowLabel({120, 10, 150 + extra, 20},
                           time ? QString::fromStdString(time->description()) : QString(), false);
     value->setTextAlignment(ui::UITextAlignment::Right);
     value->setTextColor(ui::UIColor::tableValueColor());

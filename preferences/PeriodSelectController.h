@@ -73,6 +73,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     // --- Table -----------------------------------------------------------------
     int numberOfSectionsInTableView(ui::UITableView* tableView) override;
@@ -105,6 +106,8 @@ private:
     ExcludedPersonSelectViewController* m_epsv = nullptr;
     std::shared_ptr<CircularPickerView> m_datePicker;
     std::shared_ptr<ui::UITableView> m_tableView;
+    // The table's width its rows were laid out for.
+    double m_rowsWidth = 320;
 };
 
 }  // namespace tollmeter

@@ -211,6 +211,8 @@ void PreferencesViewController::loadView() {
                                                     ui::UITableViewStyle::Grouped);
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
+    m_tableView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth |
+                                     ui::UIViewAutoresizingFlexibleHeight);
     root->addSubview(m_tableView);
     setView(root);
 

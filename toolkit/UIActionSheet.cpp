@@ -24,6 +24,8 @@ UIActionSheet::UIActionSheet(QString title, UIActionSheetDelegate* delegate,
       m_title(std::move(title)),
       m_delegate(delegate),
       m_titleLabel(std::make_shared<UILabel>()) {
+    // Over the whole window, whatever its size.
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     if (!destructiveButtonTitle.isEmpty()) {
         m_destructiveIndex = 0;
         m_buttonTitles << destructiveButtonTitle;

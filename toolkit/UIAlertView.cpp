@@ -26,6 +26,8 @@ UIAlertView::UIAlertView(QString title, QString message, UIAlertViewDelegate* de
       m_delegate(delegate),
       m_titleLabel(std::make_shared<UILabel>()),
       m_messageLabel(std::make_shared<UILabel>()) {
+    // Over the whole window, whatever its size.
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     if (!cancelButtonTitle.isEmpty()) {
         m_cancelIndex = 0;
         m_buttonTitles << cancelButtonTitle;

@@ -48,6 +48,9 @@ void UIPickerDock::addPicker(const std::shared_ptr<UIPickerView>& picker) {
     }
     m_pickers.push_back({picker, false, 0, {}});
     picker->setFrame(frameFor(*picker, false));
+    // Docked at the bottom edge across the whole width, up or down.
+    picker->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                UIViewAutoresizingFlexibleTopMargin);
     picker->setHidden(true);
     view->addSubview(picker);
 }

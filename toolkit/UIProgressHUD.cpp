@@ -36,6 +36,8 @@ UIProgressHUD::UIProgressHUD() : UIProgressHUD(nullptr) {}
 
 UIProgressHUD::UIProgressHUD(UIWindow* window)
     : UIView(CGRect{0, 0, 320, 480}), m_window(window), m_spin(new QTimer(widget())) {
+    // Over the whole window, whatever its size.
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     m_spin->setInterval(80);
     QObject::connect(m_spin, &QTimer::timeout, m_spin, [this] {
         m_phase = (m_phase + 1) % 12;

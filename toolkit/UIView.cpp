@@ -155,6 +155,9 @@ void UIView::setTransform(const CGAffineTransform& transform) {
 }
 
 void UIView::applyAutoresizing(CGSize oldSize) {
+    if (!m_autoresizesSubviews) {
+        return;
+    }
     const CGSize newSize = m_frame.size();
     for (auto& child : m_subviews) {
         const unsigned mask = child->m_autoresizing;
@@ -486,6 +489,9 @@ void UIView::layoutIfNeeded() {
     if (m_needsLayout) {
         m_needsLayout = false;
         layoutSubviews();
+        if (m_viewController != nullptr) {
+            m_viewController->viewDidLayoutSubviews();
+        }
     }
     for (auto& child : subviews()) {
         child->layoutIfNeeded();

@@ -88,8 +88,15 @@ public:
     void setCenter(CGPoint center);
     const CGAffineTransform& transform() const { return m_transform; }
     void setTransform(const CGAffineTransform& transform);
+    // How the view's frame follows a change of its superview's size: the
+    // flexible parts (margins, width, height) share the difference in
+    // proportion to their lengths; none flexible keeps the frame.
     unsigned autoresizingMask() const { return m_autoresizing; }
     void setAutoresizingMask(unsigned mask) { m_autoresizing = mask; }
+    // Whether a change of this view's size moves its subviews by their masks
+    // (true unless turned off).
+    bool autoresizesSubviews() const { return m_autoresizesSubviews; }
+    void setAutoresizesSubviews(bool autoresizes) { m_autoresizesSubviews = autoresizes; }
 
     // The hierarchy.
     UIView* superview() const { return m_superview; }
@@ -305,6 +312,7 @@ private:
     bool m_clips = false;
     bool m_opaque = false;
     bool m_userInteraction = true;
+    bool m_autoresizesSubviews = true;
     bool m_needsLayout = true;
     bool m_layoutScheduled = false;
     bool m_placedOnce = false;

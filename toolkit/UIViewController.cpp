@@ -4,7 +4,6 @@
 #include "toolkit/UIApplication.h"
 #include "toolkit/UIBarButtonItem.h"
 #include "toolkit/UINavigationController.h"
-#include "toolkit/UIScreen.h"
 #include "toolkit/UIWindow.h"
 
 namespace tollmeter::ui {
@@ -102,7 +101,11 @@ void UIViewController::presentModalViewController(std::shared_ptr<UIViewControll
     UIView* view = m_modal->view();
     m_modal->viewWillAppear(animated);
     if (window != nullptr) {
-        const CGRect area = UIScreen::applicationFrame();
+        // Below the status bar, over the rest of the window.
+        const CGRect b = window->bounds();
+        const CGRect area{0, 20, b.width, b.height - 20};
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                  UIViewAutoresizingFlexibleHeight);
         view->setFrame(
             area.offsetBy(0, animated && UIView::areAnimationsEnabled() ? area.height : 0));
         window->addSubview(m_modal->viewPointer());

@@ -41,6 +41,8 @@ public:
     virtual void viewDidAppear(bool animated);
     virtual void viewWillDisappear(bool animated);
     virtual void viewDidDisappear(bool animated);
+    // The view laid out its subviews (after a change of its size, say).
+    virtual void viewDidLayoutSubviews() {}
 
     // The title; it is also the navigation item's title.
     QString title() const { return m_title; }

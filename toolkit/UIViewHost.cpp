@@ -95,6 +95,9 @@ void UIViewHost::resizeEvent(QResizeEvent* event) {
     for (QWidget* group : m_groups) {
         group->setGeometry(rect());
     }
+    if (auto* window = dynamic_cast<UIWindow*>(m_view)) {
+        window->hostResized();
+    }
     UIFocusSystem::widgetChanged(this);
 }
 

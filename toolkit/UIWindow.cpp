@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <unicode/datefmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -32,6 +34,8 @@ namespace tollmeter::ui {
 namespace {
 
 constexpr std::int64_t kMillisPerMinute = 60 * 1000;
+// Screens up to this many points wide are a phone's.
+constexpr double kPhoneShellWidth = 480;
 
 // The short time of the device's locale in its time zone: "14:05" in
 // Germany, "2:05 pm" in Singapore.
@@ -111,8 +115,33 @@ void UIWindow::updateScreenTitle() {
 
 void UIWindow::sizeDidChange() {
     const double s = UIScreen::scale();
-    m_host->setFixedSize(static_cast<int>(std::lround(frame().width * s)),
-                         static_cast<int>(std::lround(frame().height * s)));
+    const QSize pixels(static_cast<int>(std::lround(frame().width * s)),
+                       static_cast<int>(std::lround(frame().height * s)));
+    // The phone's screen is the smallest the window goes (a smaller window
+    // made on purpose keeps its own size); the desktop may make it larger.
+    const CGRect phone = UIScreen::bounds();
+    m_host->setMinimumSize(
+        std::min(pixels.width(), static_cast<int>(std::lround(phone.width * s))),
+        std::min(pixels.height(), static_cast<int>(std::lround(phone.height * s))));
+    m_host->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (m_host->size() != pixels) {
+        m_host->resize(pixels);
+    }
+}
+
+void UIWindow::hostResized() {
+    if (!m_host->isWindow()) {
+        return;
+    }
+    const double s = UIScreen::scale();
+    const QSize pixels = m_host->size();
+    if (pixels.width() == static_cast<int>(std::lround(frame().width * s)) &&
+        pixels.height() == static_cast<int>(std::lround(frame().height * s))) {
+        return;
+    }
+    const CGRect f = frame();
+    setFrame({f.x, f.y, pixels.width() / s, pixels.height() / s});
+    layoutIfNeeded();
 }
 
 void UIWindow::tickStatusBarClock() {
@@ -136,7 +165,17 @@ void UIWindow::makeKeyAndVisible() {
     // An alert given before there was a window shows now, in its context.
     UIModalStack::keyWindowChanged();
     layoutIfNeeded();
-    m_host->show();
+    // On a phone shell (a screen no wider than a phone's) the window fills
+    // the screen, as every application does there; on a desktop it opens at
+    // the phone's size.
+    const QScreen* screen = m_host->screen();
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen") && screen != nullptr &&
+        screen->availableGeometry().width() <= std::lround(kPhoneShellWidth * UIScreen::scale())) {
+        m_host->setGeometry(screen->availableGeometry());
+        m_host->showMaximized();
+    } else {
+        m_host->show();
+    }
     if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
         m_host->raise();
         m_host->activateWindow();

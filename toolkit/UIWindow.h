@@ -13,9 +13,11 @@ namespace tollmeter::ui {
 
 class UIViewController;
 
-// The phone's screen as a desktop window of 320 by 480 points: a status bar
-// over the top 20 points and the root screen below it. The window turns
-// mouse input into touches (dispatchTouch) and can be drawn into an image.
+// The phone's screen as a desktop window that opens at 320 by 480 points
+// and may be made larger (never smaller), or fills a phone shell's screen:
+// a status bar over the top 20 points and the root screen below it. The
+// window turns mouse input into touches (dispatchTouch) and can be drawn
+// into an image.
 class UIWindow : public UIView {
 public:
     UIWindow();
@@ -67,6 +69,9 @@ private:
     friend class UIViewHost;
 
     void hostClosed();
+    // The desktop resized the window: the window's frame follows, and with
+    // it the views by their autoresizing masks.
+    void hostResized();
     // The host window was shown, hidden, minimised or restored.
     void hostStateChanged();
     // Shows the Clock's time and waits for the next minute boundary.
