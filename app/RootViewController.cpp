@@ -671,10 +671,7 @@ void RootViewController::generateChart() {
                  QString::number(contacts));
 
     auto chart =
-        std::make_shared<FullPieView>(m_cArray, m_pArray, ui::CGRect{50, 50, 180, 180}, m_max);
-    // Where it is across the screen, whatever the window's width.
-    chart->setAutoresizingMask(ui::UIViewAutoresizingFlexibleLeftMargin |
-                               ui::UIViewAutoresizingFlexibleRightMargin);
+        std::make_shared<FullPieView>(m_cArray, m_pArray, ChartViewController::kChartFrame, m_max);
     screen->addSubview(chart);
     chart->setBackgroundColor(ui::UIColor::clearColor());
     chart->updateTitle(title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/CGRect.h"
 #include "toolkit/UIViewController.h"
 
 namespace tollmeter {
@@ -12,10 +13,17 @@ class FullPieView;
 // thread only.
 class ChartViewController : public ui::UIViewController {
 public:
+    // The chart view's frame on the phone's screen, 320 points wide.
+    static constexpr ui::CGRect kChartFrame{50, 50, 180, 180};
+    static constexpr double kPhoneWidth = 320;
+
     ChartViewController();
     ~ChartViewController() override;
 
     void viewDidLoad() override;
+    // Keeps the chart where the phone shows it, moved by half of any width
+    // beyond the phone's: centred as the phone centres it.
+    void viewDidLayoutSubviews() override;
 
     // The chart view shown now, or null.
     FullPieView* pieView();

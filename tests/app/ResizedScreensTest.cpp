@@ -197,11 +197,12 @@ TEST_P(ResizedScreensTest, EveryScreenFillsTheWindow) {
         ASSERT_NE(rv->cvController(), nullptr);
         FullPieView* pie = rv->cvController()->pieView();
         ASSERT_NE(pie, nullptr);
-        // The pie across the screen where it is on the phone, whole.
+        // The pie where it is on the phone, moved by half the width beyond
+        // the phone's: as centred as the phone has it.
         const ui::CGRect shown = pie->convertRectToView(pie->bounds(), nullptr);
         EXPECT_GT(shown.x, 0);
         EXPECT_LT(shown.maxX(), c.width);
-        EXPECT_NEAR((shown.x) / (c.width - shown.maxX()), 50.0 / 90.0, 1e-9);
+        EXPECT_NEAR(shown.x - ChartViewController::kChartFrame.x, (c.width - 320) / 2, 1e-9);
         // The first slice lifted: its caption below the pie.
         ASSERT_TRUE(UITestSupport::touch(pie, {150, 141}, ui::UITouchPhase::Began));
         look("chart");
