@@ -525,6 +525,22 @@ void RootViewController::showAboutView() {
     pushOnto(navigationController(), m_aboutController);
 }
 
+bool RootViewController::showHelp() {
+    ui::UINavigationController* navigation = navigationController();
+    if (navigation == nullptr || m_aHUD || navigation->topViewController() == nullptr ||
+        navigation->topViewController()->modalViewController() != nullptr) {
+        return false;
+    }
+    if (m_aboutController) {
+        const auto& stack = navigation->viewControllers();
+        if (std::find(stack.begin(), stack.end(), m_aboutController) != stack.end()) {
+            return navigation->topViewController() == m_aboutController.get();
+        }
+    }
+    showAboutView();
+    return navigation->topViewController() == m_aboutController.get();
+}
+
 void RootViewController::showChart() {
     // The progress display is drawn before the chart's counts block the loop.
     constexpr double kChartDelay = 0.1;

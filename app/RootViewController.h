@@ -99,6 +99,10 @@ public:
     void showDetails();
     void showPreferencesView();
     void showAboutView();
+    // The desktop's Help key: the About screen over whatever screen is on
+    // top, back to it with Back; not while a report or chart is being made
+    // or a mail is being written. True when About is shown.
+    bool showHelp();
     void showChart();
     void showReport();
 

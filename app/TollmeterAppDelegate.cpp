@@ -33,6 +33,10 @@ void TollmeterAppDelegate::applicationDidBecomeActive(ui::UIApplication*) {
     }
 }
 
+bool TollmeterAppDelegate::applicationShowHelp(ui::UIApplication*) {
+    return m_rv && m_rv->showHelp();
+}
+
 void TollmeterAppDelegate::applicationDidEnterBackground(ui::UIApplication*) {
     if (m_rv) {
         m_rv->saveLastDate();

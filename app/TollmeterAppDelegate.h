@@ -24,6 +24,8 @@ public:
     void applicationDidBecomeActive(ui::UIApplication* application) override;
     void applicationDidEnterBackground(ui::UIApplication* application) override;
     void applicationWillTerminate(ui::UIApplication* application) override;
+    // F1: the About screen (RootViewController::showHelp).
+    bool applicationShowHelp(ui::UIApplication* application) override;
 
     ui::UIWindow* window() const { return m_window.get(); }
     void setWindow(std::shared_ptr<ui::UIWindow> window) { m_window = std::move(window); }

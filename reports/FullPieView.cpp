@@ -12,6 +12,7 @@
 
 #include "platform/Clock.h"
 #include "reports/PieView.h"
+#include "toolkit/CGContext.h"
 #include "toolkit/DisplayText.h"
 
 #include "toolkit/UIAccessibility.h"
@@ -128,6 +129,65 @@ FullPieView::FullPieView(const std::vector<std::int64_t>& counts, const std::vec
     m_titleLabel->setAccessibilityElementsHidden(true);
     addSubview(m_captionLabel);
     addSubview(m_titleLabel);
+    restingChanged();
+}
+
+void FullPieView::restingChanged() {
+    PieView* painter = nullptr;
+    for (const auto& slice : m_pieViews) {
+        if (slice->isResting() && painter == nullptr) {
+            painter = slice.get();
+            slice->setDrawnByAnotherView(false);
+        } else {
+            slice->setDrawnByAnotherView(slice->isResting());
+        }
+    }
+    if (painter != nullptr) {
+        painter->setNeedsDisplay();
+    }
+}
+
+void FullPieView::drawRestingSlices(ui::CGContext& context) const {
+    // One point of the rim, in degrees: the width of the outline.
+    const double outline = radiansToDegrees(1.0 / PieView::kRadius);
+    const std::size_t count = m_pieViews.size();
+    std::size_t i = 0;
+    while (i < count) {
+        const PieView* first = m_pieViews[i].get();
+        if (!first->isResting()) {
+            ++i;
+            continue;
+        }
+        const double start = first->sAngle();
+        double end = first->eAngle();
+        std::size_t last = i;
+        // Only slices that go on from where the run ends, clockwise, within
+        // one outline's width of its start (never a share out of proportion
+        // or not a number).
+        while (last + 1 < count && end - start >= 0 && end - start <= outline) {
+            const PieView* next = m_pieViews[last + 1].get();
+            if (!next->isResting() || next->sAngle() != end || !(next->eAngle() >= end) ||
+                !(next->eAngle() - start <= outline)) {
+                break;
+            }
+            end = next->eAngle();
+            ++last;
+        }
+        if (last < i + 2) {
+            for (std::size_t k = i; k <= last; ++k) {
+                const PieView* one = m_pieViews[k].get();
+                PieView::drawWedge(context, one->sAngle(), one->eAngle(), one->c());
+            }
+        } else {
+            // The run's two ends as they are, between them one white wedge:
+            // there the slices' outlines, one over the other, leave white.
+            const PieView* tail = m_pieViews[last].get();
+            PieView::drawWedge(context, start, first->eAngle(), first->c());
+            PieView::drawWedge(context, first->eAngle(), tail->sAngle(), ui::UIColor::whiteColor());
+            PieView::drawWedge(context, tail->sAngle(), end, tail->c());
+        }
+        i = last + 1;
+    }
 }
 
 FullPieView::~FullPieView() = default;

@@ -14,6 +14,7 @@
 namespace tollmeter {
 
 namespace ui {
+class CGContext;
 class UILabel;
 }  // namespace ui
 
@@ -65,6 +66,18 @@ public:
 
     // Lifts the slice (and lowers the one lifted before), as touching it does.
     void selectSlice(PieView* slice);
+
+    // The slices at rest are drawn together, in their order, by the lowest
+    // of them (its view lies where every slice's does); a lifted slice, and
+    // one on its way back, draws itself. A slice tells when it comes to rest
+    // or leaves it.
+    void restingChanged();
+    // Draws every slice at rest in a slice's view coordinates. A run of
+    // slices narrower together than the white outline at the rim is drawn
+    // as one white wedge: the outlines of its slices, drawn one by one over
+    // each other, leave nothing of their colours, and those of its two
+    // edges reach over its whole width.
+    void drawRestingSlices(ui::CGContext& context) const;
 
     // The chart takes the keyboard focus: Left and Right (Up and Down) lift
     // the slice before or after the lifted one; with Alt or Ctrl held they

@@ -19,25 +19,52 @@ void PieView::setC(const ui::UIColor& color) {
     setNeedsDisplay();
 }
 
-void PieView::drawRect(QPainter& painter, const ui::CGRect&) {
-    ui::CGContext context(painter);
+void PieView::drawWedge(ui::CGContext& context, double startAngle, double endAngle,
+                        const ui::UIColor& color) {
     context.setLineWidth(1);
     context.setStrokeColor(ui::UIColor::whiteColor());
-    context.setFillColor(m_c);
+    context.setFillColor(color);
     const double middle = kRadius;
-    context.addArc(middle, middle, kRadius, radians(m_sAngle), radians(m_eAngle), 0);
+    context.addArc(middle, middle, kRadius, radians(startAngle), radians(endAngle), 0);
     context.addLineToPoint(middle, middle);
     context.closePath();
     context.drawPath(ui::CGPathDrawingMode::FillStroke);
 }
 
+void PieView::drawRect(QPainter& painter, const ui::CGRect&) {
+    ui::CGContext context(painter);
+    if (m_parentView != nullptr && m_resting) {
+        // The lowest slice at rest draws every slice at rest.
+        m_parentView->drawRestingSlices(context);
+        return;
+    }
+    drawWedge(context, m_sAngle, m_eAngle, m_c);
+}
+
 void PieView::scaleTo(double scale) {
-    ui::UIView::animateWithDuration(kLiftSeconds, [this, scale] {
-        setTransform(ui::CGAffineTransformMakeScale(scale, scale));
-    });
+    const std::weak_ptr<ui::UIView> self = weak_from_this();
+    ui::UIView::animateWithDuration(
+        kLiftSeconds, [this, scale] { setTransform(ui::CGAffineTransformMakeScale(scale, scale)); },
+        [self, scale](bool) {
+            const auto view = std::static_pointer_cast<PieView>(self.lock());
+            if (view && scale == 1 && !view->m_lifted && !view->m_resting &&
+                view->transform().isIdentity()) {
+                view->m_resting = true;
+                if (view->m_parentView != nullptr) {
+                    view->m_parentView->restingChanged();
+                }
+            }
+        });
 }
 
 void PieView::expand() {
+    m_lifted = true;
+    if (m_resting) {
+        m_resting = false;
+        if (m_parentView != nullptr) {
+            m_parentView->restingChanged();
+        }
+    }
     scaleTo(kLiftedScale);
     if (m_parentView != nullptr) {
         m_parentView->updateLabel(m_caption);
@@ -86,6 +113,7 @@ bool PieView::accessibilityActivate() {
 }
 
 void PieView::shrink() {
+    m_lifted = false;
     scaleTo(1);
     if (m_parentView != nullptr) {
         m_parentView->updateLabel(QString());

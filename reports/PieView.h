@@ -7,6 +7,10 @@
 
 namespace tollmeter {
 
+namespace ui {
+class CGContext;
+}  // namespace ui
+
 class FullPieView;
 
 // One slice of the pie chart: a wedge of the circle of radius 90 around the
@@ -39,6 +43,14 @@ public:
     // in the chart; shrink lowers it again and clears the caption.
     void expand();
     void shrink();
+    // At rest: neither lifted nor on its way back (a chart draws its slices
+    // at rest together).
+    bool isResting() const { return m_resting; }
+
+    // The wedge from `startAngle` to `endAngle` degrees round the middle of
+    // a slice's view, filled with `color` and outlined in white.
+    static void drawWedge(ui::CGContext& context, double startAngle, double endAngle,
+                          const ui::UIColor& color);
 
     void drawRect(QPainter& painter, const ui::CGRect& rect) override;
 
@@ -64,6 +76,8 @@ private:
     ui::UIColor m_c;
     QString m_caption;
     FullPieView* m_parentView = nullptr;
+    bool m_lifted = false;
+    bool m_resting = true;
 };
 
 }  // namespace tollmeter

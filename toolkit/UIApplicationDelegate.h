@@ -22,6 +22,10 @@ public:
     virtual void applicationDidEnterBackground(UIApplication*) {}
     virtual void applicationWillEnterForeground(UIApplication*) {}
     virtual void applicationWillTerminate(UIApplication*) {}
+    // The desktop's Help key (F1) was pressed while no alert or action sheet
+    // is up: the application shows its help where the current screen allows
+    // it. True when it did, or when its help is already what is shown.
+    virtual bool applicationShowHelp(UIApplication*) { return false; }
 };
 
 }  // namespace tollmeter::ui

@@ -15,6 +15,7 @@
 #include "toolkit/UIActionSheet.h"
 #include "toolkit/UIAlertView.h"
 #include "toolkit/UIApplication.h"
+#include "toolkit/UIApplicationDelegate.h"
 #include "toolkit/UIBarButtonItem.h"
 #include "toolkit/UINavigationBar.h"
 #include "toolkit/UINavigationItem.h"
@@ -344,6 +345,17 @@ bool UIFocusSystem::handleKey(UIWindow* window, const QKeyEvent& event) {
         UIApplication::sharedApplication()->terminate();
         QCoreApplication::quit();
         return true;
+    }
+    if (key == Qt::Key_W && modifiers == Qt::ControlModifier) {
+        // The close button's way out: the window's close event ends the
+        // application, which saves what it saves on leaving.
+        window->widget()->window()->close();
+        return true;
+    }
+    if ((key == Qt::Key_F1 || key == Qt::Key_Help) && modifiers == Qt::NoModifier) {
+        UIApplication* application = UIApplication::sharedApplication();
+        return UIAccessibility::modalOf(window) == nullptr && application->delegate() != nullptr &&
+               application->delegate()->applicationShowHelp(application);
     }
     UIView* focused = focusedView();
     if (focused != nullptr &&

@@ -27,6 +27,9 @@ class UIWindow;
 // top to bottom, then left to right. The window's shortcuts come first:
 //
 //   Ctrl+Q       quits, through the application's termination
+//   Ctrl+W       closes the window, as its close button does
+//   F1           the application's help (UIApplicationDelegate), unless an
+//                alert or action sheet is up
 //   Alt+Left     the back button
 //   Alt+letter   the bar button whose name starts with the letter
 //

@@ -244,7 +244,7 @@ void UIView::insertAt(const std::shared_ptr<UIView>& view, std::size_t index) {
     view->m_superview = this;
     attachSubviewWidget(index);
     view->placeWidget();
-    view->m_host->setVisible(!view->m_hidden);
+    view->m_host->setVisible(!view->m_hidden && !view->m_drawnElsewhere);
     childAdded(view.get());
     if (view->m_needsLayout) {
         view->setNeedsLayout();
@@ -434,8 +434,18 @@ void UIView::setHidden(bool hidden) {
     m_hidden = hidden;
     hierarchyChanged();
     if (m_superview != nullptr) {
-        m_host->setVisible(!hidden);
+        m_host->setVisible(!hidden && !m_drawnElsewhere);
         m_superview->childChanged(this);
+    }
+}
+
+void UIView::setDrawnByAnotherView(bool elsewhere) {
+    if (elsewhere == m_drawnElsewhere) {
+        return;
+    }
+    m_drawnElsewhere = elsewhere;
+    if (m_superview != nullptr) {
+        m_host->setVisible(!m_hidden && !elsewhere);
     }
 }
 

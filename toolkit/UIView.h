@@ -124,6 +124,11 @@ public:
     void setAlpha(double alpha);
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);
+    // A view that another view draws (a chart drawing its slices at rest in
+    // one pass) keeps its place for touches, screen readers and the keys,
+    // while its own widget is left out of the painting.
+    bool isDrawnByAnotherView() const { return m_drawnElsewhere; }
+    void setDrawnByAnotherView(bool elsewhere);
     bool clipsToBounds() const { return m_clips; }
     void setClipsToBounds(bool clips);
     bool isOpaque() const { return m_opaque; }
@@ -309,6 +314,7 @@ private:
     unsigned m_autoresizing = UIViewAutoresizingNone;
     UIColor m_background;
     bool m_hidden = false;
+    bool m_drawnElsewhere = false;
     bool m_clips = false;
     bool m_opaque = false;
     bool m_userInteraction = true;

@@ -57,7 +57,8 @@ void UIViewHost::moveInto(UIViewHost* host, QWidget* parent) {
         return;
     }
     host->setParent(parent);
-    host->setVisible(host->view() != nullptr && !host->view()->isHidden());
+    host->setVisible(host->view() != nullptr && !host->view()->isHidden() &&
+                     !host->view()->isDrawnByAnotherView());
 }
 
 QWidget* UIViewHost::topParent() {
