@@ -159,18 +159,41 @@ void BM_DaemonStartAnchor(benchmark::State& state) {
 }
 BENCHMARK(BM_DaemonStartAnchor)->Name("daemon_start/anchor")->Iterations(3)->UseRealTime();
 
-// A store of a year of calls, the cycle being its last month; a short
-// history to which the benchmark appends one call at a time.
+// A store of a year of calls, the cycle being its last month, and a short
+// history in place of the year's, to which a benchmark adds one call at a
+// time; the year's history is put back at the end.
+class ShortHistory {
+public:
+    ShortHistory() {
+        BenchDevice& device = BenchDevice::get();
+        device.installStore(device.yearStore());
+        m_history = device.yearHistory();
+        m_saved = m_history.string() + ".year";
+        std::filesystem::rename(m_history, m_saved);
+        std::string error;
+        CallHistoryStore::create(m_history, BenchDevice::kVersion, error);
+        const TimePoint cycleStart = BenchDevice::kEnd - 30 * BenchDevice::kDay;
+        writeSettings("<key>lastfromdate</key><real>" + std::to_string(cycleStart) + "</real>\n");
+    }
+    ~ShortHistory() {
+        std::filesystem::remove(m_history);
+        std::filesystem::rename(m_saved, m_history);
+    }
+    ShortHistory(const ShortHistory&) = delete;
+    ShortHistory& operator=(const ShortHistory&) = delete;
+
+    const std::filesystem::path& path() const { return m_history; }
+
+private:
+    std::filesystem::path m_history;
+    std::filesystem::path m_saved;
+};
+
+// One call appended at a time to the short history: the badge set.
 void BM_CallToBadge(benchmark::State& state) {
-    BenchDevice& device = BenchDevice::get();
-    device.installStore(device.yearStore());
-    const std::filesystem::path history = device.yearHistory();
-    const std::filesystem::path saved = history.string() + ".year";
-    std::filesystem::rename(history, saved);
+    const ShortHistory shortHistory;
+    const std::filesystem::path& history = shortHistory.path();
     std::string error;
-    CallHistoryStore::create(history, BenchDevice::kVersion, error);
-    const TimePoint cycleStart = BenchDevice::kEnd - 30 * BenchDevice::kDay;
-    writeSettings("<key>lastfromdate</key><real>" + std::to_string(cycleStart) + "</real>\n");
 
     std::vector<double> latencies;
     {
@@ -199,8 +222,6 @@ void BM_CallToBadge(benchmark::State& state) {
     }
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_ms"] = latencies[latencies.size() / 2];
-    std::filesystem::remove(history);
-    std::filesystem::rename(saved, history);
 }
 BENCHMARK(BM_CallToBadge)->Name("daemon_call_to_badge")->Iterations(100)->UseManualTime();
 
@@ -208,15 +229,7 @@ BENCHMARK(BM_CallToBadge)->Name("daemon_call_to_badge")->Iterations(100)->UseMan
 // own: from the start of `tollphone call` (a process, as the phone's call
 // ends) to the dock receiving the launcher entry signal of the new badge.
 void BM_CallToDock(benchmark::State& state) {
-    BenchDevice& device = BenchDevice::get();
-    device.installStore(device.yearStore());
-    const std::filesystem::path history = device.yearHistory();
-    const std::filesystem::path saved = history.string() + ".year";
-    std::filesystem::rename(history, saved);
-    std::string error;
-    CallHistoryStore::create(history, BenchDevice::kVersion, error);
-    const TimePoint cycleStart = BenchDevice::kEnd - 30 * BenchDevice::kDay;
-    writeSettings("<key>lastfromdate</key><real>" + std::to_string(cycleStart) + "</real>\n");
+    const ShortHistory shortHistory;
 
     std::vector<double> latencies;
     {
@@ -248,8 +261,6 @@ void BM_CallToDock(benchmark::State& state) {
         std::sort(latencies.begin(), latencies.end());
         state.counters["median_ms"] = latencies[latencies.size() / 2];
     }
-    std::filesystem::remove(history);
-    std::filesystem::rename(saved, history);
 }
 BENCHMARK(BM_CallToDock)->Name("daemon_call_to_dock")->Iterations(50)->UseManualTime();
 
