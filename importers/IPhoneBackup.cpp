@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "importers/BackupFileCopy.h"
 #include "importers/SqliteSource.h"
 #include "platform/PropertyList.h"
 #include "platform/SqliteDatabase.h"
@@ -101,6 +102,15 @@ std::optional<IPhoneBackup> IPhoneBackup::open(const std::filesystem::path& fold
             backup.m_version = stringOf(plist_dict_get_item(lockdown, "ProductVersion"));
         }
     }
+    const std::filesystem::path manifestDb = backup.m_folder / kManifestDb;
+    if (std::filesystem::is_regular_file(manifestDb, ec)) {
+        auto copy = std::make_shared<BackupFileCopy>();
+        if (!copy->make(manifestDb, std::nullopt, error)) {
+            error = manifestDb.string() + ": " + error;
+            return std::nullopt;
+        }
+        backup.m_manifestDb = std::move(copy);
+    }
     return backup;
 }
 
@@ -110,10 +120,10 @@ std::optional<std::filesystem::path> IPhoneBackup::find(std::string_view domain,
     std::error_code ec;
     const std::filesystem::path manifestDb = m_folder / kManifestDb;
     std::string id = fileID(domain, relativePath);
-    if (std::filesystem::is_regular_file(manifestDb, ec)) {
+    if (m_manifestDb) {
         SqliteDatabase db;
         std::vector<std::string> columns;
-        if (!db.open(manifestDb, SqliteDatabase::Mode::ReadOnly) ||
+        if (!db.open(m_manifestDb->path(), SqliteDatabase::Mode::Reading) ||
             !SqliteSource::columns(db.get(), "Files", columns, error)) {
             error = manifestDb.string() + ": " + (db.isOpen() ? error : db.errorMessage());
             return std::nullopt;
@@ -153,7 +163,7 @@ std::optional<std::filesystem::path> IPhoneBackup::find(std::string_view domain,
             return candidate;
         }
     }
-    if (std::filesystem::is_regular_file(manifestDb, ec)) {
+    if (m_manifestDb) {
         error = "the backup lists " + std::string(relativePath) + " (" + id +
                 ") but does not hold it: the backup is incomplete";
     }

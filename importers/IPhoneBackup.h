@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tollmeter::importers {
+
+class BackupFileCopy;
 
 // A backup of an iPhone as libimobiledevice's idevicebackup2 makes it (and
 // iTunes): a folder named by the device's UDID holding Manifest.plist,
@@ -54,6 +57,8 @@ private:
     std::filesystem::path m_folder;
     bool m_encrypted = false;
     std::string m_version;
+    // Manifest.db is read from a private copy too (see BackupFileCopy).
+    std::shared_ptr<const BackupFileCopy> m_manifestDb;
 };
 
 }  // namespace tollmeter::importers

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "importers/BackupFileCopy.h"
 #include "importers/CallFieldCheck.h"
 #include "importers/CoreDataCallReader.h"
 #include "importers/IPhoneBackup.h"
@@ -28,6 +29,18 @@ std::optional<std::string> named(const std::optional<std::string>& text) {
         return std::nullopt;
     }
     return std::string(trimmed);
+}
+
+// A private copy of the backup's `found` copy of `relativePath`, with the
+// log the backup holds beside it (a separate file of the phone, "...-wal").
+bool copyOf(const IPhoneBackup& backup, std::string_view relativePath,
+            const std::filesystem::path& found, BackupFileCopy& copy, std::string& error) {
+    const std::optional<std::filesystem::path> wal =
+        backup.find(IPhoneBackup::kHomeDomain, std::string(relativePath) + "-wal", error);
+    if (!error.empty()) {
+        return false;
+    }
+    return copy.make(found, wal, error);
 }
 
 }  // namespace
@@ -68,6 +81,13 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         return result;
     }
     result.historyFile = coreData ? "CallHistory.storedata" : "call_history.db";
+    BackupFileCopy historyCopy;
+    if (!copyOf(*backup,
+                coreData ? IPhoneBackup::kCallHistoryStore : IPhoneBackup::kCallHistoryBefore8,
+                *history, historyCopy, error)) {
+        result.error = "the backup's " + result.historyFile + ": " + error;
+        return result;
+    }
 
     // The contacts, read whole first (an address book is small).
     std::vector<AddressBookWriter::Contact> contacts;
@@ -77,12 +97,17 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         result.error = error;
         return result;
     }
+    BackupFileCopy bookCopy;
+    if (book && !copyOf(*backup, IPhoneBackup::kAddressBook, *book, bookCopy, error)) {
+        result.error = "the backup's AddressBook.sqlitedb: " + error;
+        return result;
+    }
     if (book) {
         result.hasAddressBook = true;
         SqliteDatabase db;
         std::vector<std::string> people;
         std::vector<std::string> values;
-        if (!db.open(*book, SqliteDatabase::Mode::ReadOnly) ||
+        if (!db.open(bookCopy.path(), SqliteDatabase::Mode::Reading) ||
             !SqliteSource::columns(db.get(), "ABPerson", people, error) ||
             !SqliteSource::columns(db.get(), "ABMultiValue", values, error)) {
             result.error =
@@ -96,7 +121,7 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         }
         db.close();
         const std::string region = AddressBook::deviceRegion();
-        const std::unique_ptr<AddressBook> theirs = AddressBook::load(*book, region);
+        const std::unique_ptr<AddressBook> theirs = AddressBook::load(bookCopy.path(), region);
         const std::unique_ptr<AddressBook> ours = AddressBook::load(addressBookPath, region);
         std::set<std::string> known;
         for (const ABRecord& person : ours->allPeople()) {
@@ -133,7 +158,7 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         return result;
     }
     SqliteDatabase store;
-    if (!store.open(*history, SqliteDatabase::Mode::ReadOnly)) {
+    if (!store.open(historyCopy.path(), SqliteDatabase::Mode::Reading)) {
         result.error = "the backup's " + result.historyFile + ": " + store.errorMessage();
         return result;
     }

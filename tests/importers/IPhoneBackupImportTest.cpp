@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "importers/IPhoneBackup.h"
@@ -132,6 +133,50 @@ void writeStore(const std::filesystem::path& path, const std::vector<StoreCall>&
             ", " + call.duration + ", " + call.address + ", 'com.apple.Telephony', 'sg');";
     }
     TestDevice::exec(path, "BEGIN;" + sql + "COMMIT;");
+}
+
+// The store as the phone keeps it, in WAL mode, copied into the backup while
+// the phone holds it open (as idevicebackup2 copies it): with `inTheLog` the
+// calls are committed to the log, not yet checkpointed, and the backup holds
+// the log as a file of its own; else the log was checkpointed and is gone.
+void writeStoreAsThePhoneHoldsIt(Backup& backup, const std::vector<StoreCall>& calls,
+                                 bool inTheLog) {
+    const std::filesystem::path phone = backup.parent() / "phone" / "CallHistory.storedata";
+    std::filesystem::create_directories(phone.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(phone.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE "
+                           "Z_METADATA (Z_VERSION INTEGER PRIMARY KEY)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    writeStore(phone, calls);
+    if (!inTheLog) {
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    std::filesystem::copy_file(phone, backup.store());
+    const std::filesystem::path log = phone.string() + "-wal";
+    if (inTheLog) {
+        ASSERT_GT(std::filesystem::file_size(log), 0u);
+        std::filesystem::copy_file(
+            log, backup.file(std::string(IPhoneBackup::kCallHistoryStore) + "-wal"));
+    }
+    sqlite3_close(db);
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                fileBytes(entry.path());
+        }
+    }
+    return files;
 }
 
 std::string dateOf(std::int64_t unix) {
@@ -268,6 +313,55 @@ TEST(IPhoneBackupImportTest, FaceTimeCallsAreLeftOutOnADeviceThatKeepsNone) {
     EXPECT_EQ(historyRows(device),
               std::vector<std::string>{historyRow("+6591234567", kStart + 200, 10, true, "6.1")});
 }
+
+struct WalCase {
+    const char* name;
+    bool inTheLog;
+};
+
+class IPhoneWalTest : public ::testing::TestWithParam<WalCase> {};
+
+// The stores are read in full, and nothing is ever written into the backup:
+// no -shm or -wal beside its files, no byte of them changed.
+TEST_P(IPhoneWalTest, TheStoreIsReadWholeAndTheBackupLeftAsItWas) {
+    TestDevice device("7.1");
+    Backup backup(device, "b", {});
+    writeStoreAsThePhoneHoldsIt(
+        backup,
+        {StoreCall{"'+6591234567'", dateOf(kStart), "65", "0", "1", "1"},
+         StoreCall{"'+6591234568'", dateOf(kStart + 100), "30", "1", "1", "1"}},
+        GetParam().inTheLog);
+    std::string error;
+    ASSERT_TRUE(AddressBookWriter::add(backup.addressBook(),
+                                       {"Mei", "Tan", std::nullopt, {"+65 9123 4567"}}, error));
+    const std::map<std::string, std::string> before = filesBelow(backup.folder());
+
+    const CommandOutcome outcome = importBackup(backup.folder());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("added 2 calls, skipped 0 already in the history, could not read 0; "
+                               "added 1 contact"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(historyRows(device),
+              (std::vector<std::string>{historyRow("+6591234567", kStart, 65, false),
+                                        historyRow("+6591234568", kStart + 100, 30, true)}));
+    const std::map<std::string, std::string> after = filesBelow(backup.folder());
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : after) {
+        names.push_back(name);
+    }
+    std::vector<std::string> expected;
+    for (const auto& [name, bytes] : before) {
+        expected.push_back(name);
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(before == after) << "a file of the backup changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, IPhoneWalTest,
+                         ::testing::Values(WalCase{"Checkpointed", false},
+                                           WalCase{"CallsInTheLogOnly", true}),
+                         CaseName());
 
 struct LegacyCase {
     const char* name;
