@@ -59,11 +59,18 @@ CoreDataCallReader::Outcome CoreDataCallReader::read(sqlite3* db, CallSink& sink
         ImportedCall call;
         if (row.columnType(7) != SQLITE_NULL) {
             const std::optional<double> type = SqliteSource::number(row, 7);
-            if (type == 1.0) {
-                call.faceTime = false;
-            } else if (type == 8.0 || type == 16.0) {
-                call.faceTime = true;
-            } else {
+            // 1 a phone call; 8 FaceTime video and 16 FaceTime audio, which
+            // are no operator minutes; 0 a call another app (WhatsApp,
+            // Signal, Teams) placed through the phone's call screen.
+            if (type == 8.0 || type == 16.0) {
+                sink.leftOut("FaceTime call");
+                return true;
+            }
+            if (type == 0.0) {
+                sink.leftOut("call of other apps");
+                return true;
+            }
+            if (type != 1.0) {
                 unreadable("unknown call type " + shownNumber(row, 7));
                 return true;
             }

@@ -22,8 +22,23 @@ void numberKeyFunction(sqlite3_context* context, int, sqlite3_value** values) {
     sqlite3_result_text(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
+// "3 calls", "2 FaceTime calls", "4 calls without an address": the word
+// "call" of a kind takes the plural, else its last word.
 std::string plural(std::size_t count, std::string_view noun) {
-    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+    std::string text(noun);
+    if (count != 1) {
+        std::size_t at = text.size();
+        for (std::size_t i = text.find("call"); i != std::string::npos;
+             i = text.find("call", i + 1)) {
+            const std::size_t end = i + 4;
+            if ((i == 0 || text[i - 1] == ' ') && (end == text.size() || text[end] == ' ')) {
+                at = end;
+                break;
+            }
+        }
+        text.insert(at, "s");
+    }
+    return std::to_string(count) + " " + text;
 }
 
 }  // namespace

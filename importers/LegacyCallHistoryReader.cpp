@@ -75,7 +75,10 @@ LegacyCallHistoryReader::Outcome LegacyCallHistoryReader::read(sqlite3* db,
         }
         const std::int64_t flags = row.columnInt64(5);
         call.outgoing = from7 ? flags != 0 : flags == 5;
-        call.faceTime = row.columnInt64(6) != 0;
+        if (row.columnInt64(6) != 0) {
+            sink.leftOut("FaceTime call");
+            return true;
+        }
         call.address = std::move(*address);
         if (!sink.take(call)) {
             outcome.error = "the calls cannot be written";

@@ -273,14 +273,21 @@ INSTANTIATE_TEST_SUITE_P(
                                {"'+6591234567'", dateOf(kStart), "64.5", "1", "0", "1"},
                                historyRow("+6591234567", kStart, 65, true),
                                "added 1 call,"},
-                      KindCase{"FaceTimeVideo",
+                      KindCase{"FaceTimeVideoIsNoOperatorMinute",
                                {"'+6591234567'", dateOf(kStart), "100", "0", "1", "8"},
-                               historyRow("+6591234567", kStart, 100, false, "7.1", true),
-                               "added 1 call,"},
-                      KindCase{"FaceTimeAudio",
+                               std::nullopt,
+                               "added 0 calls, skipped 0 already in the history, could not read "
+                               "0; left out 1 FaceTime call"},
+                      KindCase{"FaceTimeAudioIsNoOperatorMinute",
                                {"'a@example.org'", dateOf(kStart), "50", "1", "1", "16"},
-                               historyRow("a@example.org", kStart, 50, true, "7.1", true),
-                               "added 1 call,"},
+                               std::nullopt,
+                               "added 0 calls, skipped 0 already in the history, could not read "
+                               "0; left out 1 FaceTime call"},
+                      KindCase{"AnotherAppsCallIsNoOperatorMinute",
+                               {"'+6591234567'", dateOf(kStart), "300", "1", "1", "0"},
+                               std::nullopt,
+                               "added 0 calls, skipped 0 already in the history, could not read "
+                               "0; left out 1 call of other apps"},
                       KindCase{"NoCallTypeIsAPhoneCall",
                                {"'+6591234567'", dateOf(kStart), "5", "1", "1", "NULL"},
                                historyRow("+6591234567", kStart, 5, true),
@@ -298,6 +305,35 @@ INSTANTIATE_TEST_SUITE_P(
                                std::nullopt,
                                "ZCALLRECORD row 1: unknown call type '3'"}),
     CaseName());
+
+// What is left out is counted by kind, in the order first met, whatever the
+// device's version.
+class IPhoneLeftOutTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IPhoneLeftOutTest, FaceTimeAndOtherAppsCallsAreCountedNotImported) {
+    TestDevice device(GetParam());
+    Backup backup(device, "b", {});
+    std::vector<StoreCall> calls;
+    const char* types[] = {"16", "0", "8", "1", "0", "16", "3"};
+    for (std::size_t i = 0; i < std::size(types); ++i) {
+        calls.push_back(StoreCall{"'+6591234567'", dateOf(kStart + 100 * static_cast<int>(i)),
+                                  "300", "1", "1", types[i]});
+    }
+    writeStore(backup.store(), calls);
+    const CommandOutcome outcome = importBackup(backup.folder());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("added 1 call, skipped 0 already in the history, could not read 1; "
+                               "left out 3 FaceTime calls, 2 calls of other apps"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE((outcome.out + outcome.err).find("ZCALLRECORD row 7: unknown call type '3'"),
+              std::string::npos)
+        << outcome.out << outcome.err;
+    EXPECT_EQ(historyRows(device), std::vector<std::string>{historyRow("+6591234567", kStart + 300,
+                                                                       300, true, GetParam())});
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceVersions, IPhoneLeftOutTest, ::testing::Values("6.1", "7.1", "9.3"));
 
 TEST(IPhoneBackupImportTest, FaceTimeCallsAreLeftOutOnADeviceThatKeepsNone) {
     TestDevice device("6.1");
@@ -367,6 +403,7 @@ struct LegacyCase {
     const char* name;
     const char* backupVersion;
     bool faceTimeColumn;
+    const char* summary;
 };
 
 class IPhoneLegacyTest : public ::testing::TestWithParam<LegacyCase> {};
@@ -394,8 +431,10 @@ TEST_P(IPhoneLegacyTest, TheOldHistoryIsReadWithItsVersionsFlags) {
         call.id = static_cast<std::int64_t>(i) + 1;
         call.faceTime = from7 && i == 1;
         ASSERT_TRUE(CallHistoryStore::append(history, call, error)) << error;
-        expected.push_back(historyRow(*call.address, call.date, *call.duration, flags[i].second,
-                                      "7.1", call.faceTime));
+        if (!call.faceTime) {
+            expected.push_back(
+                historyRow(*call.address, call.date, *call.duration, flags[i].second, "7.1"));
+        }
     }
     CallHistoryStore::Call unaddressed;
     unaddressed.address = std::nullopt;
@@ -404,17 +443,22 @@ TEST_P(IPhoneLegacyTest, TheOldHistoryIsReadWithItsVersionsFlags) {
 
     const CommandOutcome outcome = importBackup(backup.folder());
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("added 3 calls, skipped 0 already in the history, could not read 0; "
-                               "left out 1 call without an address"),
-              std::string::npos)
-        << outcome.out;
+    EXPECT_NE(outcome.out.find(c.summary), std::string::npos) << outcome.out;
     EXPECT_EQ(historyRows(device), expected);
 }
 
+constexpr const char* kWithoutFaceTime =
+    "added 3 calls, skipped 0 already in the history, could not read 0; left out 1 call "
+    "without an address";
+constexpr const char* kWithFaceTime =
+    "added 2 calls, skipped 0 already in the history, could not read 0; left out 1 FaceTime "
+    "call, 1 call without an address";
+
 INSTANTIATE_TEST_SUITE_P(Versions, IPhoneLegacyTest,
-                         ::testing::Values(LegacyCase{"iOS6", "6.1.3", false},
-                                           LegacyCase{"iOS7", "7.1.2", true},
-                                           LegacyCase{"UnknownVersionWithFaceTime", "", true}),
+                         ::testing::Values(LegacyCase{"iOS6", "6.1.3", false, kWithoutFaceTime},
+                                           LegacyCase{"iOS7", "7.1.2", true, kWithFaceTime},
+                                           LegacyCase{"UnknownVersionWithFaceTime", "", true,
+                                                      kWithFaceTime}),
                          CaseName());
 
 TEST(IPhoneBackupImportTest, ImportingTwiceOrAnOverlappingBackupAddsOnlyWhatIsNew) {
