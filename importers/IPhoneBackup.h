@@ -19,6 +19,8 @@ class BackupFileCopy;
 class IPhoneBackup {
 public:
     static constexpr std::string_view kHomeDomain = "HomeDomain";
+    // Where iOS 4 to 7 keep call_history.db.
+    static constexpr std::string_view kWirelessDomain = "WirelessDomain";
     static constexpr std::string_view kCallHistoryStore =
         "Library/CallHistoryDB/CallHistory.storedata";  // iOS 8 and later
     static constexpr std::string_view kCallHistoryBefore8 = "Library/CallHistory/call_history.db";

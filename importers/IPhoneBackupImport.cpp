@@ -33,10 +33,10 @@ std::optional<std::string> named(const std::optional<std::string>& text) {
 
 // A private copy of the backup's `found` copy of `relativePath`, with the
 // log the backup holds beside it (a separate file of the phone, "...-wal").
-bool copyOf(const IPhoneBackup& backup, std::string_view relativePath,
+bool copyOf(const IPhoneBackup& backup, std::string_view domain, std::string_view relativePath,
             const std::filesystem::path& found, BackupFileCopy& copy, std::string& error) {
     const std::optional<std::filesystem::path> wal =
-        backup.find(IPhoneBackup::kHomeDomain, std::string(relativePath) + "-wal", error);
+        backup.find(domain, std::string(relativePath) + "-wal", error);
     if (!error.empty()) {
         return false;
     }
@@ -67,8 +67,16 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
     std::optional<std::filesystem::path> history =
         backup->find(IPhoneBackup::kHomeDomain, IPhoneBackup::kCallHistoryStore, error);
     bool coreData = history.has_value();
-    if (!history && error.empty()) {
-        history = backup->find(IPhoneBackup::kHomeDomain, IPhoneBackup::kCallHistoryBefore8, error);
+    std::string_view historyDomain = IPhoneBackup::kHomeDomain;
+    // Before iOS 8 the history is call_history.db, kept in WirelessDomain
+    // (and by some in HomeDomain).
+    for (const std::string_view domain :
+         {IPhoneBackup::kWirelessDomain, IPhoneBackup::kHomeDomain}) {
+        if (history || !error.empty()) {
+            break;
+        }
+        history = backup->find(domain, IPhoneBackup::kCallHistoryBefore8, error);
+        historyDomain = domain;
     }
     if (!error.empty()) {
         result.error = error;
@@ -82,7 +90,7 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
     }
     result.historyFile = coreData ? "CallHistory.storedata" : "call_history.db";
     BackupFileCopy historyCopy;
-    if (!copyOf(*backup,
+    if (!copyOf(*backup, historyDomain,
                 coreData ? IPhoneBackup::kCallHistoryStore : IPhoneBackup::kCallHistoryBefore8,
                 *history, historyCopy, error)) {
         result.error = "the backup's " + result.historyFile + ": " + error;
@@ -98,7 +106,8 @@ IPhoneBackupImport::Result IPhoneBackupImport::run(const std::filesystem::path& 
         return result;
     }
     BackupFileCopy bookCopy;
-    if (book && !copyOf(*backup, IPhoneBackup::kAddressBook, *book, bookCopy, error)) {
+    if (book && !copyOf(*backup, IPhoneBackup::kHomeDomain, IPhoneBackup::kAddressBook, *book,
+                        bookCopy, error)) {
         result.error = "the backup's AddressBook.sqlitedb: " + error;
         return result;
     }

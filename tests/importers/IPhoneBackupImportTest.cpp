@@ -56,22 +56,23 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
 
     // Where the backup keeps the phone's file, listed in Manifest.db.
-    std::filesystem::path file(const std::string& relativePath) {
-        const std::string id = IPhoneBackup::fileID("HomeDomain", relativePath);
+    std::filesystem::path file(const std::string& relativePath,
+                               const std::string& domain = "HomeDomain") {
+        const std::string id = IPhoneBackup::fileID(domain, relativePath);
         std::filesystem::path path = m_folder / id;
         if (m_options.manifestDb) {
             path = m_folder / id.substr(0, 2) / id;
             std::filesystem::create_directories(path.parent_path());
-            TestDevice::exec(m_folder / "Manifest.db", "INSERT OR REPLACE INTO Files VALUES (" +
-                                                           quoted(id) + ", 'HomeDomain', " +
-                                                           quoted(relativePath) + ", 1, NULL)");
+            TestDevice::exec(m_folder / "Manifest.db",
+                             "INSERT OR REPLACE INTO Files VALUES (" + quoted(id) + ", " +
+                                 quoted(domain) + ", " + quoted(relativePath) + ", 1, NULL)");
         }
         return path;
     }
 
     std::filesystem::path store() { return file(std::string(IPhoneBackup::kCallHistoryStore)); }
-    std::filesystem::path legacyHistory() {
-        return file(std::string(IPhoneBackup::kCallHistoryBefore8));
+    std::filesystem::path legacyHistory(const std::string& domain = "HomeDomain") {
+        return file(std::string(IPhoneBackup::kCallHistoryBefore8), domain);
     }
     std::filesystem::path addressBook() { return file(std::string(IPhoneBackup::kAddressBook)); }
 
@@ -192,6 +193,8 @@ TEST(IPhoneBackupTest, FilesAreNamedByTheSha1OfDomainAndPath) {
               "5a4935c78a5255723f707230a451d79c540d2741");
     EXPECT_EQ(IPhoneBackup::fileID("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb"),
               "31bb7ba8914766d4ba40d6dfb6113c8b614be442");
+    EXPECT_EQ(IPhoneBackup::fileID("WirelessDomain", "Library/CallHistory/call_history.db"),
+              "2b2b0084a1bc3a5ac8c27afdf14afb42c61a19ca");
 }
 
 struct LayoutCase {
@@ -404,6 +407,8 @@ struct LegacyCase {
     const char* backupVersion;
     bool faceTimeColumn;
     const char* summary;
+    const char* domain = "WirelessDomain";  // where iOS 4 to 7 keep it
+    bool manifestDb = false;
 };
 
 class IPhoneLegacyTest : public ::testing::TestWithParam<LegacyCase> {};
@@ -411,8 +416,8 @@ class IPhoneLegacyTest : public ::testing::TestWithParam<LegacyCase> {};
 TEST_P(IPhoneLegacyTest, TheOldHistoryIsReadWithItsVersionsFlags) {
     const LegacyCase& c = GetParam();
     TestDevice device("7.1");
-    Backup backup(device, "b", {c.backupVersion, false, false});
-    const std::filesystem::path history = backup.legacyHistory();
+    Backup backup(device, "b", {c.backupVersion, c.manifestDb, false});
+    const std::filesystem::path history = backup.legacyHistory(c.domain);
     std::string error;
     ASSERT_TRUE(CallHistoryStore::create(history, c.faceTimeColumn ? "7.1" : "6.1", error))
         << error;
@@ -458,7 +463,13 @@ INSTANTIATE_TEST_SUITE_P(Versions, IPhoneLegacyTest,
                          ::testing::Values(LegacyCase{"iOS6", "6.1.3", false, kWithoutFaceTime},
                                            LegacyCase{"iOS7", "7.1.2", true, kWithFaceTime},
                                            LegacyCase{"UnknownVersionWithFaceTime", "", true,
-                                                      kWithFaceTime}),
+                                                      kWithFaceTime},
+                                           LegacyCase{"iOS6InHomeDomain", "6.1.3", false,
+                                                      kWithoutFaceTime, "HomeDomain"},
+                                           LegacyCase{"iOS7ListedInManifestDb", "7.1.2", true,
+                                                      kWithFaceTime, "WirelessDomain", true},
+                                           LegacyCase{"iOS7InHomeDomainListedInManifestDb", "7.1.2",
+                                                      true, kWithFaceTime, "HomeDomain", true}),
                          CaseName());
 
 TEST(IPhoneBackupImportTest, ImportingTwiceOrAnOverlappingBackupAddsOnlyWhatIsNew) {
