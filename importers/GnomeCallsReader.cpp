@@ -37,6 +37,23 @@ std::filesystem::path GnomeCallsReader::defaultPath() {
 
 GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db, bool includeVoip) {
     Outcome outcome;
+    // Only a real table is read: a view of that name may give rows without
+    // end (a recursive one), and sorting them would fill the disk with
+    // SQLite's temporary file.
+    {
+        SqliteStatement kind(db,
+                             "SELECT type FROM sqlite_master WHERE name = 'calls' COLLATE NOCASE "
+                             "AND type = 'view'");
+        bool view = false;
+        if (!kind.forEachRow([&] { view = true; })) {
+            outcome.error = SqliteSource::failure(db);
+            return outcome;
+        }
+        if (view) {
+            outcome.error = "calls is a view, no table: not a call history of GNOME Calls";
+            return outcome;
+        }
+    }
     std::vector<std::string> columns;
     if (!SqliteSource::columns(db, "calls", {"id", "target", "inbound", "start", "answered", "end"},
                                columns, outcome.error)) {

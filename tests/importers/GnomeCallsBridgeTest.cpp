@@ -250,6 +250,35 @@ INSTANTIATE_TEST_SUITE_P(
                                    true}),
     CaseName());
 
+// The same store imported at once: what was left out is in the report line,
+// and a second import adds what was asked for only.
+TEST(GnomeCallsImportTest, AddsThePhoneCallsOnceAndTellsTheVoipCallsLeftOut) {
+    TestDevice device;
+    GnomeCalls calls(device, true);
+    calls.call("+6591234567", true, at(0), "-", at(30));
+    calls.call("sip:alice@example.org", true, at(100), at(101), at(701), "sip");
+    calls.call("+6591234568", false, at(800), at(804), at(864));
+    calls.write({"start", "+6591234569", "in", "tel", at(900)});
+    const std::string file = calls.path().string();
+
+    const CommandOutcome first = tollphone({"import", "gnome-calls", file});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, "Imported " + file +
+                             ": added 2 calls, skipped 0 already in the history, could not read "
+                             "0; left out 1 VoIP call\n");
+    EXPECT_EQ(historyRows(device),
+              (std::vector<std::string>{historyRow("+6591234567", kStart, 0, false),
+                                        historyRow("+6591234568", kStart + 800, 60, true)}));
+
+    const CommandOutcome withVoip = tollphone({"import", "gnome-calls", file, "--include-voip"});
+    EXPECT_EQ(withVoip.status, 0) << withVoip.err;
+    EXPECT_EQ(withVoip.out,
+              "Imported " + file +
+                  ": added 1 call, skipped 2 already in the history, could not read 0\n");
+    EXPECT_EQ(historyRows(device).size(), 3u);
+}
+
 TEST(GnomeCallsBridgeTest, SipAddressesAndWithheldCallersAreRecordedAsTheyAre) {
     TestDevice device("6.1");
     GnomeCalls calls(device);
@@ -361,6 +390,17 @@ INSTANTIATE_TEST_SUITE_P(
                              TestDevice::exec(calls.path(), "CREATE TABLE contacts (id INTEGER)");
                          },
                          1, "no table calls: not a call history of GNOME Calls"},
+        BridgeDamageCase{
+            "AnEndlessViewNamedCalls",
+            [](const GnomeCalls& calls) {
+                TestDevice::exec(calls.path(),
+                                 "CREATE VIEW calls (id, target, inbound, start, answered, "
+                                 "\"end\", protocol) AS WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                                 "ALL SELECT i + 1 FROM n) SELECT i, '+6591234567', 1, "
+                                 "'2026-03-05T06:05:09Z', NULL, '2026-03-05T06:06:09Z', 'tel' "
+                                 "FROM n");
+            },
+            1, "records.db: calls is a view, no table: not a call history of GNOME Calls"},
         BridgeDamageCase{"NoEndColumn",
                          [](const GnomeCalls& calls) {
                              TestDevice::exec(calls.path(),
