@@ -460,6 +460,31 @@ TEST(GnomeCallsBridgeProcessTest, RecordsCallsAsTheyEndAndStopsOnSigterm) {
     EXPECT_EQ(bridge.errors(), "");
 }
 
+// A live bridge tells each VoIP call it leaves out once, not on every pass.
+TEST(GnomeCallsBridgeProcessTest, EachVoipCallLeftOutIsToldOnce) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    calls.call("sip:alice@example.org", true, "now-700", "now-695", "now-95", "sip");
+    ChildProcess bridge(ChildProcess::binary("tollphone"),
+                        {"bridge", "gnome-calls", calls.path().string()});
+    ASSERT_TRUE(bridge.waitFor([&] {
+        return linesWith(bridge.output(), "Left out 1 VoIP call").size() == 1;
+    })) << bridge.output()
+        << bridge.errors();
+    calls.call("+6591234567", true, "now-70", "now-65", "now-5");
+    ASSERT_TRUE(bridge.waitFor([&] { return historyRows(device).size() == 1; }))
+        << bridge.output() << bridge.errors();
+    calls.call("sips:bob@example.org", false, "now-40", "now-38", "now-8", "sips");
+    EXPECT_TRUE(bridge.waitFor([&] {
+        return linesWith(bridge.output(), "Left out 1 VoIP call").size() == 2;
+    })) << bridge.output();
+    bridge.signal(SIGTERM);
+    EXPECT_EQ(bridge.waitForExit(), 0);
+    EXPECT_EQ(linesWith(bridge.output(), "Left out ").size(), 2u) << bridge.output();
+    EXPECT_EQ(historyRows(device).size(), 1u);
+    EXPECT_EQ(bridge.errors(), "");
+}
+
 // A store in rollback mode (libgom makes it so before it turns it to WAL) is
 // read once it has not changed for a while, not while it may be being made.
 TEST(GnomeCallsBridgeProcessTest, AStoreNotInWalModeIsReadOnceItHasSettled) {
