@@ -86,7 +86,7 @@ GnomeCallsBridge::Pass GnomeCallsBridge::pass(bool live) {
         if (!records.open(m_records, SqliteDatabase::Mode::ReadOnly)) {
             return fail(m_records.string() + ": " + records.errorMessage());
         }
-        read = GnomeCallsReader::read(records.get());
+        read = GnomeCallsReader::read(records.get(), m_includeVoip);
     }
     if (!read.ok) {
         return fail(m_records.string() + ": " + read.error);
@@ -94,6 +94,11 @@ GnomeCallsBridge::Pass GnomeCallsBridge::pass(bool live) {
     for (const GnomeCallsReader::Problem& problem : read.problems) {
         if (m_reported.insert({problem.id, problem.reason}).second) {
             pass.newProblems.push_back("row " + std::to_string(problem.id) + ": " + problem.reason);
+        }
+    }
+    for (const GnomeCallsReader::Key& key : read.voip) {
+        if (m_voipLeftOut.insert(key).second) {
+            ++pass.newVoipLeftOut;
         }
     }
     std::set<GnomeCallsReader::Key> known;

@@ -27,7 +27,9 @@ namespace tollmeter::importers {
 // known by its id and start (GnomeCallsReader::Key), so a call whose id
 // GNOME Calls gave again after deleting rows is still a new one, and rows
 // that GNOME Calls deletes change nothing. The programs read only `call`.
-// Use from one thread.
+// VoIP calls are left out unless asked for (GnomeCallsReader) and are not
+// kept in bridge_gnome_calls, so a bridge asked for them later still
+// records them. Use from one thread.
 class GnomeCallsBridge {
 public:
     static constexpr const char* kStateTable = "bridge_gnome_calls";
@@ -49,7 +51,13 @@ public:
         // Final rows that give no call and were not reported by an earlier
         // pass of this bridge: "row 7: ...".
         std::vector<std::string> newProblems;
+        // Final VoIP calls left out that no earlier pass of this bridge left
+        // out.
+        std::size_t newVoipLeftOut = 0;
     };
+
+    // Records the calls of other protocols than `tel` (SIP, SIPS) too.
+    void includeVoip(bool include) { m_includeVoip = include; }
 
     // A store not in WAL mode that changed less than this long ago is left
     // alone by a live pass.
@@ -74,6 +82,8 @@ private:
     std::filesystem::path m_history;
     std::string m_version;
     std::set<std::pair<std::int64_t, std::string>> m_reported;
+    std::set<GnomeCallsReader::Key> m_voipLeftOut;
+    bool m_includeVoip = false;
 };
 
 }  // namespace tollmeter::importers

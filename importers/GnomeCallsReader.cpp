@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "importers/CallFieldCheck.h"
 #include "importers/IsoTime.h"
@@ -34,8 +35,25 @@ std::filesystem::path GnomeCallsReader::defaultPath() {
     return base / "calls" / "records.db";
 }
 
-GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
+GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db, bool includeVoip) {
     Outcome outcome;
+    // Only a real table is read: a view of that name may give rows without
+    // end (a recursive one), and sorting them would fill the disk with
+    // SQLite's temporary file.
+    {
+        SqliteStatement kind(db,
+                             "SELECT type FROM sqlite_master WHERE name = 'calls' COLLATE NOCASE "
+                             "AND type = 'view'");
+        bool view = false;
+        if (!kind.forEachRow([&] { view = true; })) {
+            outcome.error = SqliteSource::failure(db);
+            return outcome;
+        }
+        if (view) {
+            outcome.error = "calls is a view, no table: not a call history of GNOME Calls";
+            return outcome;
+        }
+    }
     std::vector<std::string> columns;
     if (!SqliteSource::columns(db, "calls", {"id", "target", "inbound", "start", "answered", "end"},
                                columns, outcome.error)) {
@@ -59,9 +77,14 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
         outcome.error = "no table calls: not a call history of GNOME Calls";
         return outcome;
     }
+    // The protocol is a short word; a damaged one of any size is read no
+    // further than this.
+    const std::string protocol =
+        SqliteSource::has(columns, "protocol") ? "substr(protocol, 1, 8)" : "'tel'";
     const std::string sql = "SELECT id, " + SqliteSource::textColumns("target") + ", inbound, " +
                             timeColumn("start") + ", " + timeColumn("answered") + ", " +
-                            timeColumn("end") + " FROM calls WHERE \"end\" IS NOT NULL ORDER BY id";
+                            timeColumn("end") + ", " + protocol +
+                            " FROM calls WHERE \"end\" IS NOT NULL ORDER BY id";
     SqliteStatement row(db, sql);
     if (!row.prepared()) {
         outcome.error = SqliteSource::failure(db);
@@ -78,10 +101,22 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
             }
             return IsoTime::parseMicroseconds(row.columnText(column));
         };
+        // NULL, or the epoch that libgom 0.3.3 and earlier write for a time
+        // never set.
+        auto unset = [&](int column) {
+            return row.columnType(column) == SQLITE_NULL || time(column) == std::int64_t{0};
+        };
+        if (unset(6)) {
+            return true;  // still going on
+        }
         const std::optional<std::int64_t> start = time(4);
         if (!start) {
             problem("start " + CallFieldCheck::shown(row.columnText(4)) +
                     " is not an ISO 8601 time with its offset");
+            return true;
+        }
+        if (*start == 0) {
+            problem("the call has no start time");
             return true;
         }
         const std::optional<std::int64_t> end = time(6);
@@ -102,7 +137,7 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
             problem("the call ends before it starts");
             return true;
         }
-        if (row.columnType(5) != SQLITE_NULL) {
+        if (!unset(5)) {
             const std::optional<std::int64_t> answered = time(5);
             if (!answered) {
                 problem("answered " + CallFieldCheck::shown(row.columnText(5)) +
@@ -128,6 +163,13 @@ GnomeCallsReader::Outcome GnomeCallsReader::read(sqlite3* db) {
             return true;
         }
         final.call.outgoing = row.columnInt64(3) == 0;
+        // GNOME Calls writes the protocol in lower case; a row of a store
+        // without it, or with none set, is a call of the phone.
+        const std::string_view kind = row.columnText(7);
+        if (!includeVoip && !kind.empty() && kind != "tel") {
+            outcome.voip.push_back(final.key);
+            return true;
+        }
         const std::optional<std::string> target = SqliteSource::text(row, 1);
         std::optional<std::string> address =
             CallFieldCheck::address(target.value_or(std::string()), reason);

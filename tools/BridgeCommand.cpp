@@ -59,11 +59,12 @@ std::string_view BridgeCommand::summary() const {
 }
 
 std::string_view BridgeCommand::usage() const {
-    return "bridge gnome-calls [FILE] [--once]\n"
+    return "bridge gnome-calls [FILE] [--once] [--include-voip]\n"
            "    Watches GNOME Calls' history (FILE, or $XDG_DATA_HOME/calls/records.db)\n"
-           "    and records each call in the system call history once it has ended,\n"
-           "    never twice, also across restarts. Runs until Ctrl+C or SIGTERM.\n"
-           "    --once   record what has ended so far, then stop\n";
+           "    and records each phone call in the system call history once it has\n"
+           "    ended, never twice, also across restarts. Runs until Ctrl+C or SIGTERM.\n"
+           "    --once           record what has ended so far, then stop\n"
+           "    --include-voip   record SIP calls too (left out by default)\n";
 }
 
 int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -80,6 +81,7 @@ int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     }
     OptionParser options;
     options.flag("--once");
+    options.flag("--include-voip");
     if (std::optional<int> done = parseOptions(
             options, std::vector<std::string>(args.begin() + 1, args.end()), out, err, 1)) {
         return *done;
@@ -92,6 +94,7 @@ int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, 
                                               ? importers::GnomeCallsReader::defaultPath()
                                               : std::filesystem::path(options.positionals()[0]);
     importers::GnomeCallsBridge bridge(records, device->historyPath(), device->version());
+    bridge.includeVoip(options.has("--include-voip"));
 
     // One pass, told as it goes; a failure is told once until it changes.
     std::string lastError;
@@ -117,6 +120,11 @@ int BridgeCommand::run(const std::vector<std::string>& args, std::ostream& out, 
             toldMissing = result.recordsMissing;
             for (const importers::ImportedCall& call : result.added) {
                 print(out, call);
+            }
+            if (result.newVoipLeftOut > 0) {
+                out << "Left out " << result.newVoipLeftOut << " VoIP call"
+                    << (result.newVoipLeftOut == 1 ? "" : "s")
+                    << " (--include-voip records them)\n";
             }
         }
         out.flush();

@@ -5,9 +5,11 @@
 #include "importers/AndroidXmlReader.h"
 #include "importers/ByteSource.h"
 #include "importers/CsvCallReader.h"
+#include "importers/GnomeCallsReader.h"
 #include "importers/HistoryImport.h"
 #include "importers/IPhoneBackupImport.h"
 #include "platform/DevicePaths.h"
+#include "platform/SqliteDatabase.h"
 #include "tools/Device.h"
 #include "tools/OptionParser.h"
 
@@ -24,7 +26,8 @@ std::string counted(std::size_t count, const std::string& noun) {
 }  // namespace
 
 std::string_view ImportCommand::summary() const {
-    return "add the calls of a real phone (Android XML, CSV, iPhone backup) to the history";
+    return "add the calls of a real phone (Android XML, CSV, iPhone backup, GNOME Calls) to the "
+           "history";
 }
 
 std::string_view ImportCommand::usage() const {
@@ -42,6 +45,9 @@ std::string_view ImportCommand::usage() const {
            "import iphone-backup DIR\n"
            "    Adds the calls and the contacts of an unencrypted iPhone backup made with\n"
            "    idevicebackup2 (DIR is the backup, or the folder holding it).\n"
+           "import gnome-calls FILE [--include-voip]\n"
+           "    Adds the finished calls of GNOME Calls' history (records.db). SIP calls\n"
+           "    are left out unless --include-voip is given.\n"
            "    Calls already in the history (same number, start, length and direction)\n"
            "    are skipped, so importing twice adds nothing. Each import is one\n"
            "    transaction: a file that fails halfway adds nothing.\n";
@@ -49,19 +55,23 @@ std::string_view ImportCommand::usage() const {
 
 int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
-        return failure(err, kExitUsage, "missing android-xml, csv or iphone-backup");
+        return failure(err, kExitUsage, "missing android-xml, csv, iphone-backup or gnome-calls");
     }
     const std::string& kind = args.front();
     if (kind == "--help" || kind == "-h") {
         printUsage(out);
         return kExitOk;
     }
-    if (kind != "android-xml" && kind != "csv" && kind != "iphone-backup") {
-        return failure(
-            err, kExitUsage,
-            "unknown source " + quote(kind) + " (android-xml, csv or iphone-backup expected)");
+    if (kind != "android-xml" && kind != "csv" && kind != "iphone-backup" &&
+        kind != "gnome-calls") {
+        return failure(err, kExitUsage,
+                       "unknown source " + quote(kind) +
+                           " (android-xml, csv, iphone-backup or gnome-calls expected)");
     }
     OptionParser options;
+    if (kind == "gnome-calls") {
+        options.flag("--include-voip");
+    }
     if (std::optional<int> done = parseOptions(
             options, std::vector<std::string>(args.begin() + 1, args.end()), out, err, 1)) {
         return *done;
@@ -112,6 +122,43 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     }
 
     std::string error;
+    if (kind == "gnome-calls") {
+        importers::GnomeCallsReader::Outcome read;
+        {
+            SqliteDatabase records;
+            if (!records.open(source, SqliteDatabase::Mode::ReadOnly)) {
+                return problem(records.errorMessage());
+            }
+            read = importers::GnomeCallsReader::read(records.get(), options.has("--include-voip"));
+        }
+        if (!read.ok) {
+            return problem(read.error + "; nothing was imported");
+        }
+        HistoryImport import;
+        if (!import.open(device->historyPath(), device->version(), error)) {
+            return failure(err, kExitFailure, "cannot write the call history: " + error);
+        }
+        for (const importers::GnomeCallsReader::Problem& item : read.problems) {
+            import.unreadable("row " + std::to_string(item.id), item.reason);
+        }
+        for (std::size_t i = 0; i < read.voip.size(); ++i) {
+            import.leftOut("VoIP call");
+        }
+        for (const importers::GnomeCallsReader::Final& final : read.finals) {
+            if (!import.take(final.call)) {
+                return failure(err, kExitFailure,
+                               "cannot write the call history: " + import.writeError() +
+                                   "; nothing was imported");
+            }
+        }
+        report(import.summary());
+        if (!import.commit(error)) {
+            return failure(err, kExitFailure,
+                           "cannot write the call history: " + error + "; nothing was imported");
+        }
+        out << "Imported " << source << ": " << HistoryImport::describe(import.summary()) << '\n';
+        return kExitOk;
+    }
     importers::FileByteSource file;
     if (!file.open(source, error)) {
         return failure(err, kExitFailure, error);

@@ -33,8 +33,11 @@ std::string at(double seconds) {
 
 class GnomeCalls {
 public:
-    explicit GnomeCalls(const TestDevice& device)
-        : m_path(device.root() / "home" / ".local" / "share" / "calls" / "records.db") {
+    // `oldLibgom`: written as libgom 0.3.3 and earlier write, a time never
+    // set stored as the epoch.
+    explicit GnomeCalls(const TestDevice& device, bool oldLibgom = false)
+        : m_path(device.root() / "home" / ".local" / "share" / "calls" / "records.db"),
+          m_oldLibgom(oldLibgom) {
         std::filesystem::create_directories(m_path.parent_path());
     }
     const std::filesystem::path& path() const { return m_path; }
@@ -42,6 +45,9 @@ public:
     // Runs the libgom fixture writer; its output (an id) without the line end.
     std::string write(const std::vector<std::string>& args) const {
         std::vector<std::string> all{m_path.string()};
+        if (m_oldLibgom) {
+            all.emplace_back("--libgom-0.3.3");
+        }
         all.insert(all.end(), args.begin(), args.end());
         const ChildProcess::Finished done =
             ChildProcess::run(ChildProcess::binary("gnome_calls_fixture"), all);
@@ -63,10 +69,15 @@ public:
 
 private:
     std::filesystem::path m_path;
+    bool m_oldLibgom = false;
 };
 
-CommandOutcome bridgeOnce(const GnomeCalls& calls) {
-    return tollphone({"bridge", "gnome-calls", calls.path().string(), "--once"});
+CommandOutcome bridgeOnce(const GnomeCalls& calls, bool includeVoip = false) {
+    std::vector<std::string> args{"bridge", "gnome-calls", calls.path().string(), "--once"};
+    if (includeVoip) {
+        args.emplace_back("--include-voip");
+    }
+    return tollphone(args);
 }
 
 TEST(GnomeCallsBridgeTest, EachFinishedCallIsRecordedOnceWithTheLengthSinceItWasAnswered) {
@@ -144,12 +155,136 @@ TEST(GnomeCallsBridgeTest, ACallTheHistoryAlreadyHoldsIsNotAddedAgain) {
     EXPECT_EQ(historyRows(device).size(), 1u);
 }
 
+// Stores of the Librem 5 and PureOS of 2019: a time never set is the epoch.
+TEST(GnomeCallsBridgeTest, TheEpochOfOldLibgomStoresIsATimeNeverSet) {
+    TestDevice device;
+    GnomeCalls calls(device, true);
+    calls.call("+6591234567", true, at(0), "-", at(30));
+    calls.call("+6591234568", false, at(100), at(104), at(164));
+    const std::string ringing = calls.write({"start", "+6591234569", "in", "tel", at(200)});
+    ASSERT_EQ(TestDevice::queryInt(calls.path(),
+                                   "SELECT count(*) FROM calls WHERE \"end\" LIKE "
+                                   "'1970-01-01T00:00:00%'"),
+              1);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const CommandOutcome outcome = bridgeOnce(calls);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "") << "pass " << pass;
+    }
+    EXPECT_EQ(historyRows(device),
+              (std::vector<std::string>{historyRow("+6591234567", kStart, 0, false),
+                                        historyRow("+6591234568", kStart + 100, 60, true)}));
+
+    calls.write({"end", ringing, at(215)});
+    EXPECT_EQ(linesWith(bridgeOnce(calls).out, "Recorded incoming call from +6591234569").size(),
+              1u);
+    EXPECT_EQ(historyRows(device).back(), historyRow("+6591234569", kStart + 200, 0, false));
+}
+
+// Only calls of the phone network are the phone's minutes; VoIP calls are
+// left out and told, and recorded when asked for.
+struct ProtocolCase {
+    const char* name;
+    std::function<void(const GnomeCalls&)> write;
+    bool recordedByDefault;
+};
+
+class GnomeCallsProtocolTest : public ::testing::TestWithParam<ProtocolCase> {};
+
+TEST_P(GnomeCallsProtocolTest, OnlyPhoneCallsAreRecordedUnlessVoipIsAskedFor) {
+    const ProtocolCase& c = GetParam();
+    TestDevice device;
+    GnomeCalls calls(device);
+    c.write(calls);
+    const std::vector<std::string> recorded{historyRow("+6591234567", kStart, 600, false)};
+
+    const CommandOutcome first = bridgeOnce(calls);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    if (c.recordedByDefault) {
+        EXPECT_EQ(historyRows(device), recorded);
+        EXPECT_EQ(linesWith(first.out, "Left out").size(), 0u) << first.out;
+    } else {
+        EXPECT_TRUE(historyRows(device).empty());
+        EXPECT_EQ(linesWith(first.out, "Left out 1 VoIP call (--include-voip records them)").size(),
+                  1u)
+            << first.out;
+    }
+
+    const CommandOutcome withVoip = bridgeOnce(calls, true);
+    EXPECT_EQ(withVoip.status, 0) << withVoip.err;
+    EXPECT_EQ(linesWith(withVoip.out, "Left out").size(), 0u) << withVoip.out;
+    EXPECT_EQ(historyRows(device), recorded);
+}
+
+std::function<void(const GnomeCalls&)> ofProtocol(std::string protocol) {
+    return [protocol](const GnomeCalls& calls) {
+        calls.call("+6591234567", true, at(0), at(5), at(605), protocol);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, GnomeCallsProtocolTest,
+    ::testing::Values(ProtocolCase{"Tel", ofProtocol("tel"), true},
+                      ProtocolCase{"Sip", ofProtocol("sip"), false},
+                      ProtocolCase{"Sips", ofProtocol("sips"), false},
+                      ProtocolCase{"NoneSet",
+                                   [](const GnomeCalls& calls) {
+                                       ofProtocol("sip")(calls);
+                                       TestDevice::exec(calls.path(),
+                                                        "UPDATE calls SET protocol = NULL");
+                                   },
+                                   true},
+                      ProtocolCase{"AStoreWithoutTheColumn",
+                                   [](const GnomeCalls& calls) {
+                                       TestDevice::exec(
+                                           calls.path(),
+                                           "CREATE TABLE 'calls' ('id' INTEGER PRIMARY KEY "
+                                           "AUTOINCREMENT, 'target' TEXT, 'inbound' INTEGER, "
+                                           "'start' BLOB, 'answered' BLOB, 'end' BLOB);"
+                                           "INSERT INTO calls (target, inbound, start, answered, "
+                                           "\"end\") VALUES ('+6591234567', 1, '" +
+                                               at(0) + "', '" + at(5) + "', '" + at(605) + "')");
+                                   },
+                                   true}),
+    CaseName());
+
+// The same store imported at once: what was left out is in the report line,
+// and a second import adds what was asked for only.
+TEST(GnomeCallsImportTest, AddsThePhoneCallsOnceAndTellsTheVoipCallsLeftOut) {
+    TestDevice device;
+    GnomeCalls calls(device, true);
+    calls.call("+6591234567", true, at(0), "-", at(30));
+    calls.call("sip:alice@example.org", true, at(100), at(101), at(701), "sip");
+    calls.call("+6591234568", false, at(800), at(804), at(864));
+    calls.write({"start", "+6591234569", "in", "tel", at(900)});
+    const std::string file = calls.path().string();
+
+    const CommandOutcome first = tollphone({"import", "gnome-calls", file});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, "Imported " + file +
+                             ": added 2 calls, skipped 0 already in the history, could not read "
+                             "0; left out 1 VoIP call\n");
+    EXPECT_EQ(historyRows(device),
+              (std::vector<std::string>{historyRow("+6591234567", kStart, 0, false),
+                                        historyRow("+6591234568", kStart + 800, 60, true)}));
+
+    const CommandOutcome withVoip = tollphone({"import", "gnome-calls", file, "--include-voip"});
+    EXPECT_EQ(withVoip.status, 0) << withVoip.err;
+    EXPECT_EQ(withVoip.out,
+              "Imported " + file +
+                  ": added 1 call, skipped 2 already in the history, could not read 0\n");
+    EXPECT_EQ(historyRows(device).size(), 3u);
+}
+
 TEST(GnomeCallsBridgeTest, SipAddressesAndWithheldCallersAreRecordedAsTheyAre) {
     TestDevice device("6.1");
     GnomeCalls calls(device);
     calls.call("sip:bob@example.org", false, at(0), at(2), at(32), "sip");
     calls.call("", true, at(100), at(101), at(111));
-    bridgeOnce(calls);
+    bridgeOnce(calls, true);
     EXPECT_EQ(historyRows(device),
               (std::vector<std::string>{historyRow("sip:bob@example.org", kStart, 30, true, "6.1"),
                                         historyRow("", kStart + 100, 10, false, "6.1")}));
@@ -255,6 +390,17 @@ INSTANTIATE_TEST_SUITE_P(
                              TestDevice::exec(calls.path(), "CREATE TABLE contacts (id INTEGER)");
                          },
                          1, "no table calls: not a call history of GNOME Calls"},
+        BridgeDamageCase{
+            "AnEndlessViewNamedCalls",
+            [](const GnomeCalls& calls) {
+                TestDevice::exec(calls.path(),
+                                 "CREATE VIEW calls (id, target, inbound, start, answered, "
+                                 "\"end\", protocol) AS WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                                 "ALL SELECT i + 1 FROM n) SELECT i, '+6591234567', 1, "
+                                 "'2026-03-05T06:05:09Z', NULL, '2026-03-05T06:06:09Z', 'tel' "
+                                 "FROM n");
+            },
+            1, "records.db: calls is a view, no table: not a call history of GNOME Calls"},
         BridgeDamageCase{"NoEndColumn",
                          [](const GnomeCalls& calls) {
                              TestDevice::exec(calls.path(),
@@ -311,6 +457,31 @@ TEST(GnomeCallsBridgeProcessTest, RecordsCallsAsTheyEndAndStopsOnSigterm) {
     bridge.signal(SIGTERM);
     EXPECT_EQ(bridge.waitForExit(), 0);
     EXPECT_NE(bridge.output().find("Stopped.\n"), std::string::npos) << bridge.output();
+    EXPECT_EQ(bridge.errors(), "");
+}
+
+// A live bridge tells each VoIP call it leaves out once, not on every pass.
+TEST(GnomeCallsBridgeProcessTest, EachVoipCallLeftOutIsToldOnce) {
+    TestDevice device;
+    GnomeCalls calls(device);
+    calls.call("sip:alice@example.org", true, "now-700", "now-695", "now-95", "sip");
+    ChildProcess bridge(ChildProcess::binary("tollphone"),
+                        {"bridge", "gnome-calls", calls.path().string()});
+    ASSERT_TRUE(bridge.waitFor([&] {
+        return linesWith(bridge.output(), "Left out 1 VoIP call").size() == 1;
+    })) << bridge.output()
+        << bridge.errors();
+    calls.call("+6591234567", true, "now-70", "now-65", "now-5");
+    ASSERT_TRUE(bridge.waitFor([&] { return historyRows(device).size() == 1; }))
+        << bridge.output() << bridge.errors();
+    calls.call("sips:bob@example.org", false, "now-40", "now-38", "now-8", "sips");
+    EXPECT_TRUE(bridge.waitFor([&] {
+        return linesWith(bridge.output(), "Left out 1 VoIP call").size() == 2;
+    })) << bridge.output();
+    bridge.signal(SIGTERM);
+    EXPECT_EQ(bridge.waitForExit(), 0);
+    EXPECT_EQ(linesWith(bridge.output(), "Left out ").size(), 2u) << bridge.output();
+    EXPECT_EQ(historyRows(device).size(), 1u);
     EXPECT_EQ(bridge.errors(), "");
 }
 

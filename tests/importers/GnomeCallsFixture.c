@@ -10,6 +10,9 @@
  *   gnome_calls_fixture DB call TARGET in|out PROTOCOL START ANSWERED|- END
  *                                                        a whole call; prints the id
  *   gnome_calls_fixture DB delete ID
+ *   gnome_calls_fixture DB --libgom-0.3.3 COMMAND ...
+ *                          as libgom 0.3.3 and earlier write it: a time never
+ *                          set is stored as 1970-01-01T00:00:00Z, not NULL
  *
  * TIME is ISO 8601 with an offset, "now", or "now+S" / "now-S" (seconds, may
  * have a fraction). Exits 0 when done, 1 on a failure (told on stderr). */
@@ -170,6 +173,16 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         return fail("usage: gnome_calls_fixture DB COMMAND ...", NULL);
     }
+    gboolean unsetIsEpoch = FALSE;
+    if (strcmp(argv[2], "--libgom-0.3.3") == 0) {
+        unsetIsEpoch = TRUE;
+        argv[2] = argv[1];
+        ++argv;
+        --argc;
+        if (argc < 3) {
+            return fail("usage: gnome_calls_fixture DB --libgom-0.3.3 COMMAND ...", NULL);
+        }
+    }
     GError* error = NULL;
     GomAdapter* adapter = gom_adapter_new();
     if (!gom_adapter_open_sync(adapter, argv[1], &error)) {
@@ -192,6 +205,11 @@ int main(int argc, char** argv) {
                                              strcmp(argv[4], "in") == 0, "protocol", argv[5],
                                              "start", start, NULL);
         g_date_time_unref(start);
+        if (unsetIsEpoch) {
+            GDateTime* epoch = g_date_time_new_from_unix_utc(0);
+            g_object_set(record, "answered", epoch, "end", epoch, NULL);
+            g_date_time_unref(epoch);
+        }
         if (!gom_resource_save_sync(GOM_RESOURCE(record), &error)) {
             return fail("cannot save the call", error);
         }

@@ -29,10 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"ImportWithoutASource",
                   {"import"},
-                  "import: missing android-xml, csv or iphone-backup"},
+                  "import: missing android-xml, csv, iphone-backup or gnome-calls"},
         UsageCase{"ImportOfAnUnknownSource",
                   {"import", "json", "x.json"},
-                  "import: unknown source 'json' (android-xml, csv or iphone-backup expected)"},
+                  "import: unknown source 'json' (android-xml, csv, iphone-backup or gnome-calls "
+                  "expected)"},
         UsageCase{"ImportWithoutAFile", {"import", "csv"}, "import: csv needs a FILE"},
         UsageCase{"ImportWithoutAFolder",
                   {"import", "iphone-backup"},
