@@ -198,7 +198,7 @@ CsvCallReader::Outcome CsvCallReader::read(ByteSource& source, CallSink& sink) {
         if (!index[column]) {
             std::string header;
             for (const std::string& field : record.fields) {
-                header += header.empty() ? field : "," + field;
+                header += header.empty() ? field : parser.separator() + field;
             }
             outcome.error = "the header row " + CallFieldCheck::shown(header) + " names no " +
                             kNames[column].what + " column (one of: " + listOf(kNames[column]) +

@@ -58,7 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"NoLineEndAfterTheLastRow",
                    "address,start,duration,direction\n+6591234567,@1772690709,65,outgoing"},
         HeaderCase{"BlankLinesBetween",
-                   "number,date,duration,direction\n\n+6591234567,2026-03-05 14:05:09,65,out\n\n"}),
+                   "number,date,duration,direction\n\n+6591234567,2026-03-05 14:05:09,65,out\n\n"},
+        HeaderCase{"SemicolonsAsAEuropeanSpreadsheetSavesThem",
+                   "\xef\xbb\xbfNumber;Date;Duration;Direction;Cost\r\n"
+                   "+6591234567;2026-03-05 14:05:09;65;outgoing;0,15\r\n"},
+        HeaderCase{"SemicolonsWithQuotedCommas",
+                   "\"number\";\"date\";\"duration\";\"direction\";\"notes, if any\"\n"
+                   "\"+6591234567\";\"2026-03-05 14:05:09\";65;out;\"call back, later\"\n"},
+        HeaderCase{"CommaInANameStillSemicolons",
+                   "number;date;duration;direction;\"cost, EUR\"\n"
+                   "+6591234567;2026-03-05 14:05:09;65;out;1,5\n"},
+        HeaderCase{"Tabs",
+                   "number\tdate\tduration\tdirection\n+6591234567\t2026-03-05 "
+                   "14:05:09\t65\toutgoing\n"},
+        HeaderCase{"CommasBeatASemicolonInAName",
+                   "number,date,duration,direction,\"note; one\",cost;eur\n"
+                   "+6591234567,2026-03-05 14:05:09,65,outgoing,x,1\n"}),
     CaseName());
 
 struct ValueCase {
@@ -296,6 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "names no number column (one of: number, phone, phone number, address)"},
         CsvDamageCase{"NoDurationColumn", text("number,date,direction\n1,@1700000000,in\n"),
                       "names no duration column"},
+        CsvDamageCase{"NoDurationColumnBetweenSemicolons",
+                      text("number;date;direction\n1;@1700000000;in\n"),
+                      "the header row 'number;date;direction' names no duration column"},
         CsvDamageCase{"DateNotADate", text(kHeader + "1,soon,5,in\n"),
                       "line 2: date 'soon' is none of"},
         // A long text is shown cut after 40 bytes, before the character the
