@@ -324,6 +324,10 @@ INSTANTIATE_TEST_SUITE_P(Damage, AndroidDamageTest,
                                                text(kHead + call("1", "5", kStart * 1000, "in") +
                                                     "</calls>"),
                                                "type 'in' is not a number"},
+                                    DamageCase{"DateBeyondTheCalendar",
+                                               text(kHead + call("1", "5", 1000000000000000, "1") +
+                                                    "</calls>"),
+                                               "date @1000000000000 is after 2038-01-19"},
                                     DamageCase{"UnknownType",
                                                text(kHead + call("1", "5", kStart * 1000, "9") +
                                                     "</calls>"),

@@ -264,6 +264,44 @@ std::string goodRows(int count) {
     return rows;
 }
 
+struct LocalTimeCase {
+    const char* name;
+    const char* zone;
+    const char* date;
+    const char* message;
+};
+
+class CsvLocalTimeTest : public ::testing::TestWithParam<LocalTimeCase> {};
+
+TEST_P(CsvLocalTimeTest, ATimeWithoutAMomentSaysWhy) {
+    const LocalTimeCase& c = GetParam();
+    ScopedTimeZone zone(c.zone);
+    TestDevice device;
+    const CommandOutcome outcome =
+        importCsv(device, kHeader + "+6591234567," + c.date + ",30,outgoing\n");
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(linesWith(outcome.err, c.message).size(), 1u) << outcome.err;
+    EXPECT_TRUE(historyRows(device).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, CsvLocalTimeTest,
+    ::testing::Values(
+        LocalTimeCase{"SpringForwardHour", "Europe/Berlin", "2026-03-29 02:30",
+                      "line 2: date '2026-03-29 02:30' does not exist in the time zone "
+                      "Europe/Berlin: the clocks skip it"},
+        LocalTimeCase{"SpringForwardWithSeconds", "Europe/Berlin", "2026-03-29T02:00:00",
+                      "date '2026-03-29T02:00:00' does not exist in the time zone Europe/Berlin"},
+        LocalTimeCase{"HalfAnHourSkipped", "Australia/Lord_Howe", "2026-10-04 02:15",
+                      "does not exist in the time zone Australia/Lord_Howe"},
+        LocalTimeCase{"MidnightSkipped", "America/Sao_Paulo", "2018-11-04 00:30:00",
+                      "does not exist in the time zone America/Sao_Paulo"},
+        LocalTimeCase{"NoSuchDayIsNoneOfTheForms", "Europe/Berlin", "2026-02-30 10:00",
+                      "date '2026-02-30 10:00' is none of YYYY-MM-DD HH:MM[:SS]"},
+        LocalTimeCase{"NoSuchHourIsNoneOfTheForms", "Europe/Berlin", "2026-03-29 24:30",
+                      "date '2026-03-29 24:30' is none of YYYY-MM-DD HH:MM[:SS]"}),
+    CaseName());
+
 class CsvDamageTest : public ::testing::TestWithParam<CsvDamageCase> {};
 
 TEST_P(CsvDamageTest, EndsWithAClearLineAndTheHistoryUnchanged) {
