@@ -1,5 +1,6 @@
 #include "importers/CsvDate.h"
 
+#include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -29,9 +30,14 @@ CsvDate::CsvDate() {
     auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
                                                           locale, status);
     icu::DateFormatSymbols symbols(locale, status);
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
     if (U_FAILURE(status)) {
         return;
     }
+    // ICU takes the later of two moments a local time may be; the device
+    // tool and the other forms take the earlier.
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    format->adoptCalendar(calendar.release());
     format->setLenient(false);
     m_export = std::move(format);
     std::int32_t count = 0;

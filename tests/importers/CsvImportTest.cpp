@@ -237,6 +237,52 @@ INSTANTIATE_TEST_SUITE_P(Locales, CsvExportTest,
                                            ExportCase{"Japanese", "ja_JP.UTF-8"}),
                          CaseName());
 
+// A local time that happens twice (the autumn hour the clocks go back over)
+// is its first moment in every form, the export's as the device tool's:
+// the export of a call in that hour reads back as the call.
+struct RepeatedHourCase {
+    const char* name;
+    const char* timeLocale;
+};
+
+class CsvRepeatedHourTest : public ::testing::TestWithParam<RepeatedHourCase> {};
+
+TEST_P(CsvRepeatedHourTest, TheFirstOfTwoMomentsInEveryForm) {
+    ScopedEnvironment locale(ScopedEnvironment::locale({{"LC_TIME", GetParam().timeLocale}}));
+    ScopedTimeZone zone("Europe/Berlin");
+    const std::int64_t first = 1729989000;  // 2024-10-27 02:30 CEST, 00:30 UTC
+    Person person;
+    person.setName("Oma");
+    person.addNumber("+4930123456");
+    CallCsv csv(DeviceLocale::dates());
+    const std::vector<CallRecord> records = {
+        CallRecord::initWithPerson(person, "+4930123456", first, 300, CallRecord::kOutgoing)};
+    const std::string exported = csv.text(records);
+    const std::string typed =
+        "number,date,duration,direction\n+4930123456,2024-10-27 02:30:00,300,outgoing\n";
+
+    TestDevice device;
+    device.addCall("+4930123456", first, 300, true);
+    for (const std::string& text : {exported, typed}) {
+        const CommandOutcome again = importCsv(device, text);
+        EXPECT_NE(again.out.find("added 0 calls, skipped 1 already in the history"),
+                  std::string::npos)
+            << again.out << again.err << text;
+    }
+    const std::vector<std::string> original = historyRows(device);
+    for (const std::string& text : {exported, typed}) {
+        TestDevice fresh;
+        const CommandOutcome outcome = importCsv(fresh, text);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(historyRows(fresh), original) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CsvRepeatedHourTest,
+                         ::testing::Values(RepeatedHourCase{"English", "en_US.UTF-8"},
+                                           RepeatedHourCase{"German", "de_DE.UTF-8"}),
+                         CaseName());
+
 // Damaged files: one clear line, the history as it was.
 struct CsvDamageCase {
     const char* name;
