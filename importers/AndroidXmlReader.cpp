@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "importers/CallFieldCheck.h"
+#include "importers/SurrogateReferenceSource.h"
 
 namespace tollmeter::importers {
 
@@ -279,7 +280,8 @@ std::optional<AndroidXmlReader::Direction> AndroidXmlReader::directionOf(std::in
 
 AndroidXmlReader::Outcome AndroidXmlReader::read(ByteSource& source, CallSink& sink) {
     Parse parse(sink);
-    return parse.run(source);
+    SurrogateReferenceSource decoded(source);
+    return parse.run(decoded);
 }
 
 }  // namespace tollmeter::importers

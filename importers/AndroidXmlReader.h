@@ -23,7 +23,10 @@ namespace tollmeter::importers {
 // "-1", "-2" or "-3" (Android's unknown, private and payphone callers), an
 // empty one, or a `presentation` other than 1 (allowed) is a withheld
 // number. Other attributes and other elements are ignored; a document type
-// declaration is refused.
+// declaration is refused. The halves of a character outside the Basic
+// Multilingual Plane written as two references ("&#55357;&#56832;", as the
+// backup app writes an emoji) are read as that character
+// (SurrogateReferenceSource).
 class AndroidXmlReader {
 public:
     static constexpr std::size_t kChunkBytes = 64 * 1024;

@@ -122,9 +122,11 @@ std::optional<std::int64_t> CallFieldCheck::decimal(std::string_view text) {
 }
 
 std::string CallFieldCheck::utcText(std::int64_t seconds) {
-    // Beyond about ±30,000 years the calendar has no year for it.
-    constexpr std::int64_t kCalendarLimit = 900000000000000;
-    if (seconds > kCalendarLimit || seconds < -kCalendarLimit) {
+    // Only the years 1 to 9999 are shown as dates: the calendar's year
+    // runs out at 32767 and would come back negative.
+    constexpr std::int64_t kFirstShown = -62135596800;  // 0001-01-01 00:00:00
+    constexpr std::int64_t kLastShown = 253402300799;   // 9999-12-31 23:59:59
+    if (seconds > kLastShown || seconds < kFirstShown) {
         return "@" + std::to_string(seconds);
     }
     using namespace std::chrono;

@@ -36,7 +36,8 @@ public:
     // The text without leading and trailing blanks (spaces and tabs).
     static std::string_view trimmed(std::string_view text);
 
-    // "2026-03-05 14:05:09 UTC", for messages.
+    // "2026-03-05 14:05:09 UTC", for messages; "@SECONDS" (since 1970)
+    // outside the years 1 to 9999.
     static std::string utcText(std::int64_t seconds);
     // A text of the source in single quotes for a message: control
     // characters escaped, and cut after 40 characters, so that a damaged

@@ -92,6 +92,10 @@ std::optional<std::string> readRow(const CsvParser::Record& record, const Indexe
     const std::string_view dateText = CallFieldCheck::trimmed(record.fields[*index[kDate]]);
     const std::optional<std::int64_t> start = dates.parse(dateText);
     if (!start) {
+        if (const std::optional<std::string> zone = CsvDate::skippingZone(dateText)) {
+            return "date " + CallFieldCheck::shown(dateText) + " does not exist in the time zone " +
+                   *zone + ": the clocks skip it";
+        }
         return "date " + CallFieldCheck::shown(dateText) + " is none of " + CsvDate::kForms;
     }
     std::string reason;
@@ -198,7 +202,7 @@ CsvCallReader::Outcome CsvCallReader::read(ByteSource& source, CallSink& sink) {
         if (!index[column]) {
             std::string header;
             for (const std::string& field : record.fields) {
-                header += header.empty() ? field : "," + field;
+                header += header.empty() ? field : parser.separator() + field;
             }
             outcome.error = "the header row " + CallFieldCheck::shown(header) + " names no " +
                             kNames[column].what + " column (one of: " + listOf(kNames[column]) +

@@ -1,7 +1,10 @@
 #include "importers/CsvDate.h"
 
+#include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -27,9 +30,14 @@ CsvDate::CsvDate() {
     auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
                                                           locale, status);
     icu::DateFormatSymbols symbols(locale, status);
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
     if (U_FAILURE(status)) {
         return;
     }
+    // ICU takes the later of two moments a local time may be; the device
+    // tool and the other forms take the earlier.
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    format->adoptCalendar(calendar.release());
     format->setLenient(false);
     m_export = std::move(format);
     std::int32_t count = 0;
@@ -59,6 +67,73 @@ std::optional<std::int64_t> CsvDate::parseExport(std::string_view text) {
 }
 
 CsvDate::~CsvDate() = default;
+
+namespace {
+
+// The number of `digits` digits at `text[at]`, or -1.
+int digitsAt(std::string_view text, std::size_t at, std::size_t digits) {
+    if (at + digits > text.size()) {
+        return -1;
+    }
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> CsvDate::skippingZone(std::string_view text) {
+    // YYYY-MM-DD HH:MM, then :SS or nothing.
+    if (text.size() != 16 && text.size() != 19) {
+        return std::nullopt;
+    }
+    if (text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
+        text[13] != ':' || (text.size() == 19 && text[16] != ':')) {
+        return std::nullopt;
+    }
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = text.size() == 19 ? digitsAt(text, 17, 2) : 0;
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    calendar.clear();
+    calendar.set(year, month - 1, 1);
+    if (day > calendar.getActualMaximum(UCAL_DAY_OF_MONTH, status)) {
+        return std::nullopt;  // no such day, in any zone
+    }
+    // Leniently the fields of a skipped time give a moment whose local
+    // time differs from them.
+    calendar.set(year, month - 1, day, hour, minute, second);
+    const UDate moment = calendar.getTime(status);
+    calendar.setTime(moment, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    if (calendar.get(UCAL_HOUR_OF_DAY, status) == hour &&
+        calendar.get(UCAL_MINUTE, status) == minute && calendar.get(UCAL_DATE, status) == day) {
+        return std::nullopt;
+    }
+    icu::UnicodeString id;
+    calendar.getTimeZone().getID(id);
+    std::string name;
+    id.toUTF8String(name);
+    return name;
+}
 
 std::optional<std::int64_t> CsvDate::parse(std::string_view text) {
     if (text.empty()) {

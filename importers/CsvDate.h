@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
 
     // Seconds since 1970, or nullopt when the text is none of the forms.
     std::optional<std::int64_t> parse(std::string_view text);
+
+    // The zone's name when `text` is a local time of the form
+    // YYYY-MM-DD HH:MM[:SS] that the zone skips (the clocks go forward over
+    // it), nullopt otherwise: such a text has the form but no moment.
+    static std::optional<std::string> skippingZone(std::string_view text);
 
     static constexpr const char* kForms =
         "YYYY-MM-DD HH:MM[:SS], ISO 8601 with an offset, @SECONDS or the export's "

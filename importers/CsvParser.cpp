@@ -45,6 +45,34 @@ CsvParser::Next CsvParser::fail(std::string error) {
     return Next::Failed;
 }
 
+void CsvParser::findSeparator() {
+    if (peek() < 0) {
+        return;
+    }
+    constexpr char kCandidates[] = {',', ';', '\t'};
+    std::size_t counts[3] = {0, 0, 0};
+    bool quoted = false;
+    for (std::size_t i = m_pos; i < m_end; ++i) {
+        const char c = m_buffer[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            break;
+        } else if (!quoted) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                counts[k] += c == kCandidates[k] ? 1 : 0;
+            }
+        }
+    }
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < 3; ++k) {
+        if (counts[k] > counts[best]) {
+            best = k;
+        }
+    }
+    m_separator = kCandidates[best];
+}
+
 CsvParser::Next CsvParser::next(Record& record) {
     if (!m_started) {
         m_started = true;
@@ -58,6 +86,7 @@ CsvParser::Next CsvParser::next(Record& record) {
         } else if (first == 0xFE || first == 0xFF || first == 0x00) {
             return fail("the file is UTF-16 or UTF-32 text, not UTF-8: save it as UTF-8");
         }
+        findSeparator();
     }
     record.fields.clear();
     record.problem.reset();
@@ -116,7 +145,7 @@ CsvParser::Next CsvParser::next(Record& record) {
             }
             continue;
         }
-        if (c == ',') {
+        if (c == m_separator) {
             endField();
             continue;
         }

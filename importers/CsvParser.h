@@ -10,13 +10,16 @@
 namespace tollmeter::importers {
 
 // Comma-separated values (RFC 4180) read as a stream, one record at a time:
-// fields separated by the delimiter (a comma unless told otherwise),
-// records ended by CRLF, LF or a lone CR, a field in double quotes may hold
-// delimiters, line ends and doubled quotes. Lenient where the RFC is strict
-// and the meaning is plain: a quote inside an unquoted field is kept, the
-// last record needs no line end. A UTF-8 byte-order mark at the start is
-// skipped; a UTF-16 or UTF-32 one fails the file, and so does any text that
-// is not UTF-8.
+// fields separated by the separator of the header line, records ended by CRLF, LF or a lone CR, a
+// field in double quotes may hold delimiters, line ends and doubled quotes. Lenient where the RFC
+// is strict and the meaning is plain: a quote inside an unquoted field is kept, the last record
+// needs no line end. A UTF-8 byte-order mark at the start is skipped; a UTF-16 or UTF-32 one fails
+// the file, and so does any text that is not UTF-8.
+//
+// The separator is the one of ',', ';' and tab that the first line holds
+// most often outside quotes (a comma when it holds none, or on a tie):
+// spreadsheets in most European locales save with ';', where the comma is
+// the decimal mark, and "tab-separated" exports use tabs.
 class CsvParser {
 public:
     static constexpr std::size_t kChunkBytes = 64 * 1024;
@@ -42,6 +45,9 @@ public:
 
     Next next(Record& record);
 
+    // The separator found in the first line (a comma before the first record).
+    char separator() const { return m_separator; }
+
     // Why the file failed, one line.
     const std::string& error() const { return m_error; }
 
@@ -51,6 +57,8 @@ private:
     int peek();
     bool fill();
     Next fail(std::string error);
+    // Picks m_separator from the first line, as far as the buffer holds it.
+    void findSeparator();
 
     ByteSource& m_source;
     std::vector<char> m_buffer = std::vector<char>(kChunkBytes);
@@ -58,6 +66,7 @@ private:
     std::size_t m_end = 0;
     bool m_eof = false;
     bool m_started = false;
+    char m_separator = ',';
     std::size_t m_line = 1;
     std::string m_error;
 };

@@ -324,6 +324,10 @@ INSTANTIATE_TEST_SUITE_P(Damage, AndroidDamageTest,
                                                text(kHead + call("1", "5", kStart * 1000, "in") +
                                                     "</calls>"),
                                                "type 'in' is not a number"},
+                                    DamageCase{"DateBeyondTheCalendar",
+                                               text(kHead + call("1", "5", 1000000000000000, "1") +
+                                                    "</calls>"),
+                                               "date @1000000000000 is after 2038-01-19"},
                                     DamageCase{"UnknownType",
                                                text(kHead + call("1", "5", kStart * 1000, "9") +
                                                     "</calls>"),
@@ -397,6 +401,90 @@ INSTANTIATE_TEST_SUITE_P(Damage, AndroidDamageTest,
                                                path) { std::filesystem::create_directories(path); },
                                         "is not a file"}),
                          CaseName());
+
+}  // namespace
+
+}  // namespace tollmeter::test
+
+namespace tollmeter::test {
+
+namespace {
+
+// A call as the backup app writes it for a contact whose name it stores
+// with character references.
+std::string namedCall(std::int64_t date, const std::string& contactName) {
+    return "  <call number=\"+6591234567\" duration=\"65\" date=\"" + std::to_string(date) +
+           "\" type=\"1\" presentation=\"1\" readable_date=\"14 Nov 2023 22:13:20\" "
+           "contact_name=\"" +
+           contactName + "\" />\n";
+}
+
+std::vector<std::string> threeCallRows() {
+    std::vector<std::string> rows;
+    for (std::int64_t i = 0; i < 3; ++i) {
+        rows.push_back(historyRow("+6591234567", kStart + i * 100, 65, false));
+    }
+    return rows;
+}
+
+struct NameCase {
+    const char* name;
+    const char* contactName;
+};
+
+class AndroidContactNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(AndroidContactNameTest, ANameOutsideStrictXmlNeverBlocksTheCallLog) {
+    const NameCase& c = GetParam();
+    TestDevice device("7.1");
+    const CommandOutcome outcome = importXml(
+        device,
+        callLog({namedCall(kStart * 1000, "Anna"), namedCall((kStart + 100) * 1000, c.contactName),
+                 namedCall((kStart + 200) * 1000, "Ben")}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find("added 3 calls, skipped 0 already in the history, could not read 0"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(historyRows(device), threeCallRows());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AndroidContactNameTest,
+    ::testing::Values(NameCase{"EmojiAsTwoDecimalReferences", "&#55357;&#56832; Mum"},
+                      NameCase{"EmojiAsTwoHexReferences", "&#xD83D;&#xde00; Mum"},
+                      NameCase{"TwoEmojisInARow", "&#55357;&#56832;&#55357;&#56834;"},
+                      NameCase{"EmojiBesideOrdinaryReferences", "&#38;&#55357;&#56832;&#233;"},
+                      NameCase{"HighHalfAlone", "Mum &#55357;"},
+                      NameCase{"LowHalfAlone", "&#56832; Mum"},
+                      NameCase{"HighHalfBeforeAnotherReference", "&#55357;&#38; Mum"},
+                      NameCase{"TwoHighHalves", "&#55357;&#55357;&#56832;"}),
+    CaseName());
+
+// The file passes through the reader in pieces of 64 KiB: a pair of
+// references cut by the end of one piece reads as well as a whole one.
+class AndroidReferenceAcrossPiecesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(AndroidReferenceAcrossPiecesTest, APairCutBetweenTwoReadsIsStillOneCharacter) {
+    const std::string head = callLog({namedCall(kStart * 1000, "Anna")});
+    std::string xml = head.substr(0, head.size() - std::string("</calls>\n").size());
+    const std::string named = namedCall((kStart + 100) * 1000, "&#55357;&#56832; Mum");
+    const std::size_t nameAt = named.find("&#");
+    const std::size_t pieceEnd = 64 * 1024;
+    const std::size_t padding = pieceEnd - static_cast<std::size_t>(GetParam()) - nameAt -
+                                xml.size() - std::string("<!--  -->\n").size();
+    xml += "<!-- " + std::string(padding, 'x') + " -->\n" + named +
+           namedCall((kStart + 200) * 1000, "Ben") + "</calls>\n";
+    ASSERT_EQ(xml.compare(pieceEnd - GetParam(), 2, "&#"), 0);
+
+    TestDevice device("7.1");
+    const CommandOutcome outcome = importXml(device, xml);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(historyRows(device), threeCallRows());
+}
+
+// Every place of the cut, from before the first '&' to after the last ';'.
+INSTANTIATE_TEST_SUITE_P(Cuts, AndroidReferenceAcrossPiecesTest, ::testing::Range(0, 18));
 
 }  // namespace
 

@@ -58,7 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"NoLineEndAfterTheLastRow",
                    "address,start,duration,direction\n+6591234567,@1772690709,65,outgoing"},
         HeaderCase{"BlankLinesBetween",
-                   "number,date,duration,direction\n\n+6591234567,2026-03-05 14:05:09,65,out\n\n"}),
+                   "number,date,duration,direction\n\n+6591234567,2026-03-05 14:05:09,65,out\n\n"},
+        HeaderCase{"SemicolonsAsAEuropeanSpreadsheetSavesThem",
+                   "\xef\xbb\xbfNumber;Date;Duration;Direction;Cost\r\n"
+                   "+6591234567;2026-03-05 14:05:09;65;outgoing;0,15\r\n"},
+        HeaderCase{"SemicolonsWithQuotedCommas",
+                   "\"number\";\"date\";\"duration\";\"direction\";\"notes, if any\"\n"
+                   "\"+6591234567\";\"2026-03-05 14:05:09\";65;out;\"call back, later\"\n"},
+        HeaderCase{"CommaInANameStillSemicolons",
+                   "number;date;duration;direction;\"cost, EUR\"\n"
+                   "+6591234567;2026-03-05 14:05:09;65;out;1,5\n"},
+        HeaderCase{"Tabs",
+                   "number\tdate\tduration\tdirection\n+6591234567\t2026-03-05 "
+                   "14:05:09\t65\toutgoing\n"},
+        HeaderCase{"CommasBeatASemicolonInAName",
+                   "number,date,duration,direction,\"note; one\",cost;eur\n"
+                   "+6591234567,2026-03-05 14:05:09,65,outgoing,x,1\n"}),
     CaseName());
 
 struct ValueCase {
@@ -222,6 +237,52 @@ INSTANTIATE_TEST_SUITE_P(Locales, CsvExportTest,
                                            ExportCase{"Japanese", "ja_JP.UTF-8"}),
                          CaseName());
 
+// A local time that happens twice (the autumn hour the clocks go back over)
+// is its first moment in every form, the export's as the device tool's:
+// the export of a call in that hour reads back as the call.
+struct RepeatedHourCase {
+    const char* name;
+    const char* timeLocale;
+};
+
+class CsvRepeatedHourTest : public ::testing::TestWithParam<RepeatedHourCase> {};
+
+TEST_P(CsvRepeatedHourTest, TheFirstOfTwoMomentsInEveryForm) {
+    ScopedEnvironment locale(ScopedEnvironment::locale({{"LC_TIME", GetParam().timeLocale}}));
+    ScopedTimeZone zone("Europe/Berlin");
+    const std::int64_t first = 1729989000;  // 2024-10-27 02:30 CEST, 00:30 UTC
+    Person person;
+    person.setName("Oma");
+    person.addNumber("+4930123456");
+    CallCsv csv(DeviceLocale::dates());
+    const std::vector<CallRecord> records = {
+        CallRecord::initWithPerson(person, "+4930123456", first, 300, CallRecord::kOutgoing)};
+    const std::string exported = csv.text(records);
+    const std::string typed =
+        "number,date,duration,direction\n+4930123456,2024-10-27 02:30:00,300,outgoing\n";
+
+    TestDevice device;
+    device.addCall("+4930123456", first, 300, true);
+    for (const std::string& text : {exported, typed}) {
+        const CommandOutcome again = importCsv(device, text);
+        EXPECT_NE(again.out.find("added 0 calls, skipped 1 already in the history"),
+                  std::string::npos)
+            << again.out << again.err << text;
+    }
+    const std::vector<std::string> original = historyRows(device);
+    for (const std::string& text : {exported, typed}) {
+        TestDevice fresh;
+        const CommandOutcome outcome = importCsv(fresh, text);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(historyRows(fresh), original) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CsvRepeatedHourTest,
+                         ::testing::Values(RepeatedHourCase{"English", "en_US.UTF-8"},
+                                           RepeatedHourCase{"German", "de_DE.UTF-8"}),
+                         CaseName());
+
 // Damaged files: one clear line, the history as it was.
 struct CsvDamageCase {
     const char* name;
@@ -248,6 +309,44 @@ std::string goodRows(int count) {
     }
     return rows;
 }
+
+struct LocalTimeCase {
+    const char* name;
+    const char* zone;
+    const char* date;
+    const char* message;
+};
+
+class CsvLocalTimeTest : public ::testing::TestWithParam<LocalTimeCase> {};
+
+TEST_P(CsvLocalTimeTest, ATimeWithoutAMomentSaysWhy) {
+    const LocalTimeCase& c = GetParam();
+    ScopedTimeZone zone(c.zone);
+    TestDevice device;
+    const CommandOutcome outcome =
+        importCsv(device, kHeader + "+6591234567," + c.date + ",30,outgoing\n");
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(linesWith(outcome.err, c.message).size(), 1u) << outcome.err;
+    EXPECT_TRUE(historyRows(device).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, CsvLocalTimeTest,
+    ::testing::Values(
+        LocalTimeCase{"SpringForwardHour", "Europe/Berlin", "2026-03-29 02:30",
+                      "line 2: date '2026-03-29 02:30' does not exist in the time zone "
+                      "Europe/Berlin: the clocks skip it"},
+        LocalTimeCase{"SpringForwardWithSeconds", "Europe/Berlin", "2026-03-29T02:00:00",
+                      "date '2026-03-29T02:00:00' does not exist in the time zone Europe/Berlin"},
+        LocalTimeCase{"HalfAnHourSkipped", "Australia/Lord_Howe", "2026-10-04 02:15",
+                      "does not exist in the time zone Australia/Lord_Howe"},
+        LocalTimeCase{"MidnightSkipped", "America/Sao_Paulo", "2018-11-04 00:30:00",
+                      "does not exist in the time zone America/Sao_Paulo"},
+        LocalTimeCase{"NoSuchDayIsNoneOfTheForms", "Europe/Berlin", "2026-02-30 10:00",
+                      "date '2026-02-30 10:00' is none of YYYY-MM-DD HH:MM[:SS]"},
+        LocalTimeCase{"NoSuchHourIsNoneOfTheForms", "Europe/Berlin", "2026-03-29 24:30",
+                      "date '2026-03-29 24:30' is none of YYYY-MM-DD HH:MM[:SS]"}),
+    CaseName());
 
 class CsvDamageTest : public ::testing::TestWithParam<CsvDamageCase> {};
 
@@ -296,6 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "names no number column (one of: number, phone, phone number, address)"},
         CsvDamageCase{"NoDurationColumn", text("number,date,direction\n1,@1700000000,in\n"),
                       "names no duration column"},
+        CsvDamageCase{"NoDurationColumnBetweenSemicolons",
+                      text("number;date;direction\n1;@1700000000;in\n"),
+                      "the header row 'number;date;direction' names no duration column"},
         CsvDamageCase{"DateNotADate", text(kHeader + "1,soon,5,in\n"),
                       "line 2: date 'soon' is none of"},
         // A long text is shown cut after 40 bytes, before the character the

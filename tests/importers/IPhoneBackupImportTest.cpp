@@ -668,6 +668,8 @@ INSTANTIATE_TEST_SUITE_P(
         BackupDamageCase{"DateFarInTheFuture",
                          withStore({withField(&StoreCall::date, "3000000000")}),
                          "is after 2038-01-19 03:14:07 UTC"},
+        BackupDamageCase{"DateBeyondTheCalendar", withStore({withField(&StoreCall::date, "1e12")}),
+                         "ZCALLRECORD row 1: date @1000978307200 is after 2038-01-19 03:14:07 UTC"},
         BackupDamageCase{"NegativeLength", withStore({withField(&StoreCall::duration, "-5")}),
                          "ZCALLRECORD row 1: negative length -5"},
         BackupDamageCase{"NoDirection", withStore({withField(&StoreCall::originated, "NULL")}),
