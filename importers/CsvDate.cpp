@@ -68,44 +68,12 @@ std::optional<std::int64_t> CsvDate::parseExport(std::string_view text) {
 
 CsvDate::~CsvDate() = default;
 
-namespace {
-
-// The number of `digits` digits at `text[at]`, or -1.
-int digitsAt(std::string_view text, std::size_t at, std::size_t digits) {
-    if (at + digits > text.size()) {
-        return -1;
-    }
-    int value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return -1;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-}  // namespace
-
 std::optional<std::string> CsvDate::skippingZone(std::string_view text) {
-    // YYYY-MM-DD HH:MM, then :SS or nothing.
-    if (text.size() != 16 && text.size() != 19) {
+    const std::optional<TimeText::LocalFields> fields = TimeText::localFields(text);
+    if (!fields) {
         return std::nullopt;
     }
-    if (text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
-        text[13] != ':' || (text.size() == 19 && text[16] != ':')) {
-        return std::nullopt;
-    }
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    const int second = text.size() == 19 ? digitsAt(text, 17, 2) : 0;
-    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59) {
-        return std::nullopt;
-    }
+    const auto [year, month, day, hour, minute, second] = *fields;
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar calendar(status);
     if (U_FAILURE(status)) {

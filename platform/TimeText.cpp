@@ -52,24 +52,11 @@ int digitsAt(std::string_view text, size_t pos, size_t count) {
 }
 
 std::optional<TimePoint> parseLocal(std::string_view text) {
-    // YYYY-MM-DD HH:MM[:SS], with 'T' in place of the blank.
-    if (text.size() != 16 && text.size() != 19) {
+    const std::optional<TimeText::LocalFields> fields = TimeText::localFields(text);
+    if (!fields || fields->year < 1900) {
         return std::nullopt;
     }
-    if (text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
-        text[13] != ':' || (text.size() == 19 && text[16] != ':')) {
-        return std::nullopt;
-    }
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    const int second = text.size() == 19 ? digitsAt(text, 17, 2) : 0;
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 59) {
-        return std::nullopt;
-    }
+    const auto [year, month, day, hour, minute, second] = *fields;
     std::unique_ptr<icu::Calendar> calendar = makeCalendar();
     if (!calendar) {
         return std::nullopt;
@@ -85,6 +72,30 @@ std::optional<TimePoint> parseLocal(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<TimeText::LocalFields> TimeText::localFields(std::string_view text) {
+    // YYYY-MM-DD HH:MM[:SS], with 'T' in place of the blank.
+    if (text.size() != 16 && text.size() != 19) {
+        return std::nullopt;
+    }
+    if (text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
+        text[13] != ':' || (text.size() == 19 && text[16] != ':')) {
+        return std::nullopt;
+    }
+    LocalFields fields;
+    fields.year = digitsAt(text, 0, 4);
+    fields.month = digitsAt(text, 5, 2);
+    fields.day = digitsAt(text, 8, 2);
+    fields.hour = digitsAt(text, 11, 2);
+    fields.minute = digitsAt(text, 14, 2);
+    fields.second = text.size() == 19 ? digitsAt(text, 17, 2) : 0;
+    if (fields.year < 0 || fields.month < 1 || fields.month > 12 || fields.day < 1 ||
+        fields.day > 31 || fields.hour < 0 || fields.hour > 23 || fields.minute < 0 ||
+        fields.minute > 59 || fields.second < 0 || fields.second > 59) {
+        return std::nullopt;
+    }
+    return fields;
+}
 
 std::optional<TimePoint> TimeText::parse(std::string_view text, TimePoint now) {
     if (text == "now") {

@@ -34,6 +34,19 @@ public:
     // is the earlier moment.
     static std::optional<TimePoint> parse(std::string_view text, TimePoint now);
 
+    // The fields of a local "YYYY-MM-DD HH:MM[:SS]" (a 'T' may stand for the
+    // blank), each in its range (the day 1 to 31, not checked against its
+    // month); nullopt for any other text.
+    struct LocalFields {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+    };
+    static std::optional<LocalFields> localFields(std::string_view text);
+
     // "YYYY-MM-DD HH:MM:SS" in local time.
     static std::string format(TimePoint time);
 
