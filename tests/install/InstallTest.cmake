@@ -21,12 +21,7 @@ set(manpages tollmeter-cli tollwatch tollphone)
 if(WITH_APP)
   list(APPEND manpages tollmeter)
 endif()
-set(icon_sizes 16 22 24 32 48 64 128 256)
-
-function(fail)
-  string(JOIN "" text ${ARGN})
-  message(FATAL_ERROR "${text}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledTree.cmake)
 
 function(skip tool package)
   message(STATUS "Skipped: ${tool} is not installed (Debian package ${package}; "
@@ -41,14 +36,6 @@ function(run)
     fail("${command} failed (${status}):\n${out}")
   endif()
   set(output "${out}" PARENT_SCOPE)
-endfunction()
-
-# The lines of `file` that start with `key`.
-function(expect_line file key expected)
-  file(STRINGS "${file}" lines REGEX "^${key}")
-  if(NOT lines STREQUAL "${key}${expected}")
-    fail("${file}: expected the line\n  ${key}${expected}\nfound\n  ${lines}")
-  endif()
 endfunction()
 
 function(expect_files root)
@@ -145,13 +132,7 @@ elseif(STEP STREQUAL "InstalledProgramsTellTheirVersion")
   if(WITH_APP)
     list(APPEND programs tollmeter)
   endif()
-  foreach(program ${programs})
-    run(${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
-        TOLLMETER_DEVICE_ROOT=${WORK_DIR}/device "${prefix}/bin/${program}" --version)
-    if(NOT output STREQUAL "${program} ${VERSION}\n")
-      fail("${program} --version printed:\n${output}")
-    endif()
-  endforeach()
+  expect_programs_tell_their_version("${prefix}/bin" ${programs})
 
 elseif(STEP STREQUAL "ManPageRenders")
   # The installed manual pages, formatted as man shows them: groff's warnings

@@ -9,20 +9,13 @@
 # AppStream metainfo (appstreamcli) and the package itself (lintian). A step
 # whose tool is missing prints "Skipped: ..." (the test counts as skipped).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../install/InstalledTree.cmake)
 
 set(root ${WORK_DIR}/root)
 set(deb_file ${WORK_DIR}/package-file.txt)
 set(skip_file ${WORK_DIR}/skipped.txt)
 set(metainfo usr/share/metainfo/io.github.tollmeter.Tollmeter.metainfo.xml)
 set(programs tollmeter tollwatch tollmeter-cli tollphone)
-# Every fixed size of the hicolor theme that a desktop looks in for an
-# application icon.
-set(icon_sizes 16 22 24 32 48 64 128 256)
-
-function(fail)
-  string(JOIN "" text ${ARGN})
-  message(FATAL_ERROR "${text}")
-endfunction()
 
 function(skip tool package)
   set(text "Skipped: ${tool} is not installed (Debian package ${package}; "
@@ -77,13 +70,6 @@ function(png_size file width_out height_out)
   math(EXPR height "0x${height}")
   set(${width_out} ${width} PARENT_SCOPE)
   set(${height_out} ${height} PARENT_SCOPE)
-endfunction()
-
-function(expect_line file key expected)
-  file(STRINGS "${file}" lines REGEX "^${key}")
-  if(NOT lines STREQUAL "${key}${expected}")
-    fail("${file}: expected the line\n  ${key}${expected}\nfound\n  ${lines}")
-  endif()
 endfunction()
 
 if(STEP STREQUAL "build")
@@ -188,13 +174,7 @@ elseif(STEP STREQUAL "UnpackedProgramsTellTheirVersion")
   endif()
   # The stripped programs of the package still start (and the application
   # answers before it would need a display).
-  foreach(program ${programs})
-    run(${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
-        TOLLMETER_DEVICE_ROOT=${WORK_DIR}/device "${root}/usr/bin/${program}" --version)
-    if(NOT output STREQUAL "${program} ${VERSION}\n")
-      fail("${root}/usr/bin/${program} --version printed:\n${output}")
-    endif()
-  endforeach()
+  expect_programs_tell_their_version("${root}/usr/bin" ${programs})
 
 elseif(STEP STREQUAL "NamesItsDependencies")
   built_package(deb)
